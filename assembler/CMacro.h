@@ -1,0 +1,39 @@
+// Stored macro definitions and the records of expanded macro calls.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// One macro definition: its name, parameters and stored body lines (the closing ENDM included).
+class CMacro {
+public:
+    explicit CMacro(std::string macroName, int32_t line = 0)
+        : name(std::move(macroName)), definingLine(line) {}
+
+    // Appends a body line.
+    void AddLine(const std::string& text) { body.push_back(text); }
+
+    std::string name;
+    std::vector<std::string> body;
+    std::map<std::string, int32_t> parameters; // "&NAME" -> position
+    std::map<std::string, int32_t> locals;     // LOCAL name -> position
+    int32_t definingLine = 0;
+    int32_t parameterCount = 0;
+};
+
+// One expanded macro call: its arguments and the body after substitution.
+struct MacroCall {
+    // Splits the argument text into `arguments`; 1, or -1 for an unbalanced quote.
+    int32_t ParseArguments(const std::string& text);
+
+    std::string name;
+    int32_t nonEmptyArguments = 0;
+    int32_t macroIndex = 0;
+    std::vector<std::string> arguments;
+    std::vector<bool> percentFlags;
+    std::vector<std::string> expandedLines;
+    std::map<std::string, std::string> labelSuffixes;
+    std::map<std::string, std::string> localLabels;
+};

@@ -1,0 +1,213 @@
+// Classification of every statement by its keyword, and its routing to the handler, the macro
+// body being stored, the repeat body being collected, or nowhere in a skipped block.
+#include "assembler/Z80Parser.h"
+#include "helpers/Helpers.h"
+
+namespace {
+
+bool IsRepeatKind(int32_t kind) {
+    return kind == Kind::kRept || kind == Kind::kIrpc || kind == Kind::kIrp;
+}
+
+// The listing marker recorded before a repeat block written directly in the source.
+std::string_view RepeatStartMarker(int32_t kind) {
+    switch (kind) {
+    case Kind::kRept:
+        return " ========= INLINE REPT MACRO DEFINITION START ========= ";
+    case Kind::kIrpc:
+        return " ========= INLINE IRPC MACRO DEFINITION START ========= ";
+    default:
+        return " ========= INLINE IRP MACRO DEFINITION START ========= ";
+    }
+}
+
+} // namespace
+
+int32_t Z80Parser::ClassifyStatement(const std::string& statement) {
+    std::vector<std::string> words;
+    if (Helpers::SplitStatement(statement, " \t\n\v\f\r", false, words) == Err::kMissingQuote) {
+        RecordError(Err::kMissingQuote, "");
+    }
+    int32_t kind = Kind::kInstruction;
+    for (size_t i = 0; i < words.size() && i < 2; ++i) {
+        auto found = tables.statementKeywords.find(Helpers::Trimmed(words[i]));
+        if (found != tables.statementKeywords.end()) {
+            kind = found->second;
+            break;
+        }
+    }
+    if (kind == Kind::kSet) {
+        // SET b,r is the Z80 bit instruction, not the directive.
+        std::string rest = statement.substr(statement.find("SET") + 3);
+        Helpers::RemoveSpaces(rest);
+        if (rest.size() >= 2 && rest[0] >= '0' && rest[0] <= '7' && rest[1] == ',') {
+            kind = Kind::kInstruction;
+        }
+    }
+    return kind;
+}
+
+void Z80Parser::ApplyOptions(std::string_view statement) {
+    auto has = [&](std::string_view option) {
+        return statement.find(option) != std::string_view::npos;
+    };
+    mnemonics8080 = has("\\8080") || has("\\8085");
+    consoleListingOff = !has("\\CONSOLE_TXT_ON");
+    registerSubstitution = has("\\REG_SUB");
+    registerOffset = has("\\REG_OFFSET");
+    omitLibraryLines = has("\\NOT_LIB_LIST");
+}
+
+int32_t Z80Parser::DispatchStatement(std::string statement) {
+    ++statementsEvaluated;
+    const int32_t kind = currentKind = ClassifyStatement(statement);
+    if (kind == Kind::kDb || kind == Kind::kDefb || kind == Kind::kDefm) {
+        std::string collapsed = statement;
+        Helpers::CollapseQuotes(collapsed);
+        RecordStatement(collapsed);
+    } else {
+        RecordStatement(statement);
+    }
+
+    // A macro expanded while a library is read may not emit data.
+    if (expandingMacro && !inMacroDefinition && inputSource == 2 && kind >= Kind::kDb &&
+        kind <= Kind::kRepeatLabel) {
+        RecordError(Err::kPseudoInLibrary, "");
+        return Err::kPseudoInLibrary;
+    }
+
+    // While a repeat body is collected, statements are only collected.
+    if (repeatMode != 0 && !inMacroDefinition) {
+        if (kind != Kind::kMacro && kind != Kind::kEndm) {
+            repeatBody.push_back(statement);
+        }
+        if (kind == Kind::kEndm) {
+            HandleEndm(statement);
+        } else if (kind == Kind::kLocal) {
+            HandleLocal(statement);
+        }
+        return Result::kDone;
+    }
+
+    const bool skipped = InSkippedBlock();
+    switch (kind) {
+    case Kind::kMacro:
+        if (!skipped) {
+            BeginMacroDefinition(statement);
+        }
+        return Result::kDone;
+    case Kind::kEndm:
+        if (!skipped) {
+            if (inMacroDefinition) {
+                StoreMacroLine(statement);
+            }
+            HandleEndm(statement);
+        }
+        return Result::kDone;
+    case Kind::kEnd:
+        return HandleEnd();
+    case Kind::kIf:
+    case Kind::kElse:
+    case Kind::kEndif:
+        if (inMacroDefinition) {
+            StoreMacroLine(statement);
+        } else if (kind == Kind::kIf) {
+            HandleIf(statement);
+        } else if (kind == Kind::kElse) {
+            HandleElse(statement);
+        } else {
+            HandleEndif();
+        }
+        return Result::kDone;
+    case Kind::kLocal:
+        if (!skipped && inMacroDefinition) {
+            HandleLocal(statement);
+        }
+        return Result::kDone;
+    case Kind::kTitle:
+        if (!skipped && !inMacroDefinition) {
+            HandleTitle(statement);
+        }
+        return Result::kDone;
+    case Kind::kOptions:
+        if (!skipped) {
+            ApplyOptions(statement);
+        }
+        return Result::kDone;
+    case Kind::kMaclib:
+        if (!skipped && HandleMaclib(statement) == Err::kLibraryOpen) {
+            return Err::kLibraryOpen;
+        }
+        return Result::kDone;
+    default:
+        break;
+    }
+
+    if (inMacroDefinition) {
+        StoreMacroLine(statement);
+        if (IsRepeatKind(kind)) {
+            RecordStatement(RepeatStartMarker(Kind::kRept));
+            ++nestingDepth;
+            inlineRepeatInDefinition = true;
+        }
+        return Result::kDone;
+    }
+    if (skipped) {
+        return Result::kDone;
+    }
+
+    switch (kind) {
+    case Kind::kEqu:
+        HandleEqu(std::move(statement));
+        return Result::kDone;
+    case Kind::kSet:
+    case Kind::kDefl:
+        HandleSet(std::move(statement), kind);
+        return Result::kDone;
+    case Kind::kOrg:
+        HandleOrg(std::move(statement));
+        return Result::kDone;
+    case Kind::kDb:
+        HandleDb(std::move(statement), "DB");
+        return Result::kDone;
+    case Kind::kDefb:
+        HandleDb(std::move(statement), "DEFB");
+        return Result::kDone;
+    case Kind::kDefm:
+        HandleDb(std::move(statement), "DEFM");
+        return Result::kDone;
+    case Kind::kDw:
+    case Kind::kDefw:
+        HandleDw(std::move(statement));
+        return Result::kDone;
+    case Kind::kDs:
+    case Kind::kDefs:
+        HandleDs(std::move(statement));
+        return Result::kDone;
+    case Kind::kInstruction:
+        HandleInstruction(std::move(statement));
+        return Result::kDone;
+    case Kind::kRept:
+    case Kind::kIrpc:
+    case Kind::kIrp: {
+        ++nestingDepth;
+        repeatMode = kind == Kind::kRept ? 1 : kind == Kind::kIrpc ? 2 : 3;
+        if (!expandingMacro) {
+            RecordStatement(RepeatStartMarker(kind));
+        }
+        if (kind == Kind::kRept) {
+            HandleRept(statement);
+            return Result::kDone;
+        }
+        const int32_t started = kind == Kind::kIrpc ? HandleIrpc(statement) : HandleIrp(statement);
+        if (started == Err::kSyntax) {
+            RecordError(Err::kSyntax, "");
+            return Err::kSyntax;
+        }
+        return Result::kDone;
+    }
+    default:
+        // EXITM outside a block, PAGE: recorded and listed, nothing else.
+        return Err::kSyntax;
+    }
+}

@@ -1,0 +1,7 @@
+// Intel HEX output.
+// Placeholder: this subsystem is not built yet.
+#include "assembler/Z80Parser.h"
+#include "helpers/Helpers.h"
+
+void Z80Parser::WriteHexFile() {
+}

@@ -1,0 +1,7 @@
+// Instruction statements.
+// Placeholder: this subsystem is not built yet.
+#include "assembler/Z80Parser.h"
+#include "helpers/Helpers.h"
+
+void Z80Parser::HandleInstruction(std::string) {
+}

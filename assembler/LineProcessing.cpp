@@ -1,0 +1,58 @@
+// First-pass processing of one source line: line number, comment, case, statements.
+#include "assembler/Z80Parser.h"
+#include "helpers/Helpers.h"
+
+int32_t Z80Parser::ProcessLine(std::string line) {
+    // A leading line number is dropped; the blank after it goes with the trimming.
+    size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
+        ++digits;
+    }
+    line.erase(0, digits);
+    Helpers::TrimSpaces(line);
+    RecordSourceLine(line, false);
+    if (line.empty()) {
+        return Result::kDone;
+    }
+    Helpers::UpperOutsideQuotes(line);
+
+    std::vector<std::string> pieces;
+    if (Helpers::SplitStatement(line, "!", false, pieces) == Err::kMissingQuote) {
+        RecordError(Err::kMissingQuote, line);
+        return Err::kMissingQuote;
+    }
+
+    int32_t result = Result::kDone;
+    for (std::string& piece : pieces) {
+        Helpers::TrimSpaces(piece);
+        if (piece.empty()) {
+            continue;
+        }
+        const int32_t macroPosition =
+            InSkippedBlock() || inMacroDefinition ? -3 : FindMacroCall(piece);
+        if (macroPosition >= 0) {
+            // The whole line is the call statement; later pieces of the line are not processed.
+            expandingMacro = true;
+            macroCallPending = true;
+            RecordStatement(line);
+            int32_t expansion = PrepareMacroCall(line, macroPosition);
+            if (!Result::IsFatal(expansion)) {
+                expansion = RunMacroCall(line, macroPosition);
+            }
+            if (Result::IsFatal(expansion)) {
+                RecordError(expansion, "");
+                return expansion;
+            }
+            expandingMacro = false;
+            return Result::kDone;
+        }
+        const int32_t dispatched = DispatchStatement(std::move(piece));
+        if (dispatched == Result::kEndMet) {
+            return Result::kEndMet;
+        }
+        if (dispatched != Result::kDone) {
+            result = dispatched;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,25 @@
+// Reads a text file line by line, the way the first pass expects a stream to behave.
+#pragma once
+
+#include <string>
+
+// The whole file is read when it is opened. Lines end at LF; a CR before the LF is dropped.
+// AtEnd() becomes true only when a read runs into the end of the data, so a file whose last
+// line ends with a line end yields one more, empty, line, just as a stream tested for end of
+// file before each read does.
+class LineReader {
+public:
+    // Opens and reads the file; false when it cannot be opened or read (a folder, say).
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return open; }
+    bool AtEnd() const { return atEnd; }
+    // The next line without its line end.
+    std::string ReadLine();
+
+private:
+    std::string data;
+    size_t position = 0;
+    bool open = false;
+    bool atEnd = false;
+};

@@ -1,0 +1,9 @@
+// Listing file.
+// Placeholder: this subsystem is not built yet.
+#include "assembler/Z80Parser.h"
+#include "helpers/Helpers.h"
+
+void Z80Parser::PrintListingHeader() {
+}
+void Z80Parser::PrintListingLine() {
+}

@@ -1,0 +1,209 @@
+// The two passes: reading and recording the source lines, then re-evaluating, listing and
+// writing the HEX file from the records.
+#include "assembler/Z80Parser.h"
+#include "helpers/Helpers.h"
+#include "platform/Console.h"
+
+#include <new>
+
+namespace {
+
+// The file-name extensions accepted for a source, compared exactly.
+bool IsSourceExtension(std::string_view extension) {
+    return extension == "ASM" || extension == "asm" || extension == "z80" || extension == "Z80";
+}
+
+// The source path with everything after its last '.' replaced by `extension`.
+std::string OutputPath(const std::string& sourcePath, const char* extension) {
+    size_t dot = sourcePath.find_last_of('.');
+    if (dot == std::string::npos) {
+        return extension;
+    }
+    return sourcePath.substr(0, dot + 1) + extension;
+}
+
+} // namespace
+
+Z80Parser::Z80Parser(std::string path, std::ostream& consoleStream)
+    : sourcePath(std::move(path)), console(consoleStream) {
+}
+
+Z80Parser::~Z80Parser() = default;
+
+int32_t Z80Parser::Run() {
+    pass = 1;
+    inputSource = 1;
+    mainLineCount = libraryLineCount = linesRead = statementsEvaluated = 0;
+    locationCounter = 0;
+    consoleListingOff = true;
+    omitLibraryLines = false;
+    mnemonics8080 = false;
+    repeatMode = 0;
+    inMacroDefinition = false;
+
+    // The extension is that of the file name: the text after its first '.'.
+    const std::string fileName = Platform::FileNameOf(sourcePath);
+    const size_t dot = fileName.find('.');
+    const std::string extension = dot == std::string::npos ? fileName : fileName.substr(dot + 1);
+    if (!IsSourceExtension(extension)) {
+        console << "\n===========: NOT A ASM or Z80 FILE :===========\n";
+        return runResult = Result::kRunFailed;
+    }
+    if (!sourceFile.Open(sourcePath)) {
+        return runResult = Err::kFileOpen;
+    }
+    console << "\n===========: READING FILE LINES - FIRST PASS :===========\n";
+
+    int32_t result = Result::kDone;
+    for (;;) {
+        std::string line;
+        if (inputSource == 1) {
+            if (sourceFile.AtEnd()) {
+                break;
+            }
+            line = sourceFile.ReadLine();
+            ++mainLineCount;
+            ++linesRead;
+            console << mainLineCount << ',';
+        } else {
+            if (libraryFile.AtEnd()) {
+                libraryFile.Close();
+                inputSource = 1;
+                inMacroDefinition = false;
+                continue;
+            }
+            line = libraryFile.ReadLine();
+            ++libraryLineCount;
+            ++linesRead;
+            console << libraryLineCount << ',';
+        }
+        if (line.empty()) {
+            RecordSourceLine(line, false);
+            continue;
+        }
+        if (line[0] == '*' || line[0] == ';') {
+            std::string comment = " " + line;
+            RecordSourceLine(comment, true);
+            continue;
+        }
+        result = ProcessLine(std::move(line));
+        if (Result::IsFatal(result)) {
+            break;
+        }
+        if (result == Result::kEndMet) {
+            if (inputSource == 2) {
+                libraryFile.Close();
+                inputSource = 1;
+                inMacroDefinition = false;
+                continue;
+            }
+            break;
+        }
+    }
+    sourceFile.Close();
+    libraryFile.Close();
+    if (Result::IsFatal(result)) {
+        return runResult = Result::kRunFailed;
+    }
+    console << "\n\n==================: SECOND PASS :=================\n\n\n";
+    pass = 2;
+    SecondPass();
+    return runResult = Result::kDone;
+}
+
+bool Z80Parser::Succeeded() const {
+    if (runResult != Result::kDone || outputFailed) {
+        return false;
+    }
+    for (const LineRecord& line : lines) {
+        for (const StatementRecord& statement : line.statements) {
+            if (Err::IsError(statement.errorCode)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int32_t Z80Parser::SecondPass() {
+    listingPath = OutputPath(sourcePath, "txt");
+    listingFile.open(listingPath, std::ios::out | std::ios::trunc);
+    if (!listingFile) {
+        console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << " :===========\n";
+        outputFailed = true;
+    }
+
+    // Re-evaluate the statements whose operands referred forward; `$` keeps its first-pass
+    // meaning because the location counter is set back to the statement's own address.
+    for (currentLine = 0; currentLine < lines.size(); ++currentLine) {
+        for (currentStatement = 0; currentStatement < lines[currentLine].statements.size();
+             ++currentStatement) {
+            const StatementRecord& record = CurrentStatementRecord();
+            if (record.pass2Flag == 0) {
+                continue;
+            }
+            locationCounter = record.address;
+            if (record.pass2Kind == Kind::kInstruction) {
+                HandleInstruction(record.text);
+            } else if (record.pass2Kind == Kind::kDw) {
+                HandleDw(record.text);
+            }
+        }
+    }
+
+    PrintListingHeader();
+    for (currentLine = 0; currentLine < lines.size(); ++currentLine) {
+        PrintListingLine();
+    }
+    PrintLabelTable();
+    WriteHexFile();
+    listingFile.close();
+    if (listingFile.fail() && !outputFailed) {
+        console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << " :===========\n";
+        outputFailed = true;
+    }
+    return Result::kDone;
+}
+
+void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
+    try {
+        LineRecord record;
+        record.isCommentLine = isCommentLine;
+        if (isCommentLine) {
+            record.comment = line;
+        } else {
+            record.comment = Helpers::SplitComment(line);
+        }
+        record.text = line;
+        record.lineNumber = inputSource == 1 ? mainLineCount : libraryLineCount;
+        lines.push_back(std::move(record));
+        currentLine = static_cast<uint32_t>(lines.size() - 1);
+        currentStatement = 0;
+    } catch (const std::bad_alloc& failure) {
+        ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
+    }
+}
+
+void Z80Parser::RecordStatement(std::string_view text) {
+    if (lines.empty()) {
+        return;
+    }
+    try {
+        StatementRecord record;
+        record.text = text;
+        record.address = static_cast<uint16_t>(locationCounter);
+        record.kind = currentKind;
+        record.fromExpansion = expandingMacro;
+        record.fromRepeatBlock = expandingRepeat;
+        record.firstOfExpansion = macroCallPending;
+        macroCallPending = false;
+        record.inMacroDefinition = inMacroDefinition;
+        record.macroIndex = currentMacro;
+        record.fromLibrary = inputSource == 2;
+        LineRecord& line = CurrentLineRecord();
+        line.statements.push_back(std::move(record));
+        currentStatement = static_cast<uint32_t>(line.statements.size() - 1);
+    } catch (const std::bad_alloc& failure) {
+        ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
+    }
+}

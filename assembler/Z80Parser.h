@@ -1,0 +1,244 @@
+// The assembler: one object holds the whole state of one assembly, from the input files to the
+// symbol table, and is used for exactly one run.
+#pragma once
+
+#include "assembler/CMacro.h"
+#include "assembler/Codes.h"
+#include "assembler/LineReader.h"
+#include "assembler/OpcodeTables.h"
+#include "assembler/Records.h"
+#include "helpers/TextMap.h"
+
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Z80Parser {
+public:
+    // `console` receives every console line of the run (progress, banners, summary).
+    Z80Parser(std::string sourcePath, std::ostream& console);
+    ~Z80Parser();
+    Z80Parser(const Z80Parser&) = delete;
+    Z80Parser& operator=(const Z80Parser&) = delete;
+
+    // ---- Passes and records (assembler/Passes.cpp) ----
+
+    // Assembles the source: 1 after both passes, 10000 on a wrong extension or a fatal stop,
+    // 10005 when the source cannot be opened.
+    int32_t Run();
+    // True when the run assembled without an error and wrote its outputs.
+    bool Succeeded() const;
+
+    std::string sourcePath;
+    std::string listingPath;
+    std::string hexPath;
+    int32_t pass = 1;
+    int32_t inputSource = 1; // 1 the source file, 2 a macro library
+    uint32_t mainLineCount = 0;
+    uint32_t libraryLineCount = 0;
+    uint32_t linesRead = 0;
+    uint32_t statementsEvaluated = 0;
+    uint32_t locationCounter = 0; // not wrapped at 10000H; records keep its low 16 bits
+    std::vector<LineRecord> lines;
+    uint32_t currentLine = 0;
+    uint32_t currentStatement = 0;
+    int32_t currentKind = 0;
+    bool expandingMacro = false;
+    bool macroCallPending = false;
+    bool inMacroDefinition = false;
+    int32_t repeatMode = 0; // 1 REPT, 2 IRPC, 3 IRP: a repeat body is being collected
+    bool endSeen = false;
+    int32_t runResult = 0;
+    bool outputFailed = false; // the listing or HEX file could not be written
+
+    void RecordSourceLine(std::string& line, bool isCommentLine);
+    void RecordStatement(std::string_view text);
+    int32_t SecondPass();
+    LineRecord& CurrentLineRecord() { return lines[currentLine]; }
+    StatementRecord& CurrentStatementRecord() {
+        return lines[currentLine].statements[currentStatement];
+    }
+
+    // ---- Source line processing (assembler/LineProcessing.cpp) ----
+
+    int32_t ProcessLine(std::string line);
+
+    // ---- Diagnostics (assembler/Diagnostics.cpp) ----
+
+    // Attaches `code` to the current statement unless it already has one; `text` becomes the
+    // statement of a new record when the current line has none yet.
+    void RecordError(int32_t code, std::string_view text);
+    // One console line for an internal failure caught by an operation.
+    void ReportInternalFailure(std::string_view prefix, std::string_view description, int line,
+                               std::string_view module,
+                               std::string_view fileSeparator = "Of File: ");
+
+    // ---- Statement classification and dispatch (assembler/Dispatch.cpp) ----
+
+    int32_t DispatchStatement(std::string statement);
+    int32_t ClassifyStatement(const std::string& statement);
+    void ApplyOptions(std::string_view statement);
+
+    bool mnemonics8080 = false;
+    bool registerSubstitution = false;
+    bool registerOffset = false;
+    bool consoleListingOff = true;
+    bool omitLibraryLines = false;
+
+    // ---- Symbol table (assembler/Symbols.cpp) ----
+
+    void DefineLabel(LabelEntry entry);
+    void HandleEqu(std::string statement);
+    void HandleSet(std::string statement, int32_t kind);
+    // The symbol's position in `labels`, or -1.
+    int32_t FindLabel(std::string_view name) const;
+
+    std::vector<LabelEntry> labels;
+    TextMap<int32_t> labelIndex; // name -> position of its first definition
+
+    // ---- Control directives (assembler/Control.cpp) ----
+
+    void HandleOrg(std::string statement);
+    int32_t HandleEnd();
+    void HandleTitle(const std::string& statement);
+
+    std::string title;
+
+    // ---- Data directives (assembler/DataDirectives.cpp) ----
+
+    void HandleDb(std::string statement, std::string_view keyword);
+    void HandleDw(std::string statement);
+    void HandleDs(std::string statement);
+
+    // ---- Conditional assembly (assembler/Conditionals.cpp) ----
+
+    bool InSkippedBlock() const;
+    void HandleIf(std::string statement);
+    void HandleElse(std::string statement);
+    void HandleEndif();
+    std::string ResolveNulOperator(const std::string& text, std::ptrdiff_t position);
+
+    std::deque<int32_t> conditionStack;
+    int32_t conditionState = 0;
+
+    // ---- Operand evaluation (assembler/Evaluate.cpp) ----
+
+    // Evaluates an operand to 16 bits; `text` is rewritten to its prepared form.
+    uint16_t EvaluateExpression(std::string& text);
+
+    bool undefinedInExpression = false;
+    bool labelReferenced = false;
+
+    // ---- Instruction statements (assembler/Instructions.cpp) ----
+
+    void HandleInstruction(std::string text);
+
+    // EncodingResult: set by every encoding, read right after it.
+    int32_t operandKind = 0;  // 0 complete, 8 byte operand, 16 word operand, 5 deferred RST
+    int64_t opcodeValue = -1; // the known bytes, first byte most significant
+    int32_t instructionLength = 1;
+    bool relativeOperand = false;
+    std::string operandText;
+
+    // ---- Z80 encoding (assembler/Encoder.cpp) and 8080 mnemonics (assembler/Encoder8080.cpp) ----
+
+    void InstructionEncoder(const std::string& text, std::string_view mnemonic,
+                            int32_t mnemonicCode, std::ptrdiff_t mnemonicEnd);
+
+    // ---- Register options (assembler/RegisterOptions.cpp) ----
+
+    std::string SubstituteRegisterNames(const std::string& text);
+    std::string ApplyRegisterOffsets(const std::string& text, std::string_view mnemonic,
+                                     std::ptrdiff_t mnemonicEnd);
+
+    // ---- Macro definitions (assembler/MacroDefinition.cpp) ----
+
+    void BeginMacroDefinition(const std::string& statement);
+    void StoreMacroLine(const std::string& statement);
+    void HandleEndm(const std::string& statement);
+
+    std::vector<std::unique_ptr<CMacro>> macros;
+    std::map<std::string, int32_t> macroIndexByName;
+    int32_t currentMacro = 0;
+    int32_t nestingDepth = 0;
+    std::deque<int32_t> depthStack;
+    std::deque<int32_t> macroStack;
+    bool inlineRepeatInDefinition = false;
+
+    // ---- Macro expansion (assembler/MacroExpansion.cpp) ----
+
+    int32_t FindMacroCall(const std::string& statement) const;
+    int32_t PrepareMacroCall(const std::string& line, int32_t macroPosition);
+    int32_t RunMacroCall(const std::string& line, int32_t macroPosition);
+    int32_t DispatchExpandedLine(std::string line);
+    void HandleLocal(const std::string& statement);
+
+    std::vector<std::unique_ptr<MacroCall>> macroCalls;
+    int32_t currentCall = 0;
+    std::deque<int32_t> callStack;
+    bool callEnded = false;
+    int16_t localLabelCounter = 1;
+    int32_t labelSuffixCounter = 1;
+    std::map<std::string, int32_t> repeatLocals;
+
+    // ---- Repeat blocks (assembler/RepeatBlocks.cpp) ----
+
+    void HandleRept(const std::string& statement);
+    int32_t HandleIrpc(const std::string& statement);
+    int32_t HandleIrp(const std::string& statement);
+    void ExpandRept();
+    void ExpandIrpc();
+    void ExpandIrp();
+    int32_t PrepareRepeatBody();
+    void DefineRepeatLabel(const std::string& statement);
+
+    std::vector<std::string> repeatBody;
+    std::vector<std::string> workingBody;
+    int16_t repeatCount = 0;
+    std::string irpcDummy;
+    std::string irpDummy;
+    std::map<int32_t, std::string> irpcElements;
+    std::map<int32_t, std::string> irpItems;
+    bool expandingRepeat = false;
+
+    // ---- Macro libraries (assembler/MacroLibrary.cpp) ----
+
+    int32_t HandleMaclib(const std::string& statement);
+
+    std::string libraryPath;
+
+    // ---- Listing (assembler/Listing.cpp) ----
+
+    void PrintListingHeader();
+    void PrintListingLine();
+
+    uint32_t errorCount = 0;
+    uint32_t warningCount = 0;
+    std::vector<uint32_t> errorLines;
+    std::vector<uint32_t> warningLines;
+
+    // ---- Label table and summary (assembler/LabelTable.cpp) ----
+
+    void PrintLabelTable();
+
+    // ---- Intel HEX output (assembler/HexOutput.cpp) ----
+
+    void WriteHexFile();
+
+    int32_t startAddress = 0;
+    int32_t endAddress = 0;
+
+    // ---- Shared resources ----
+
+    std::ostream& console;
+    const OpcodeTables tables;
+    LineReader sourceFile;
+    LineReader libraryFile;
+    std::ofstream listingFile;
+};

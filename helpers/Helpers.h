@@ -1,0 +1,117 @@
+// Free text, number and pattern functions shared by every part of the assembler.
+#pragma once
+
+#include "assembler/Records.h"
+#include "helpers/TextMap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct OpcodeTables;
+
+namespace Helpers {
+
+// A position in a text, or kNoPos (-1) when there is none.
+using TextPos = std::ptrdiff_t;
+constexpr TextPos kNoPos = -1;
+
+// ---- Source line text (helpers/Text.cpp) ----
+
+// Removes leading and trailing runs of space, '|', tab, LF, CR, VT and FF.
+void TrimSpaces(std::string& text);
+// Returns a trimmed copy.
+std::string Trimmed(std::string_view text);
+// Splits at any of `delimiters` outside apostrophe-quoted strings (AF' excepted); appends the
+// pieces to `pieces`. Returns 0, or Err::kMissingQuote when a quote is never closed.
+int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
+                   std::vector<std::string>& pieces);
+// Upper-cases everything outside apostrophe-quoted strings.
+void UpperOutsideQuotes(std::string& text);
+// Cuts `text` before its comment (the first ';' outside quotes) and returns the comment.
+std::string SplitComment(std::string& text);
+// Position of `word` at or after `from` when it stands as a delimited word, else kNoPos.
+// With dropAmpersand, an '&' that follows the word is deleted from `text`.
+TextPos FindDelimitedWord(std::string& text, TextPos from, std::string_view word,
+                          bool dropAmpersand);
+// Turns every doubled apostrophe into a single one.
+void CollapseQuotes(std::string& text);
+// Removes every white-space character.
+void RemoveSpaces(std::string& text);
+// The banner and message of a diagnostic code, ending with a line end.
+std::string ErrorText(int32_t code);
+// Replaces every occurrence of `from` by `to`, each search continuing after the inserted text.
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
+// The text up to the first space or tab (the whole text when there is none).
+std::string_view FirstWord(std::string_view text);
+
+// ---- Labels (helpers/Labels.cpp) ----
+
+// True when the statement's first word has the shape of a label (with an optional ':').
+bool IsValidLabel(std::string_view statement);
+// The label field of a statement, '$' removed; sets hasColon when it ended at a ':'.
+std::string ExtractLabel(std::string_view statement, bool& hasColon);
+// Position just after the first occurrence of `keyword` that is followed by white space.
+TextPos FindKeywordEnd(std::string_view text, std::string_view keyword);
+// True when the statement starts with a label followed by ':' (instruction label prefix).
+bool HasLabelPrefix(std::string_view text);
+
+// ---- Numbers and character constants (helpers/Numbers.cpp) ----
+
+constexpr int kNumberOk = 1;
+constexpr int kNumberFailed = 6;
+constexpr int kNotANumber = 1048575;
+
+// Reads one numeric literal with its radix suffix into a signed 16-bit value.
+int ParseNumber(std::string& text, int16_t& value);
+// Replaces a quoted text by the codes of its characters ("%02X" in mode 2, else "%d").
+int QuotedToCodes(std::string& text, int mode);
+bool IsOneCharConstant(std::string_view text);
+bool IsTwoCharConstant(std::string_view text);
+void RemoveDollars(std::string& text);
+
+// ---- Data directives (helpers/Numbers.cpp) ----
+
+// 1 'x', 5 'xy', 2 starts with a hex digit, 3 a string, 4 has an operator character, -2 other.
+int OperandType(std::string_view text);
+// The 16-bit value as four hex digits, low byte first.
+std::string WordToHexLE(uint16_t value);
+
+// ---- Operand preparation (helpers/Expression.cpp) ----
+
+using LabelIndexMap = TextMap<int32_t>;
+
+void ReplaceLocationCounter(std::string& text, uint32_t locationCounter);
+std::string StripDollarsInNames(const std::string& text);
+int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>& labels,
+                      const LabelIndexMap& labelIndex, std::string& text, uint32_t locationCounter,
+                      bool& labelReferenced);
+void ReplaceOperatorWord(std::string& text, int number);
+void ReplaceWholeWord(std::string& text, char exceptionLetter, std::string_view word,
+                      std::string_view replacement);
+// Evaluates with the shared expression parser; a parser failure is reported on `console`.
+bool ParseAndEvaluate(const std::string& text, double& value, std::ostream& console);
+
+// ---- Conditional assembly and macros (helpers/Macros.cpp) ----
+
+TextPos FindNulOperator(std::string_view text, TextPos from);
+std::string MacroNameOf(std::string_view text);
+void SubstituteDummy(std::string& line, std::string_view dummy, std::string_view value);
+
+// ---- Instruction operand predicates (helpers/Operands.cpp) ----
+
+bool IsIndexIX(std::string_view text);
+bool IsIndexIY(std::string_view text);
+bool IsLoadFromIX(std::string_view text);
+bool IsLoadFromIY(std::string_view text);
+bool IsStoreToIX(std::string_view text);
+bool IsStoreToIY(std::string_view text);
+bool IsPortC(std::string_view text);
+bool IsIndirectHL(std::string_view text);
+bool IsIndirectIX(std::string_view text);
+bool IsIndirectIY(std::string_view text);
+
+} // namespace Helpers

@@ -1,0 +1,4 @@
+// Label helpers.
+// Placeholder: this subsystem is not built yet.
+#include "assembler/Z80Parser.h"
+#include "helpers/Helpers.h"

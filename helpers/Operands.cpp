@@ -1,0 +1,4 @@
+// Operand predicates.
+// Placeholder: this subsystem is not built yet.
+#include "assembler/Z80Parser.h"
+#include "helpers/Helpers.h"

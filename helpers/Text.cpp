@@ -1,0 +1,233 @@
+// Text operations on source lines: trimming, splitting at delimiters outside quotes, comments.
+#include "helpers/Helpers.h"
+
+#include <cctype>
+
+namespace Helpers {
+
+namespace {
+
+// The characters TrimSpaces removes at both ends.
+bool IsTrimmed(char ch) {
+    switch (ch) {
+    case ' ':
+    case '|':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\v':
+    case '\f':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsBlank(char ch) {
+    return std::isspace(static_cast<unsigned char>(ch)) != 0;
+}
+
+// Characters that may stand next to a word found by FindDelimitedWord.
+bool IsWordDelimiter(char ch) {
+    switch (ch) {
+    case '!':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '/':
+    case ':':
+    case '<':
+    case '=':
+    case '>':
+        return true;
+    default:
+        return IsBlank(ch);
+    }
+}
+
+} // namespace
+
+void TrimSpaces(std::string& text) {
+    size_t end = text.size();
+    while (end > 0 && IsTrimmed(text[end - 1])) {
+        --end;
+    }
+    size_t begin = 0;
+    while (begin < end && IsTrimmed(text[begin])) {
+        ++begin;
+    }
+    if (end < text.size()) {
+        text.erase(end);
+    }
+    if (begin > 0) {
+        text.erase(0, begin);
+    }
+}
+
+std::string Trimmed(std::string_view text) {
+    size_t end = text.size();
+    while (end > 0 && IsTrimmed(text[end - 1])) {
+        --end;
+    }
+    size_t begin = 0;
+    while (begin < end && IsTrimmed(text[begin])) {
+        ++begin;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
+                   std::vector<std::string>& pieces) {
+    constexpr size_t kNone = std::string_view::npos;
+    bool inQuote = false;
+    size_t closePos = kNone;
+    std::string piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        const bool isDelimiter = delimiters.find(ch) != kNone;
+        if (!isDelimiter || inQuote) {
+            piece += ch;
+        }
+        // The apostrophe of the register name AF' neither opens nor closes a string.
+        const bool afRegister = i >= 3 && ch == '\'' && text[i - 2] == 'A' && text[i - 1] == 'F';
+        if (ch == '\'' && !afRegister) {
+            closePos = text.find('\'', i + 1);
+            if (!inQuote) {
+                inQuote = true;
+                if (closePos == kNone) {
+                    return 27;
+                }
+            } else {
+                inQuote = false;
+            }
+            continue;
+        }
+        if (inQuote && i <= closePos) {
+            continue;
+        }
+        if (isDelimiter) {
+            if (keepDelimiter) {
+                piece += ch;
+            }
+            if (!piece.empty()) {
+                pieces.push_back(std::move(piece));
+            }
+            piece.clear();
+        }
+    }
+    pieces.push_back(std::move(piece));
+    return 0;
+}
+
+void UpperOutsideQuotes(std::string& text) {
+    bool inQuote = false;
+    for (char& ch : text) {
+        if (ch == '\'') {
+            inQuote = !inQuote;
+            continue;
+        }
+        if (!inQuote) {
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+    }
+}
+
+std::string SplitComment(std::string& text) {
+    constexpr size_t kNone = std::string::npos;
+    size_t start = 0;
+    // The first ';' and the first apostrophe at or after `start`; found once and only searched
+    // again when `start` has moved past them, so a long line is scanned in linear time.
+    size_t semicolon = text.find(';');
+    size_t quote = text.find('\'');
+    for (;;) {
+        if (semicolon != kNone && semicolon < start) {
+            semicolon = text.find(';', start);
+        }
+        if (semicolon == kNone) {
+            return {};
+        }
+        if (quote != kNone && quote < start) {
+            quote = text.find('\'', start);
+        }
+        if (quote == kNone || semicolon < quote) {
+            std::string comment = text.substr(semicolon);
+            text.erase(semicolon);
+            return comment;
+        }
+        size_t close = text.find('\'', quote + 1);
+        if (close == kNone) {
+            return {};
+        }
+        start = close + 1;
+    }
+}
+
+TextPos FindDelimitedWord(std::string& text, TextPos from, std::string_view word,
+                          bool dropAmpersand) {
+    if (from < 0 || static_cast<size_t>(from) > text.size()) {
+        return kNoPos;
+    }
+    const size_t p = text.find(word, static_cast<size_t>(from));
+    if (p == std::string::npos) {
+        return kNoPos;
+    }
+    const size_t after = p + word.size();
+    if (after < text.size() && !IsWordDelimiter(text[after])) {
+        return kNoPos;
+    }
+    if (p >= 1 && !IsWordDelimiter(text[p - 1])) {
+        return kNoPos;
+    }
+    if (dropAmpersand && after < text.size() && text[after] == '&') {
+        text.erase(after, 1);
+    }
+    return static_cast<TextPos>(p);
+}
+
+void CollapseQuotes(std::string& text) {
+    if (text.find("''") == std::string::npos) {
+        return;
+    }
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        result += text[i];
+        if (text[i] == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
+            ++i; // a doubled apostrophe keeps one of its two
+        }
+    }
+    text = std::move(result);
+}
+
+void RemoveSpaces(std::string& text) {
+    size_t out = 0;
+    for (char ch : text) {
+        if (!IsBlank(ch)) {
+            text[out++] = ch;
+        }
+    }
+    text.resize(out);
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty()) {
+        return;
+    }
+    size_t p = text.find(from);
+    while (p != std::string::npos) {
+        text.replace(p, from.size(), to);
+        p = text.find(from, p + to.size());
+    }
+}
+
+std::string_view FirstWord(std::string_view text) {
+    size_t blank = text.find_first_of(" \t");
+    return blank == std::string_view::npos ? text : text.substr(0, blank);
+}
+
+} // namespace Helpers

@@ -1,0 +1,169 @@
+// POSIX console layer: ANSI colours, termios key reading, the clock and path pieces.
+#include "platform/Console.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+bool colourSet = false;
+bool rawKeys = false;
+termios savedTerminal{};
+int pendingByte = -1; // a byte read ahead by KeyWaiting when input is not a terminal
+bool inputEnded = false;
+
+void WriteAll(const char* text, size_t length) {
+    while (length > 0) {
+        ssize_t written = ::write(STDOUT_FILENO, text, length);
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+void RestoreTerminal() {
+    if (colourSet) {
+        static const char kReset[] = "\x1b[0m";
+        WriteAll(kReset, sizeof kReset - 1);
+        colourSet = false;
+    }
+    if (rawKeys) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+        rawKeys = false;
+    }
+}
+
+void RegisterRestore() {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(RestoreTerminal);
+    }
+}
+
+// Switches a terminal's input to unbuffered keys without echo, once.
+void EnterRawKeys() {
+    if (rawKeys || !Platform::InputIsTerminal()) {
+        return;
+    }
+    if (::tcgetattr(STDIN_FILENO, &savedTerminal) != 0) {
+        return;
+    }
+    termios raw = savedTerminal;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+        rawKeys = true;
+        RegisterRestore();
+    }
+}
+
+int ReadByte() {
+    unsigned char byte = 0;
+    for (;;) {
+        ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+        if (got == 1) {
+            return byte;
+        }
+        if (got == 0) {
+            return -1;
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
+} // namespace
+
+namespace Platform {
+
+bool PrepareConsole() {
+    if (::isatty(STDOUT_FILENO)) {
+        // Bright white on blue, then clear the screen and home the cursor.
+        static const char kPrepare[] = "\x1b[1;37;44m\x1b[2J\x1b[H";
+        WriteAll(kPrepare, sizeof kPrepare - 1);
+        colourSet = true;
+        RegisterRestore();
+    }
+    return true;
+}
+
+bool InputIsTerminal() {
+    return ::isatty(STDIN_FILENO) != 0;
+}
+
+bool KeyWaiting() {
+    if (pendingByte >= 0) {
+        return true;
+    }
+    if (inputEnded) {
+        return false;
+    }
+    EnterRawKeys();
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0 || (input.revents & (POLLIN | POLLHUP)) == 0) {
+        return false;
+    }
+    // Readable: a byte, or the end of the input. Read ahead to tell which.
+    pendingByte = ReadByte();
+    if (pendingByte < 0) {
+        inputEnded = true;
+        return false;
+    }
+    return true;
+}
+
+int ReadKey() {
+    if (pendingByte >= 0) {
+        int key = pendingByte;
+        pendingByte = -1;
+        return key;
+    }
+    if (inputEnded) {
+        return -1;
+    }
+    EnterRawKeys();
+    int key = ReadByte();
+    if (key < 0) {
+        inputEnded = true;
+    }
+    return key;
+}
+
+int64_t MonotonicNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string LocalTimeStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr) {
+        return {};
+    }
+    char text[64];
+    size_t length = std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
+    return std::string(text, length);
+}
+
+std::string FileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace Platform

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs whatever the build and the tests need and this machine lacks (Debian packages).
+set -euo pipefail
+
+# package -> a file or command that shows it is installed
+declare -A needs=(
+    [cmake]=/usr/bin/cmake
+    [g++]=/usr/bin/g++
+    [make]=/usr/bin/make
+    [libgtest-dev]=/usr/include/gtest/gtest.h
+    [python3]=python3
+    [clang-format]=clang-format
+)
+
+missing=()
+for package in "${!needs[@]}"; do
+    probe=${needs[$package]}
+    if [[ $probe == /* ]]; then
+        [[ -e $probe ]] || missing+=("$package")
+    else
+        command -v "$probe" >/dev/null 2>&1 || missing+=("$package")
+    fi
+done
+
+if ((${#missing[@]})); then
+    echo "setup: installing ${missing[*]}"
+    sudo_cmd=()
+    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Runs the golden cases: each source is assembled in a scratch folder and its console output,
+exit status, listing and HEX file are compared with the expected files beside it.
+
+A case is tests/cases/<topic>/NAME.console plus:
+  NAME.<ext>     the source (any extension but the expected ones); absent for a missing file
+  NAME.args      optional: the command-line argument, instead of the source's file name
+  NAME.files/    optional: further files copied beside the source (macro libraries)
+  NAME.txt       the expected listing; absent means no listing may be written
+  NAME.hex       the expected HEX file; absent means no HEX file may be written
+  NAME.status    the expected exit status; 0 when absent
+Line 1 of each source is a comment saying what the case pins down. Every case runs twice,
+from the source as it is and from a CRLF copy, and both runs must give the same outputs.
+Masked before comparing: the listing's time-stamp line and the elapsed seconds.
+"""
+import argparse
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+EXPECTED = {"console", "txt", "hex", "status", "args"}
+TIME_STAMP = re.compile(rb"^( TIME STAMP: ).*?(?=( OPTIONS:)|$)", re.M)
+SECONDS = re.compile(rb"( INSTRUCTIONS EVALUATED IN )\S+( secs)")
+
+
+def mask_listing(data):
+    return TIME_STAMP.sub(rb"\1<time stamp>", data)
+
+
+def mask_console(data):
+    return SECONDS.sub(rb"\1<seconds>\2", data)
+
+
+def find_cases(root, only):
+    cases = []
+    for folder, _, files in os.walk(root):
+        for name in sorted(files):
+            if not name.endswith(".console"):
+                continue
+            stem = name[: -len(".console")]
+            case = os.path.join(folder, stem)
+            label = os.path.relpath(case, root)
+            if only and not any(pattern in label for pattern in only):
+                continue
+            sources = [f for f in files
+                       if f.startswith(stem + ".") and f[len(stem) + 1:] not in EXPECTED
+                       and "." not in f[len(stem) + 1:]]
+            cases.append((label, case, os.path.join(folder, sources[0]) if sources else None))
+    return sorted(cases)
+
+
+def read(path):
+    try:
+        with open(path, "rb") as handle:
+            return handle.read()
+    except FileNotFoundError:
+        return None
+
+
+def run_case(binary, case, source, crlf):
+    """Assembles the case in a scratch folder; returns {kind: bytes or None}."""
+    work = tempfile.mkdtemp(prefix="z80masm-golden-")
+    try:
+        argument = None
+        if source:
+            data = read(source)
+            if crlf:
+                data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+            name = os.path.basename(source)
+            with open(os.path.join(work, name), "wb") as handle:
+                handle.write(data)
+            argument = name
+        if os.path.isdir(case + ".files"):
+            for entry in os.listdir(case + ".files"):
+                shutil.copy(os.path.join(case + ".files", entry), work)
+        args_file = read(case + ".args")
+        if args_file is not None:
+            argument = args_file.decode().strip()
+        command = [binary] + ([argument] if argument else [])
+        done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        stem = os.path.splitext(argument or "")[0]
+        listing = read(os.path.join(work, stem + ".txt"))
+        return {
+            "console": mask_console(done.stdout),
+            "status": b"%d\n" % done.returncode,
+            "txt": mask_listing(listing) if listing is not None else None,
+            "hex": read(os.path.join(work, stem + ".hex")),
+        }
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def expected_of(case):
+    result = {}
+    for kind in ("console", "txt", "hex"):
+        data = read(case + "." + kind)
+        result[kind] = mask_listing(data) if kind == "txt" and data is not None else data
+    status = read(case + ".status")
+    result["status"] = status if status is not None else b"0\n"
+    return result
+
+
+def describe(kind, expected, actual):
+    if expected is None:
+        return "  %s: no file expected, but one was written\n" % kind
+    if actual is None:
+        return "  %s: expected a file, but none was written\n" % kind
+    diff = difflib.unified_diff(expected.decode("latin-1").splitlines(True),
+                                actual.decode("latin-1").splitlines(True),
+                                "expected." + kind, "actual." + kind)
+    return "".join("  " + line if line.endswith("\n") else "  " + line + "\n" for line in diff)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--cases", required=True)
+    parser.add_argument("--update", action="store_true", help="rewrite the expected files")
+    parser.add_argument("only", nargs="*", help="run only cases whose name contains these")
+    options = parser.parse_args()
+    binary = os.path.abspath(options.binary)
+
+    failures = 0
+    cases = find_cases(options.cases, options.only)
+    for label, case, source in cases:
+        actual = run_case(binary, case, source, crlf=False)
+        if options.update:
+            for kind in ("console", "txt", "hex"):
+                path = case + "." + kind
+                if actual[kind] is None:
+                    if os.path.exists(path):
+                        os.remove(path)
+                else:
+                    with open(path, "wb") as handle:
+                        handle.write(actual[kind])
+            if actual["status"] != b"0\n":
+                with open(case + ".status", "wb") as handle:
+                    handle.write(actual["status"])
+            elif os.path.exists(case + ".status"):
+                os.remove(case + ".status")
+            print("updated", label)
+            continue
+        report = ""
+        expected = expected_of(case)
+        for kind in ("console", "status", "txt", "hex"):
+            if expected[kind] != actual[kind]:
+                report += describe(kind, expected[kind], actual[kind])
+        if source and not report:
+            crlf = run_case(binary, case, source, crlf=True)
+            for kind in ("console", "status", "txt", "hex"):
+                if crlf[kind] != actual[kind]:
+                    report += "  (CRLF copy) " + describe(kind, actual[kind], crlf[kind])
+        if report:
+            failures += 1
+            print("FAIL", label)
+            sys.stdout.write(report)
+        else:
+            print("ok  ", label)
+    print("%d cases, %d failed" % (len(cases), failures))
+    return 1 if failures or not cases else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,107 @@
+// Statement classification by keyword, OPTIONS, and the dispatcher's routing rules.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(ClassifyStatement, FirstOrSecondWordDecides) {
+    struct Case {
+        const char* statement;
+        int32_t kind;
+    } cases[] = {
+        {"SET 3,A",      Kind::kInstruction}, // the Z80 bit instruction
+        {"FLAG SET 3",   Kind::kSet        }, // the directive
+        {"FLAG SET 3,A", Kind::kInstruction}, // text after SET starts with a digit and a comma
+        {"FLAG SET 8,A", Kind::kSet        },
+        {"N DEFL 3,A",   Kind::kDefl       }, // DEFL has no such refinement
+        {"LABEL: DB 1",  Kind::kDb         },
+        {"LABEL DB 1",   Kind::kDb         },
+        {"LABEL:DB 1",   Kind::kInstruction}, // one word: no keyword
+        {"NOP EQU 1",    Kind::kEqu        },
+        {"A B EQU 1",    Kind::kInstruction}, // a third word is never examined
+        {"ORG 100H",     Kind::kOrg        },
+        {".TITLE 'X'",   Kind::kTitle      },
+        {"LD A,B",       Kind::kInstruction},
+        {"END",          Kind::kEnd        },
+        {"DEFM 'TEXT'",  Kind::kDefm       },
+        {"db 1",         Kind::kInstruction}, // keywords are upper case
+    };
+    for (const Case& c : cases) {
+        HandlerFixture fixture;
+        EXPECT_EQ(fixture.parser.ClassifyStatement(c.statement), c.kind) << c.statement;
+    }
+}
+
+TEST(ClassifyStatement, UnbalancedQuoteIsRecordedAndClassificationGoesOn) {
+    HandlerFixture fixture;
+    EXPECT_EQ(fixture.parser.ClassifyStatement("X DB 'A"), Kind::kDb);
+    EXPECT_EQ(fixture.Last().errorCode, Err::kMissingQuote);
+    EXPECT_EQ(fixture.Last().text, ""); // the line had no record yet: a new empty one carries it
+}
+
+TEST(Options, EveryStatementSetsAllFlagsAnew) {
+    HandlerFixture fixture;
+    Z80Parser& parser = fixture.parser;
+    EXPECT_EQ(parser.DispatchStatement("OPTIONS \\8085 \\CONSOLE_TXT_ON \\NOT_LIB_LIST"), 1);
+    EXPECT_TRUE(parser.mnemonics8080);
+    EXPECT_FALSE(parser.consoleListingOff);
+    EXPECT_TRUE(parser.omitLibraryLines);
+    EXPECT_FALSE(parser.registerSubstitution);
+    parser.DispatchStatement("OPTIONS \\REG_SUB,\\REG_OFFSET");
+    EXPECT_FALSE(parser.mnemonics8080);
+    EXPECT_TRUE(parser.consoleListingOff);
+    EXPECT_FALSE(parser.omitLibraryLines);
+    EXPECT_TRUE(parser.registerSubstitution);
+    EXPECT_TRUE(parser.registerOffset);
+    parser.DispatchStatement("OPTIONS \\8080");
+    EXPECT_TRUE(parser.mnemonics8080);
+    EXPECT_FALSE(parser.registerOffset);
+}
+
+TEST(DispatchStatement, CountsRecordsAndReturnsResults) {
+    HandlerFixture fixture;
+    Z80Parser& parser = fixture.parser;
+    parser.locationCounter = 0x1234;
+    EXPECT_EQ(parser.DispatchStatement("PAGE"), 8);
+    EXPECT_EQ(fixture.Last().text, "PAGE");
+    EXPECT_EQ(fixture.Last().kind, Kind::kPage);
+    EXPECT_EQ(fixture.Last().address, 0x1234);
+    EXPECT_EQ(fixture.Last().errorCode, 0);
+    EXPECT_EQ(parser.DispatchStatement("EXITM"), 8);
+    EXPECT_EQ(parser.DispatchStatement("X DB 'IT''S'"), 1);
+    EXPECT_EQ(fixture.Last().text, "X DB 'IT'S'"); // DB records its text with quotes collapsed
+    EXPECT_EQ(parser.statementsEvaluated, 3u);
+    EXPECT_EQ(parser.CurrentLineRecord().statements.size(), 3u);
+}
+
+TEST(DispatchStatement, EndifWithoutIfIsAWarningAndGoesOn) {
+    HandlerFixture fixture;
+    EXPECT_EQ(fixture.parser.DispatchStatement("ENDIF"), 1);
+    EXPECT_EQ(fixture.Last().errorCode, Err::kEndifWithoutIf);
+    EXPECT_FALSE(Err::IsError(fixture.Last().errorCode));
+    EXPECT_EQ(fixture.parser.DispatchStatement("ELSE"), 1);
+    EXPECT_EQ(fixture.Last().errorCode, Err::kElseWithoutIf);
+}
+
+TEST(DispatchStatement, EndIsExecutedEvenInsideAMacroDefinition) {
+    HandlerFixture fixture;
+    fixture.parser.inMacroDefinition = true;
+    EXPECT_EQ(fixture.parser.DispatchStatement("END"), Result::kEndMet);
+    EXPECT_TRUE(fixture.Last().isEnd);
+    EXPECT_TRUE(fixture.parser.endSeen);
+}
+
+TEST(DispatchStatement, RepeatCollectionTakesEndAsBodyText) {
+    HandlerFixture fixture;
+    fixture.parser.repeatMode = 1;
+    EXPECT_EQ(fixture.parser.DispatchStatement("END"), 1);
+    EXPECT_FALSE(fixture.parser.endSeen);
+    ASSERT_EQ(fixture.parser.repeatBody.size(), 1u);
+    EXPECT_EQ(fixture.parser.repeatBody[0], "END");
+}
+
+TEST(DispatchStatement, TitleInsideAMacroDefinitionIsNotStored) {
+    HandlerFixture fixture;
+    fixture.parser.inMacroDefinition = true;
+    EXPECT_EQ(fixture.parser.DispatchStatement("TITLE 'X'"), 1);
+    EXPECT_EQ(fixture.parser.title, "");
+}

@@ -1,0 +1,114 @@
+// The first pass: file names, reading and recording lines, and where it stops.
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+TEST(Run, AcceptsOnlyTheFourExtensionsOfTheFileName) {
+    struct Case {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"PROG.Z80",  true },
+        {"prog.asm",  true },
+        {"prog.ASM",  true },
+        {"p.z80",     true },
+        {"PROG.Asm",  false},
+        {"PROG.A80",  false},
+        {"X.ASM.BAK", false},
+        {"NOEXT",     false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Assembly assembly = Assemble(" NOP\n", c.name);
+        const bool rejected =
+            assembly.console.find("===========: NOT A ASM or Z80 FILE :===========") !=
+            std::string::npos;
+        EXPECT_EQ(rejected, !c.accepted);
+        EXPECT_EQ(assembly.result, c.accepted ? 1 : 10000);
+        EXPECT_FALSE(assembly.parser->Succeeded() && !c.accepted);
+    }
+}
+
+TEST(Run, FolderNamesWithDotsDoNotMatter) {
+    ScratchFolder scratch;
+    std::filesystem::create_directory(scratch.path + "my.dir");
+    std::ofstream(scratch.path + "my.dir/x.asm") << " NOP\n END\n";
+    std::ostringstream console;
+    Z80Parser parser(scratch.path + "my.dir/x.asm", console);
+    EXPECT_EQ(parser.Run(), 1);
+    EXPECT_TRUE(std::filesystem::exists(scratch.path + "my.dir/x.txt"));
+}
+
+TEST(Run, MissingFileGivesNoMessageAndFails) {
+    std::ostringstream console;
+    Z80Parser parser("/nonexistent/folder/prog.asm", console);
+    EXPECT_EQ(parser.Run(), 10005);
+    EXPECT_EQ(console.str(), "");
+    EXPECT_FALSE(parser.Succeeded());
+    EXPECT_EQ(parser.linesRead, 0u);
+}
+
+TEST(Run, RecordsEveryLineAndCountsProgress) {
+    Assembly assembly = Assemble("; comment\n\n10 NOP ; x\r\n*star\n");
+    const Z80Parser& parser = *assembly.parser;
+    // The final line end yields one more, empty, line.
+    ASSERT_EQ(parser.lines.size(), 5u);
+    EXPECT_EQ(parser.linesRead, 5u);
+    EXPECT_NE(assembly.console.find("1,2,3,4,5,"), std::string::npos);
+    EXPECT_TRUE(parser.lines[0].isCommentLine);
+    EXPECT_EQ(parser.lines[0].text, " ; comment");
+    EXPECT_EQ(parser.lines[0].comment, " ; comment");
+    EXPECT_EQ(parser.lines[1].text, "");
+    EXPECT_EQ(parser.lines[2].text, "NOP ");
+    EXPECT_EQ(parser.lines[2].comment, "; x"); // CR of the CRLF line end dropped
+    EXPECT_EQ(parser.lines[2].lineNumber, 3u);
+    ASSERT_EQ(parser.lines[2].statements.size(), 1u);
+    EXPECT_EQ(parser.lines[2].statements[0].text, "NOP");
+    EXPECT_EQ(parser.lines[3].text, " *star");
+    EXPECT_EQ(parser.statementsEvaluated, 1u); // comment and empty lines are never dispatched
+}
+
+TEST(Run, EndStopsReadingTheMainFile) {
+    Assembly assembly = Assemble(" NOP\n END\n NOP\n NOP\n");
+    EXPECT_EQ(assembly.parser->linesRead, 2u);
+    EXPECT_EQ(assembly.parser->lines.size(), 2u);
+    EXPECT_TRUE(assembly.parser->endSeen);
+}
+
+TEST(Run, LineNumberOnlyAndLongLines) {
+    std::string longLine = " DB " + std::string(300000, '1') + "\n";
+    Assembly assembly = Assemble("100\n" + longLine + "no line end");
+    const Z80Parser& parser = *assembly.parser;
+    ASSERT_EQ(parser.lines.size(), 3u);
+    EXPECT_TRUE(parser.lines[0].statements.empty());
+    EXPECT_EQ(parser.lines[1].text.size(), longLine.size() - 2);
+    EXPECT_EQ(parser.lines[2].text, "no line end");
+}
+
+TEST(ProcessLine, UnbalancedQuoteRecordsTheWholeLine) {
+    HandlerFixture fixture;
+    EXPECT_EQ(fixture.parser.ProcessLine("ld a,'x ! nop"), Err::kMissingQuote);
+    const LineRecord& line = fixture.parser.CurrentLineRecord();
+    ASSERT_EQ(line.statements.size(), 1u);
+    EXPECT_EQ(line.statements[0].text, "LD A,'x ! nop"); // case kept after the quote
+    EXPECT_EQ(line.statements[0].errorCode, Err::kMissingQuote);
+    EXPECT_EQ(fixture.parser.statementsEvaluated, 0u);
+}
+
+TEST(ProcessLine, SplitsStatementsAndKeepsTheLastNonDoneResult) {
+    HandlerFixture fixture;
+    EXPECT_EQ(fixture.parser.ProcessLine("100 page ! nop ; c"), 8);
+    const LineRecord& line = fixture.parser.CurrentLineRecord();
+    EXPECT_EQ(line.comment, "; c");
+    ASSERT_EQ(line.statements.size(), 2u);
+    EXPECT_EQ(line.statements[0].text, "PAGE");
+    EXPECT_EQ(line.statements[1].text, "NOP");
+}
+
+TEST(ProcessLine, EndStopsTheRestOfTheLine) {
+    HandlerFixture fixture;
+    EXPECT_EQ(fixture.parser.ProcessLine("END ! NOP"), Result::kEndMet);
+    EXPECT_EQ(fixture.parser.CurrentLineRecord().statements.size(), 1u);
+}

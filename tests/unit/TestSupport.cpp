@@ -1,0 +1,67 @@
+// Scratch folders and in-process assembly for the unit tests.
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <unistd.h>
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "z80masm-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a scratch folder");
+    }
+    path = pattern + "/";
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (!path.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
+std::string ReadFileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+static void WriteFileText(const std::string& path, std::string_view content) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+Assembly Assemble(std::string_view source, const std::string& name,
+                  const std::map<std::string, std::string>& extraFiles) {
+    Assembly assembly;
+    assembly.folder = assembly.scratch.path;
+    WriteFileText(assembly.folder + name, source);
+    for (const auto& [fileName, content] : extraFiles) {
+        WriteFileText(assembly.folder + fileName, content);
+    }
+    assembly.consoleStream = std::make_unique<std::ostringstream>();
+    assembly.parser = std::make_unique<Z80Parser>(assembly.folder + name, *assembly.consoleStream);
+    assembly.result = assembly.parser->Run();
+    assembly.console = assembly.consoleStream->str();
+    const std::string stem = assembly.folder + name.substr(0, name.find_last_of('.') + 1);
+    assembly.listingWritten = std::filesystem::exists(stem + "txt");
+    assembly.hexWritten = std::filesystem::exists(stem + "hex");
+    assembly.listing = ReadFileText(stem + "txt");
+    assembly.hex = ReadFileText(stem + "hex");
+    return assembly;
+}
+
+HandlerFixture::HandlerFixture() : parser("unit.asm", console) {
+    NewLine();
+}
+
+void HandlerFixture::NewLine(const std::string& text) {
+    std::string line = text;
+    parser.RecordSourceLine(line, false);
+}
+
+StatementRecord& HandlerFixture::Last() {
+    return parser.CurrentStatementRecord();
+}

@@ -1,0 +1,159 @@
+// Source line text helpers: trimming, quote-aware splitting, comments, case, word search.
+#include "helpers/Helpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace Helpers;
+
+TEST(TrimSpaces, RemovesBlanksAndBarsAtBothEndsOnly) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"  LD A,1  ",  "LD A,1"},
+        {"|\t NOP |",   "NOP"   },
+        {"\v\f\r\nX\n", "X"     },
+        {"A | B",       "A | B" }, // inner characters are never touched
+        {"   ",         ""      },
+        {"",            ""      },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        std::string text = c.in;
+        TrimSpaces(text);
+        EXPECT_EQ(text, c.out);
+        EXPECT_EQ(Trimmed(c.in), c.out);
+    }
+}
+
+TEST(SplitStatement, SplitsOutsideQuotesAndKeepsAfRegister) {
+    struct Case {
+        std::string text;
+        std::string delimiters;
+        bool keep;
+        int result;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"LD A,1 ! LD B,2", "!",   false, 0,  {"LD A,1 ", " LD B,2"}},
+        {"DB 'A!B'",        "!",   false, 0,  {"DB 'A!B'"}          },
+        {"EX AF,AF' ! NOP", "!",   false, 0,  {"EX AF,AF' ", " NOP"}},
+        {"DB 'IT''S'!X",    "!",   false, 0,  {"DB 'IT''S'", "X"}   },
+        {"A!!B",            "!",   false, 0,  {"A", "B"}            }, // consecutive delimiters give no empty piece
+        {"A!",              "!",   false, 0,  {"A", ""}             }, // a trailing one gives a final empty piece
+        {"",                "!",   false, 0,  {""}                  },
+        {"A,B",             ",",   true,  0,  {"A,", "B"}           },
+        {"LD A,'x",         "!",   false, 27, {}                    },
+        {"LD A,'x' ! DB '", "!",   false, 27, {"LD A,'x' "}         }, // pieces so far are kept
+        {"AF'",             "!",   false, 27, {}                    }, // the AF' rule needs position 3
+        {"LABEL DB 1",      " \t", false, 0,  {"LABEL", "DB", "1"}  },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> pieces;
+        EXPECT_EQ(SplitStatement(c.text, c.delimiters, c.keep, pieces), c.result);
+        EXPECT_EQ(pieces, c.pieces);
+    }
+}
+
+TEST(UpperOutsideQuotes, KeepsQuotedCase) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"ld a,'x'",         "LD A,'x'"        },
+        {"db 'ab',cd",       "DB 'ab',CD"      },
+        {"ex af,af' ; swap", "EX AF,AF' ; swap"}, // no AF' rule: the rest keeps its case
+        {"nop",              "NOP"             },
+    };
+    for (const Case& c : cases) {
+        std::string text = c.in;
+        UpperOutsideQuotes(text);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+TEST(SplitComment, CutsAtFirstSemicolonOutsideQuotes) {
+    struct Case {
+        std::string in, code, comment;
+    } cases[] = {
+        {"LD A,1 ! LD B,2 ; load", "LD A,1 ! LD B,2 ", "; load"},
+        {"DB 'A;B' ; x",           "DB 'A;B' ",        "; x"   },
+        {"EX AF,AF' ; swap",       "EX AF,AF' ; swap", ""      }, // the lone apostrophe hides the ';'
+        {"NOP",                    "NOP",              ""      },
+        {"; all",                  "",                 "; all" },
+        {"DB ';',';' ;c;d",        "DB ';',';' ",      ";c;d"  },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        std::string text = c.in;
+        EXPECT_EQ(SplitComment(text), c.comment);
+        EXPECT_EQ(text, c.code);
+    }
+}
+
+TEST(SplitComment, LongLineOfStringsIsLinear) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) {
+        text += "'A',";
+    }
+    text += " ; end";
+    std::string comment = SplitComment(text);
+    EXPECT_EQ(comment, "; end");
+}
+
+TEST(FindDelimitedWord, AcceptsOnlyDelimitedWords) {
+    struct Case {
+        std::string text;
+        TextPos from;
+        std::string word;
+        bool drop;
+        TextPos result;
+        std::string after;
+    } cases[] = {
+        {"LD A,&X",   0, "&X",   false, 5,      "LD A,&X"  },
+        {"LD A,&XY",  0, "&X",   false, kNoPos, "LD A,&XY" },
+        {"NAME&+1",   0, "NAME", true,  0,      "NAME+1"   }, // the '&' after the word goes
+        {"NAME&+1",   0, "NAME", false, 0,      "NAME&+1"  },
+        {"MYNAME",    0, "NAME", false, kNoPos, "MYNAME"   },
+        {"L1: JP L1", 1, "L1",   false, 7,      "L1: JP L1"},
+        {"(L1)",      0, "L1",   false, 1,      "(L1)"     },
+        {"XL1 L1",    0, "L1",   false, kNoPos, "XL1 L1"   }, // only the first occurrence is examined
+        {"",          0, "L1",   false, kNoPos, ""         },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " / " + c.word);
+        std::string text = c.text;
+        EXPECT_EQ(FindDelimitedWord(text, c.from, c.word, c.drop), c.result);
+        EXPECT_EQ(text, c.after);
+    }
+}
+
+TEST(QuoteAndSpaceHelpers, CollapseQuotesAndRemoveSpaces) {
+    struct Case {
+        std::string in, out;
+    } collapse[] = {
+        {"'IT''S'", "'IT'S'"},
+        {"''''",    "''"    },
+        {"'''",     "''"    },
+        {"AB",      "AB"    }
+    };
+    for (const Case& c : collapse) {
+        std::string text = c.in;
+        CollapseQuotes(text);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+    std::string text = " 3 ,\tA \n";
+    RemoveSpaces(text);
+    EXPECT_EQ(text, "3,A");
+}
+
+TEST(ErrorText, BannerFollowsTheCodeNumber) {
+    EXPECT_EQ(ErrorText(27), "********** ERROR *********  MISSING A SINGLE QUOTE, OPEN AND CLOSE "
+                             "QUOTE MUST MATCH, EMBEDDED QUOTE MUST BE DOUBLE QUOTE\n");
+    EXPECT_EQ(ErrorText(8), "********** ERROR *********  SYNTAX ERROR (MAYBE UNKNOWN LABEL OR  HEX "
+                            "NUMBER NOT STARTING WITH DIGIT)\n");
+    EXPECT_EQ(ErrorText(10004), "********** WARNING *******  ENDIF WITHOUT IF\n");
+    EXPECT_EQ(ErrorText(203), "********** WARNING *******  RESERVING ZERO BYTES!!\n");
+    EXPECT_EQ(ErrorText(202), ErrorText(204));
+    EXPECT_EQ(ErrorText(99), "********** ERROR *********  UNKNOWN ERROR\n");
+    EXPECT_EQ(ErrorText(5000), "********** WARNING *******  UNKNOWN ERROR\n");
+    EXPECT_EQ(ErrorText(-3), "********** ERROR *********  UNKNOWN ERROR\n");
+}
