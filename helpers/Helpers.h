@@ -71,9 +71,10 @@ int ParseNumber(std::string& text, int16_t& value);
 int QuotedToCodes(std::string& text, int mode);
 bool IsOneCharConstant(std::string_view text);
 bool IsTwoCharConstant(std::string_view text);
+// Deletes every '$' (defined in helpers/Text.cpp).
 void RemoveDollars(std::string& text);
 
-// ---- Data directives (helpers/Numbers.cpp) ----
+// ---- Data directives (helpers/Data.cpp) ----
 
 // 1 'x', 5 'xy', 2 starts with a hex digit, 3 a string, 4 has an operator character, -2 other.
 int OperandType(std::string_view text);

@@ -1,4 +1,81 @@
-// Label helpers.
-// Placeholder: this subsystem is not built yet.
-#include "assembler/Z80Parser.h"
+// Label shapes and the label field of a statement.
 #include "helpers/Helpers.h"
+
+#include <cctype>
+
+namespace Helpers {
+
+namespace {
+
+bool IsLetter(char ch) {
+    return std::isalpha(static_cast<unsigned char>(ch)) != 0;
+}
+bool IsAlnum(char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) != 0;
+}
+
+// First character of a label: a letter, '?' or '@'.
+bool IsLabelStart(char ch) {
+    return IsLetter(ch) || ch == '?' || ch == '@';
+}
+// Further characters of a label: letters, digits, '$', '_', '?' and '@'.
+bool IsLabelChar(char ch) {
+    return IsAlnum(ch) || ch == '$' || ch == '_' || ch == '?' || ch == '@';
+}
+
+} // namespace
+
+// The whole first word must be a label: a letter, '?' or '@', then letters, digits, '$', '_',
+// '?' and '@', and at most one ':' at the very end.
+bool IsValidLabel(std::string_view statement) {
+    const std::string_view word = FirstWord(statement);
+    if (word.empty() || !IsLabelStart(word[0])) {
+        return false;
+    }
+    size_t i = 1;
+    while (i < word.size() && IsLabelChar(word[i])) {
+        ++i;
+    }
+    if (i < word.size() && word[i] == ':') {
+        ++i;
+    }
+    return i == word.size();
+}
+
+std::string ExtractLabel(std::string_view statement, bool& hasColon) {
+    std::string copy(statement);
+    RemoveDollars(copy);
+    const size_t colon = copy.find(':');
+    hasColon = colon != std::string::npos;
+    if (hasColon) {
+        copy.erase(colon);
+        return copy;
+    }
+    return std::string(FirstWord(copy));
+}
+
+TextPos FindKeywordEnd(std::string_view text, std::string_view keyword) {
+    size_t p = text.find(keyword);
+    while (p != std::string_view::npos) {
+        const size_t after = p + keyword.size();
+        if (after < text.size() && std::isspace(static_cast<unsigned char>(text[after]))) {
+            return static_cast<TextPos>(after);
+        }
+        p = text.find(keyword, after);
+    }
+    return kNoPos;
+}
+
+// A name followed by ':' at the start of the text (the name may hold '&').
+bool HasLabelPrefix(std::string_view text) {
+    if (text.empty() || !IsLabelStart(text[0])) {
+        return false;
+    }
+    size_t i = 1;
+    while (i < text.size() && (IsLabelChar(text[i]) || text[i] == '&')) {
+        ++i;
+    }
+    return i < text.size() && text[i] == ':';
+}
+
+} // namespace Helpers
