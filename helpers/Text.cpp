@@ -225,7 +225,9 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
 }
 
-void RemoveDollars(std::string& text) { std::erase(text, '$'); }
+void RemoveDollars(std::string& text) {
+    std::erase(text, '$');
+}
 
 std::string_view FirstWord(std::string_view text) {
     size_t blank = text.find_first_of(" \t");
