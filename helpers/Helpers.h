@@ -52,9 +52,11 @@ std::string_view FirstWord(std::string_view text);
 
 // True when the statement's first word has the shape of a label (with an optional ':').
 bool IsValidLabel(std::string_view statement);
-// The label field of a statement, '$' removed; sets hasColon when it ended at a ':'.
+// The label field of a statement, '$' removed: the text before a ':' that stands in the first
+// word, else the first word. Sets hasColon when it ended at a ':'.
 std::string ExtractLabel(std::string_view statement, bool& hasColon);
-// Position just after the first occurrence of `keyword` that is followed by white space.
+// Position just after the first occurrence of `keyword` that stands as a word (at the start, or
+// after white space or ':') and is followed by white space.
 TextPos FindKeywordEnd(std::string_view text, std::string_view keyword);
 // True when the statement starts with a label followed by ':' (instruction label prefix).
 bool HasLabelPrefix(std::string_view text);
@@ -80,6 +82,8 @@ void RemoveDollars(std::string& text);
 int OperandType(std::string_view text);
 // The 16-bit value as four hex digits, low byte first.
 std::string WordToHexLE(uint16_t value);
+// Appends the low byte of `value` as two upper-case hex digits.
+void AppendHexByte(std::string& text, unsigned value);
 
 // ---- Operand preparation (helpers/Expression.cpp) ----
 
