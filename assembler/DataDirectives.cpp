@@ -18,34 +18,6 @@ uint32_t OperandMark(size_t index) {
     return uint32_t{1} << std::min(index, kLastMarkBit);
 }
 
-// The pieces of a DW operand field: the texts between the commas that stand outside quoted
-// strings. An empty piece between two commas is kept, an empty last piece is not.
-std::vector<std::string> SplitWordOperands(std::string_view field) {
-    std::vector<std::string> pieces;
-    // A comma splits when the apostrophes after it are paired; count them from the end.
-    std::vector<bool> splits(field.size(), false);
-    size_t quotesAfter = 0;
-    for (size_t i = field.size(); i-- > 0;) {
-        if (field[i] == ',' && quotesAfter % 2 == 0) {
-            splits[i] = true;
-        }
-        if (field[i] == '\'') {
-            ++quotesAfter;
-        }
-    }
-    size_t start = 0;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (splits[i]) {
-            pieces.emplace_back(field.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    if (start < field.size()) {
-        pieces.emplace_back(field.substr(start));
-    }
-    return pieces;
-}
-
 } // namespace
 
 // The start all three data directives share: finds the operand field after the keyword and
@@ -137,7 +109,7 @@ void Z80Parser::HandleDw(std::string statement) {
     const bool firstPass = pass == 1;
     std::string bytes;
     uint32_t marks = 0;
-    const std::vector<std::string> pieces = SplitWordOperands(field);
+    const std::vector<std::string> pieces = Helpers::SplitAtUnquotedCommas(field);
     for (size_t index = 0; index < pieces.size(); ++index) {
         std::string piece = Helpers::Trimmed(pieces[index]);
         const uint32_t mark = OperandMark(index);

@@ -29,6 +29,9 @@ std::string Trimmed(std::string_view text);
 // pieces to `pieces`. Returns 0, or Err::kMissingQuote when a quote is never closed.
 int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
                    std::vector<std::string>& pieces);
+// The texts between the commas after which the apostrophes are paired (commas outside quoted
+// strings). An empty piece before a comma is kept; an empty last piece is not.
+std::vector<std::string> SplitAtUnquotedCommas(std::string_view text);
 // Upper-cases everything outside apostrophe-quoted strings.
 void UpperOutsideQuotes(std::string& text);
 // Cuts `text` before its comment (the first ';' outside quotes) and returns the comment.
