@@ -251,11 +251,21 @@ bool ReadNumber(std::basic_string_view<CharT> text, ValueT& value) {
     if (i != n) {
         return false;
     }
-    std::string narrow(text.begin() + static_cast<std::ptrdiff_t>(mantissa), text.end());
+    // from_chars reads the same decimal form in every locale; the sign is handled here.
+    std::string narrowCopy;
+    std::string_view narrow;
+    if constexpr (std::is_same_v<CharT, char>) {
+        narrow = text.substr(mantissa);
+    } else {
+        narrowCopy.assign(text.begin() + static_cast<std::ptrdiff_t>(mantissa), text.end());
+        narrow = narrowCopy;
+    }
     double magnitude = 0;
     const auto [end, error] =
         std::from_chars(narrow.data(), narrow.data() + narrow.size(), magnitude);
     if (error == std::errc::result_out_of_range) {
+        // Beyond the range of a double: infinity when too large, zero when too small, as the
+        // standard string-to-double conversion gives.
         magnitude = DecimalMagnitude(text.substr(mantissa)) > 0
                         ? std::numeric_limits<double>::infinity()
                         : 0.0;

@@ -258,6 +258,7 @@ TEST(EvaluateExpression, ValuesFlagsAndDiagnostics) {
         {"'$'",             2, 36,     0,                   false, false, "36",            ""                },
         {"'$'+1",           2, 37,     0,                   false, false, "36+1",          ""                },
         {"' '",             2, 32,     0,                   false, false, "' '",           ""                },
+        {"'\xE9'",          2, 0xE9,   0,                   false, false, "'\xE9'",        ""                }, // above 7FH: the unsigned code
         {"A",               2, 65,     0,                   false, false, "65",            ""                },
         {"(IX+5)",          2, 5,      0,                   false, false, "5",             ""                },
         {"(IX-5)",          2, 0xFFFB, 0,                   false, false, "-5",            ""                },
