@@ -142,8 +142,8 @@ std::vector<std::string> SplitAtUnquotedCommas(std::string_view text) {
         pieces.emplace_back(text.substr(start, *it - start));
         start = *it + 1;
     }
-    if (start < text.size()) {
-        pieces.emplace_back(text.substr(start));
+    if (start < text.size() || splits.empty()) {
+        pieces.emplace_back(text.substr(start)); // a text without separators is one piece
     }
     return pieces;
 }

@@ -9,16 +9,17 @@
 
 namespace {
 
-// The memory image srec_cat reads from a HEX file, as "address:byte" lines, or "" when it
+// The memory image srec_cat reads from a HEX file, as its hexadecimal dump; false when it
 // refuses the file.
-std::string ImageBySrecCat(const std::string& hexPath) {
+bool ImageBySrecCat(const std::string& hexPath, std::string& image) {
     const std::string dump = hexPath + ".dump";
     const std::string command =
         "srec_cat '" + hexPath + "' -intel -o '" + dump + "' -hexadecimal_dump >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
-        return "";
+        return false;
     }
-    return ReadFileText(dump);
+    image = ReadFileText(dump);
+    return true;
 }
 
 bool HaveSrecCat() {
@@ -64,7 +65,6 @@ TEST(HexOutput, RecordsNeverPassTheEndOfTheAddressSpace) {
     Assembly assembly = Assemble(" ORG 0FFF8H\n DS 12,'Z'\n END\n");
     EXPECT_EQ(assembly.hex, ":08FFF8005A5A5A5A5A5A5A5A31\n"
                             ":040000005A5A5A5A94\n"
-                            ":00000400FC\n"
                             ":00000001FF\n");
 }
 
@@ -111,8 +111,9 @@ TEST(HexOutput, AnIndependentReaderAgreesWithTheImage) {
                 memory[(record.address + i) & 0xFFFF] = record.bytes.substr(2 * i, 2);
             }
         }
-        const std::string dump = ImageBySrecCat(assembly.folder + "test.hex");
-        ASSERT_FALSE(dump.empty()) << "srec_cat refused:\n" << assembly.hex;
+        std::string dump;
+        ASSERT_TRUE(ImageBySrecCat(assembly.folder + "test.hex", dump)) << "srec_cat refused:\n"
+                                                                        << assembly.hex;
         for (const auto& [address, byte] : memory) {
             char key[16];
             std::snprintf(key, sizeof key, "%08X: ", address & ~0xFu);

@@ -63,7 +63,8 @@ TEST(Symbols, ErrorsOfTheDefiners) {
         {"X.Y SET 2",  Err::kIllegalLabel   },
     };
     for (const Case& c : cases) {
-        Assembly assembly = Assemble(std::string(c.source) + "\n END\n");
+        // A leading blank keeps digits at the start from being taken as a line number.
+        Assembly assembly = Assemble(std::string(" ") + c.source + "\n END\n");
         EXPECT_EQ(ErrorOnLine(*assembly.parser, 1), c.error) << c.source;
         EXPECT_TRUE(assembly.parser->labels.empty()) << c.source;
     }
