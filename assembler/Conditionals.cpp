@@ -8,6 +8,26 @@ constexpr int32_t kIfFalse = 2;
 constexpr int32_t kSkippedNest = 3;
 constexpr int32_t kElseAfterFalse = 4;
 constexpr int32_t kElseAfterTrue = 5;
+// True when the whole text is one apostrophe-quoted string (doubled apostrophes inside).
+bool IsOneQuotedString(const std::string& text) {
+    if (text.size() < 2 || text.front() != '\'') {
+        return false;
+    }
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] != '\'') {
+            continue;
+        }
+        if (i + 1 == text.size()) {
+            return true;
+        }
+        if (text[i + 1] != '\'') {
+            return false;
+        }
+        ++i;
+    }
+    return false;
+}
+
 } // namespace
 
 bool Z80Parser::InSkippedBlock() const {
@@ -33,7 +53,11 @@ void Z80Parser::HandleIf(std::string statement) {
     if (nul != Helpers::kNoPos) {
         condition = ResolveNulOperator(condition, nul);
     }
-    Helpers::QuotedToCodes(condition, 1);
+    // A condition that is one quoted string is true when the codes of its characters are: any
+    // non-empty text. Character constants inside an expression ('A' EQ X) are the evaluator's.
+    if (IsOneQuotedString(condition)) {
+        Helpers::QuotedToCodes(condition, 1);
+    }
     const bool isTrue = EvaluateExpression(condition) != 0;
     conditionStack.push_back(isTrue ? kIfTrue : kIfFalse);
     conditionState = conditionStack.back();

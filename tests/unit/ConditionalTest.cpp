@@ -103,3 +103,46 @@ TEST(Conditionals, NulInsideAMacroTestsTheCallsArguments) {
             << c.arguments << " / " << c.condition;
     }
 }
+
+TEST(Conditionals, NestedPartsFollowTheirStates) {
+    struct Case {
+        const char* body; // lines separated by '/', each with a DB of its own number
+        const char* bytes;
+    } cases[] = {
+  // The inner IF of a false part pushes 3 and is not evaluated; its ELSE changes nothing.
+        {"IF 0/IF 1/DB 1/ELSE/DB 2/ENDIF/DB 3/ELSE/DB 4/ENDIF/DB 5",      "0405"},
+ // After a true IF, the ELSE part is state 5: an IF inside it is skipped whole.
+        {"IF 1/DB 1/ELSE/IF 1/DB 2/ENDIF/DB 3/ENDIF/DB 4",                "0104"},
+        {"IF 0/DB 1/ELSE/DB 2/ELSE/DB 3/ENDIF",                           "02"  },
+        {"IF 1/DB 1/ELSE/DB 2/ELSE/DB 3/ENDIF",                           "01"  },
+        {"IF 'A'/DB 1/ENDIF/IF 'A'-65/DB 2/ENDIF",                        "01"  },
+        {"IF 'ABC'/DB 1/ENDIF/IF ''/DB 2/ENDIF/IF 'A' EQ 'B'/DB 3/ENDIF", "01"  },
+        {"X EQU 'B'/IF X EQ 'B'/DB 1/ENDIF/IF 'A''B'/DB 2/ENDIF",         "0102"},
+        {"IF NUL/DB 1/ENDIF/IF NUL ''/DB 2/ENDIF/IF NUL 'A'/DB 3/ENDIF",  "0102"},
+        {"IF FWD/DB 1/ENDIF/FWD EQU 1/IF FWD/DB 2/ENDIF",                 "02"  },
+        {"ELSE/DB 1/ENDIF/DB 2",                                          "0102"},
+        {"IF 0/END/ENDIF",                                                ""    },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string source = "; conditions\n";
+        std::string body = c.body;
+        size_t start = 0;
+        while (start <= body.size()) {
+            const size_t slash = std::min(body.find('/', start), body.size());
+            source += " " + body.substr(start, slash - start) + "\n";
+            start = slash + 1;
+        }
+        Assembly assembly = Assemble(source);
+        EXPECT_EQ(AllBytes(*assembly.parser), c.bytes);
+    }
+}
+
+TEST(Conditionals, EndInsideASkippedPartEndsThePassWithoutAHexFile) {
+    Assembly assembly = Assemble("; end in a false part\n DB 1\n IF 0\n END\n ENDIF\n DB 2\n");
+    EXPECT_EQ(assembly.result, 1);
+    EXPECT_EQ(assembly.parser->linesRead, 4u);
+    EXPECT_FALSE(assembly.parser->endSeen);
+    EXPECT_TRUE(assembly.listingWritten);
+    EXPECT_FALSE(assembly.hexWritten);
+}

@@ -238,9 +238,13 @@ TEST(MacroExpansion, CallsNestAtMost255Deep) {
     auto chain = [](int depth) {
         std::string source = "; chain\n";
         for (int i = 1; i <= depth; ++i) {
-            source += "M" + std::to_string(i) + " MACRO\n";
-            source += i < depth ? " M" + std::to_string(i + 1) + "\n" : " DB 1\n";
-            source += " ENDM\n";
+            source.append("M").append(std::to_string(i)).append(" MACRO\n");
+            if (i < depth) {
+                source.append(" M").append(std::to_string(i + 1)).append("\n");
+            } else {
+                source.append(" DB 1\n");
+            }
+            source.append(" ENDM\n");
         }
         return source + " M1\n END\n";
     };
@@ -275,4 +279,44 @@ TEST(MacroExpansion, EndlessMutualCallsStopCleanly) {
     EXPECT_EQ(assembly.parser->linesRead, 8u); // the pass stopped at the call
     EXPECT_EQ(RecordsOfLine(*assembly.parser, 8).back()->errorCode, Err::kMacroNesting);
     EXPECT_FALSE(assembly.listingWritten);
+}
+
+TEST(MacroExpansion, PercentArgumentsAreEvaluated) {
+    struct Case {
+        const char* call;
+        const char* expanded;
+        int32_t callError;
+    } cases[] = {
+        {"FOO %3*4",        "DB 12",    0           },
+        {"FOO <%1+1,%2+2>", "DB 2,4",   0           },
+        {"FOO %0-1",        "DB 65535", 0           },
+        {"FOO %NONE",       "DB %NONE", Err::kSyntax}, // not evaluable: left as written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Assembly assembly =
+            Assemble(std::string("; percent\nFOO MACRO A\n DB &A\n ENDM\n ") + c.call + "\n");
+        const Z80Parser& parser = *assembly.parser;
+        ASSERT_EQ(parser.macroCalls.size(), 1u);
+        EXPECT_EQ(parser.macroCalls[0]->expandedLines[0], c.expanded);
+        EXPECT_EQ(RecordsOfLine(parser, 5)[0]->errorCode, c.callError);
+    }
+}
+
+TEST(MacroExpansion, NulTestsArgumentsInsideACall) {
+    Assembly assembly = Assemble("; nul\n"
+                                 "OPT MACRO A,B\n"
+                                 " IF NUL &B\n"
+                                 " DB 1\n"
+                                 " ELSE\n"
+                                 " DB &B\n"
+                                 " ENDIF\n"
+                                 " IF NUL &A\n"
+                                 " DB 0EEH\n"
+                                 " ENDIF\n"
+                                 " ENDM\n"
+                                 " OPT 5\n"
+                                 " OPT 5,6\n"
+                                 " OPT ,7\n");
+    EXPECT_EQ(AllBytes(*assembly.parser), "010607EE");
 }

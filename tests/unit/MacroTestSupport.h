@@ -49,3 +49,14 @@ inline std::vector<std::string> ExpandedTexts(const Z80Parser& parser, uint32_t 
     }
     return texts;
 }
+
+// Every byte the program emitted, in recorded order, as hex text.
+inline std::string AllBytes(const Z80Parser& parser) {
+    std::string bytes;
+    for (const LineRecord& line : parser.lines) {
+        for (const StatementRecord& statement : line.statements) {
+            bytes += statement.bytes;
+        }
+    }
+    return bytes;
+}

@@ -181,3 +181,22 @@ TEST(RepeatBlock, DeepNestingStopsCleanly) {
     EXPECT_EQ(deepConditions.result, 1);
     EXPECT_TRUE(deepConditions.parser->conditionStack.empty());
 }
+
+TEST(RepeatBlock, CountsAndExitmWithValues) {
+    struct Case {
+        const char* source;
+        const char* bytes;
+    } cases[] = {
+        {"N EQU 3\n REPT N\n DB 1\n ENDM\n",                                    "010101"                                                                          },
+        {" REPT 2*2\n DB 2\n ENDM\n",                                           "02020202"                                                                        },
+        {"Z EQU 0\n REPT Z\n DB 3\n ENDM\n",                                    ""                                                                                },
+        {" IRP X,<1,2,3>\n DB &X\n IF &X EQ 2\n EXITM\n ENDIF\n DB 0\n ENDM\n", "0100020"
+                                                                                "0"},
+        {" IRPC C,AB\n DB '&C',&C\n ENDM\n",                                    "41414242"                                                                        },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Assembly assembly = Assemble(std::string("; values\n") + c.source);
+        EXPECT_EQ(AllBytes(*assembly.parser), c.bytes);
+    }
+}
