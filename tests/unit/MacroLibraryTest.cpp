@@ -80,6 +80,10 @@ TEST(MacroLibrary, NamesAreFoundIgnoringCaseUnlessQuoted) {
         std::ofstream(folder.path + "Lib.Mac") << "LM MACRO\n NOP\n ENDM\n";
         std::ofstream(folder.path + "sub/inner.mac") << " NOP\n";
         std::ofstream(folder.path + "prog.asm") << c.statement << "\n END\n";
+        if (std::string_view(c.statement).find('\'') != std::string_view::npos && !c.found &&
+            std::filesystem::exists(folder.path + "LIB.MAC")) {
+            continue; // a file system that ignores case finds any spelling
+        }
         std::ostringstream console;
         Z80Parser parser(folder.path + "prog.asm", console);
         EXPECT_EQ(parser.Run(), c.found ? 1 : 10000);
