@@ -8,6 +8,7 @@ constexpr int32_t kIfFalse = 2;
 constexpr int32_t kSkippedNest = 3;
 constexpr int32_t kElseAfterFalse = 4;
 constexpr int32_t kElseAfterTrue = 5;
+
 // True when the whole text is one apostrophe-quoted string (doubled apostrophes inside).
 bool IsOneQuotedString(const std::string& text) {
     if (text.size() < 2 || text.front() != '\'') {
