@@ -10,6 +10,7 @@ declare -A needs=(
     [libgtest-dev]=/usr/include/gtest/gtest.h
     [python3]=python3
     [clang-format]=clang-format
+    [srecord]=srec_cat
 )
 
 missing=()
