@@ -76,8 +76,16 @@ void AppendCount(std::string& text, std::string_view heading, uint32_t count,
 
 void Z80Parser::PrintLabelTable() {
     try {
-        std::stable_sort(labels.begin(), labels.end(),
-                         [](const LabelEntry& a, const LabelEntry& b) { return a.name < b.name; });
+        // The table is printed in name order through a sorted view; `labels` itself keeps the
+        // definition order that `labelIndex` and the lines' symbol positions refer to.
+        std::vector<const LabelEntry*> sorted;
+        sorted.reserve(labels.size());
+        for (const LabelEntry& label : labels) {
+            sorted.push_back(&label);
+        }
+        std::stable_sort(
+            sorted.begin(), sorted.end(),
+            [](const LabelEntry* a, const LabelEntry* b) { return a->name < b->name; });
 
         const bool toConsole = !consoleListingOff;
         const bool toFile = listingFile.good();
@@ -93,8 +101,8 @@ void Z80Parser::PrintLabelTable() {
         };
         if (toConsole || toFile) {
             text += kTableHeading;
-            for (const LabelEntry& label : labels) {
-                AppendRow(text, label);
+            for (const LabelEntry* label : sorted) {
+                AppendRow(text, *label);
                 if (text.size() >= kFlushSize) {
                     flush();
                 }

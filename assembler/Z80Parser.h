@@ -233,7 +233,8 @@ public:
 
     // ---- Label table and summary (assembler/LabelTable.cpp) ----
 
-    // Sorts `labels` by name and prints the label table and the error and warning summary.
+    // Prints the label table, sorted by name, and the error and warning summary. `labels`
+    // keeps its definition order.
     void PrintLabelTable();
 
     // ---- Intel HEX output (assembler/HexOutput.cpp) ----

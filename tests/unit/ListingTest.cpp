@@ -415,27 +415,24 @@ TEST(ListingHeader, TitleTimeStampAndOptions) {
 
 TEST(LabelTable, SortedByNameBytesShorterFirst) {
     ListingFixture fixture;
+    uint16_t value = 0;
     for (const char* name : {"B", "AB", "a", "A", "\xC0", "A1", "AB", "_"}) {
-        fixture.AddLabel(name, Kind::kInstructionLabel, 0);
+        fixture.AddLabel(name, Kind::kInstructionLabel, value++);
     }
-    fixture.parser.labels[1].value = 1; // the first AB keeps its place before the second
     fixture.parser.PrintLabelTable();
-    std::vector<std::pair<std::string, uint16_t>> order;
-    for (const LabelEntry& label : fixture.parser.labels) {
-        order.emplace_back(label.name, label.value);
-    }
-    EXPECT_EQ(
-        order,
-        (std::vector<std::pair<std::string, uint16_t>>{
-            {"A",    0},
-            {"A1",   0},
-            {"AB",   1},
-            {"AB",   0},
-            {"B",    0},
-            {"_",    0},
-            {"a",    0},
-            {"\xC0", 0}
-    }));
+    // Equal names keep their definition order; the table itself keeps it for every name.
+    EXPECT_EQ(fixture.FileText(), "\n================= :LABEL DATA: =============\n"
+                                  "NAME                  LINE     VALUE    TYPE\n"
+                                  "                   A  0001  0003(00003) FUNC\n"
+                                  "                  A1  0001  0005(00005) FUNC\n"
+                                  "                  AB  0001  0001(00001) FUNC\n"
+                                  "                  AB  0001  0006(00006) FUNC\n"
+                                  "                   B  0001  0000(00000) FUNC\n"
+                                  "                   _  0001  0007(00007) FUNC\n"
+                                  "                   a  0001  0002(00002) FUNC\n"
+                                  "                   \xC0  0001  0004(00004) FUNC\n"
+                                  "\nNO ERRORS FOUND\n\nNO WARNINGS FOUND\n");
+    EXPECT_EQ(fixture.parser.labels[0].name, "B");
 }
 
 TEST(LabelTable, RowLayout) {
