@@ -18,6 +18,27 @@ constexpr std::string_view kErrorBanner = "************************** ERRORS DET
 constexpr size_t kStarRowLength = 97;
 constexpr size_t kFlushSize = 1 << 16; // table text gathered before it is written out
 
+// A symbol in the sorted view: the first eight bytes of its name, read as a big-endian number
+// (zero-filled), order most names without touching the names themselves.
+struct SortKey {
+    uint64_t prefix;
+    const LabelEntry* label;
+    bool operator<(const SortKey& other) const {
+        if (prefix != other.prefix) {
+            return prefix < other.prefix;
+        }
+        return label->name < other.label->name;
+    }
+};
+
+uint64_t NamePrefix(std::string_view name) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    }
+    return prefix;
+}
+
 // The TYPE column's text for the kind of the symbol's definer.
 std::string_view TypeText(int32_t kind) {
     switch (kind) {
@@ -78,14 +99,12 @@ void Z80Parser::PrintLabelTable() {
     try {
         // The table is printed in name order through a sorted view; `labels` itself keeps the
         // definition order that `labelIndex` and the lines' symbol positions refer to.
-        std::vector<const LabelEntry*> sorted;
+        std::vector<SortKey> sorted;
         sorted.reserve(labels.size());
         for (const LabelEntry& label : labels) {
-            sorted.push_back(&label);
+            sorted.push_back(SortKey{NamePrefix(label.name), &label});
         }
-        std::stable_sort(
-            sorted.begin(), sorted.end(),
-            [](const LabelEntry* a, const LabelEntry* b) { return a->name < b->name; });
+        std::stable_sort(sorted.begin(), sorted.end());
 
         const bool toConsole = !consoleListingOff;
         const bool toFile = listingFile.good();
@@ -101,8 +120,8 @@ void Z80Parser::PrintLabelTable() {
         };
         if (toConsole || toFile) {
             text += kTableHeading;
-            for (const LabelEntry* label : sorted) {
-                AppendRow(text, *label);
+            for (const SortKey& key : sorted) {
+                AppendRow(text, *key.label);
                 if (text.size() >= kFlushSize) {
                     flush();
                 }
