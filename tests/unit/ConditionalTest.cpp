@@ -130,7 +130,7 @@ TEST(Conditionals, NestedPartsFollowTheirStates) {
         size_t start = 0;
         while (start <= body.size()) {
             const size_t slash = std::min(body.find('/', start), body.size());
-            source += " " + body.substr(start, slash - start) + "\n";
+            source.append(" ").append(body, start, slash - start).append("\n");
             start = slash + 1;
         }
         Assembly assembly = Assemble(source);
