@@ -320,3 +320,21 @@ TEST(MacroExpansion, NulTestsArgumentsInsideACall) {
                                  " OPT ,7\n");
     EXPECT_EQ(AllBytes(*assembly.parser), "010607EE");
 }
+
+TEST(MacroDefinition, AStrayEndmLeavesLaterDefinitionsWhole) {
+    Assembly assembly = Assemble("; stray\n"
+                                 " ENDM\n"
+                                 "M MACRO\n"
+                                 " REPT 2\n"
+                                 " NOP\n"
+                                 " ENDM\n"
+                                 " HALT\n"
+                                 " ENDM\n"
+                                 " DB 1\n");
+    const Z80Parser& parser = *assembly.parser;
+    EXPECT_EQ(TextsOfLine(parser, 2), (Texts{"ENDM", " "}));
+    ASSERT_EQ(parser.macros.size(), 1u);
+    EXPECT_EQ(parser.macros[0]->body, (Texts{"REPT 2", "NOP", "ENDM", "HALT", "ENDM"}));
+    EXPECT_FALSE(RecordsOfLine(parser, 9)[0]->inMacroDefinition);
+    EXPECT_EQ(parser.nestingDepth, 0);
+}
