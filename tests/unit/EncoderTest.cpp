@@ -84,6 +84,24 @@ TEST(InstructionEncoder, Encodes8080MnemonicsWithAndWithoutTheOption) {
     }
 }
 
+// Whole statements: the bytes of every form, operand values included.
+TEST(InstructionEncoder, AssemblesEveryFormToItsBytes) {
+    auto assemble = [](const auto& cases, bool option8080) {
+        HandlerFixture fixture;
+        fixture.parser.mnemonics8080 = option8080;
+        for (const EncoderCase& c : cases) {
+            fixture.NewLine(c.source);
+            fixture.parser.locationCounter = 0x1000;
+            fixture.parser.DispatchStatement(c.source);
+            EXPECT_EQ(fixture.Last().bytes, c.bytes) << c.source;
+            EXPECT_EQ(fixture.Last().errorCode, Err::kNone) << c.source;
+        }
+    };
+    assemble(kZ80Cases, false);
+    assemble(k8080Cases, false);
+    assemble(k8080OptionCases, true);
+}
+
 // Operands that fit no form: error 8, and nothing for the handler to emit.
 TEST(InstructionEncoder, RejectsOperandsThatMatchNoForm) {
     const char* cases[] = {
