@@ -551,11 +551,13 @@ void Z80Parser::EncodeSub(const std::string& text, std::ptrdiff_t mnemonicEnd) {
     const size_t start = OperandStart(view, mnemonicEnd);
     const size_t comma = FindOperandComma(view, start);
     if (comma != std::string_view::npos) {
-        if (Helpers::Trimmed(view.substr(start, comma - start)) != "A") {
+        const std::string operand = Helpers::Trimmed(view.substr(comma + 1));
+        if (Helpers::Trimmed(view.substr(start, comma - start)) != "A" ||
+            FindOperandComma(operand, 0) != std::string::npos) {
             FailEncoding();
             return;
         }
-        EncodeSub("SUB " + Helpers::Trimmed(view.substr(comma + 1)), 3);
+        EncodeSub("SUB " + operand, 3); // has no comma: goes no deeper
         return;
     }
     const OperandPair ops = SplitOperands(text, mnemonicEnd);

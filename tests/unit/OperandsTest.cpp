@@ -91,25 +91,48 @@ TEST(OperandPatterns, AgreeWithTheirRegularExpressionsOnChosenInputs) {
     }
 }
 
-// Short random texts made of the pieces the patterns look for.
+// Short random texts: texts that match, with a few characters inserted, deleted or replaced.
 TEST(OperandPatterns, AgreeWithTheirRegularExpressionsOnRandomTexts) {
-    const char* pieces[] = {"LD", "(",  ")", "IX", "IY", "HL", "C", "+", "-", ",",
-                            " ",  "\t", "A", "B",  "5",  "Z",  "L", "X", "I", "D"};
+    const char* seeds[] = {"LD A,(IX+5)",    "LD (IY-2),B", "IN A,(C)", "OUT (C),A",
+                           "JP (HL)",        "JP (IX)",     "JP (IY)",  "LD (IX+5),A",
+                           "LD HL,(IY+OFS)", "INC (IX+0)"};
+    const std::string alphabet = "( )+-,IXYHLCDAB5\t";
     uint32_t seed = 2024;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
     std::vector<std::string> texts;
-    for (int i = 0; i < 3000; ++i) {
-        std::string text = (next() >> 16) % 3 == 0 ? "" : "LD ";
-        const size_t count = 1 + (next() >> 16) % 8;
-        for (size_t k = 0; k < count; ++k) {
-            text += pieces[(next() >> 16) % std::size(pieces)];
+    for (int i = 0; i < 4000; ++i) {
+        std::string text = seeds[next() % std::size(seeds)];
+        const uint32_t edits = next() % 4;
+        for (uint32_t k = 0; k < edits; ++k) {
+            const size_t at = next() % (text.size() + 1);
+            const char ch = alphabet[next() % alphabet.size()];
+            switch (next() % 3) {
+            case 0:
+                text.insert(at, 1, ch);
+                break;
+            case 1:
+                if (at < text.size()) {
+                    text.erase(at, 1);
+                }
+                break;
+            default:
+                if (at < text.size()) {
+                    text[at] = ch;
+                }
+                break;
+            }
         }
         texts.push_back(text);
     }
     for (const Pattern& pattern : kPatterns) {
         const std::regex expression(pattern.expression);
+        int matches = 0;
         for (const std::string& text : texts) {
             ExpectAgreement(pattern, expression, text);
+            matches += std::regex_search(text, expression) ? 1 : 0;
         }
+        // Both outcomes must be well represented, or the comparison proves little.
+        EXPECT_GT(matches, 40) << pattern.name;
+        EXPECT_LT(matches, 3960) << pattern.name;
     }
 }
