@@ -1,9 +1,30 @@
 // ORG, END and TITLE: the directives that steer the assembly.
-// Placeholder for ORG and TITLE: not built yet.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-void Z80Parser::HandleOrg(std::string) {
+void Z80Parser::HandleOrg(std::string statement) {
+    const size_t keyword = statement.find("ORG");
+    if (keyword != std::string::npos && keyword >= 3 && !Helpers::IsValidLabel(statement)) {
+        RecordError(Err::kIllegalLabel, "");
+        return;
+    }
+    const Helpers::TextPos end = Helpers::FindKeywordEnd(statement, "ORG");
+    if (end == Helpers::kNoPos || static_cast<size_t>(end) >= statement.size()) {
+        RecordError(Err::kSyntax, "");
+        return;
+    }
+    const bool hasLabel = end > 3;
+    std::string operand = Helpers::Trimmed(std::string_view(statement).substr(end));
+    locationCounter = EvaluateExpression(operand);
+    if (hasLabel) {
+        bool hasColon = false;
+        LabelEntry entry;
+        entry.name = Helpers::ExtractLabel(statement, hasColon);
+        entry.kind = Kind::kOrg;
+        entry.value = static_cast<uint16_t>(locationCounter);
+        entry.definingLine = mainLineCount;
+        DefineLabel(std::move(entry));
+    }
 }
 
 int32_t Z80Parser::HandleEnd() {
@@ -28,5 +49,20 @@ int32_t Z80Parser::HandleEnd() {
     return Result::kEndMet;
 }
 
-void Z80Parser::HandleTitle(const std::string&) {
+// The operand becomes the listing's title: a quoted operand without its quotes, as written.
+void Z80Parser::HandleTitle(const std::string& statement) {
+    Helpers::TextPos end = Helpers::FindKeywordEnd(statement, ".TITLE");
+    if (end == Helpers::kNoPos) {
+        end = Helpers::FindKeywordEnd(statement, "TITLE");
+    }
+    if (end == Helpers::kNoPos) {
+        title.clear();
+        return;
+    }
+    std::string operand = Helpers::Trimmed(std::string_view(statement).substr(end));
+    if (operand.size() >= 2 && operand.front() == '\'' && operand.back() == '\'') {
+        operand = operand.substr(1, operand.size() - 2);
+        Helpers::CollapseQuotes(operand);
+    }
+    title = std::move(operand);
 }

@@ -1,11 +1,202 @@
-// DB, DW and DS.
-// Placeholder: this subsystem is not built yet.
+// DB/DEFB/DEFM, DW/DEFW and DS/DEFS: bytes, words and reserved runs written into the records.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-void Z80Parser::HandleDb(std::string, std::string_view) {
+#include <algorithm>
+
+namespace {
+
+// Operand kinds the data directives tell apart.
+constexpr int kOneChar = 1;
+constexpr int kTwoChars = 5;
+constexpr int kString = 3;
+
+// Bits of a DW record's pass2Flag: operand i uses bit i; operands past the last bit share it.
+constexpr size_t kLastMarkBit = 31;
+
+uint32_t OperandMark(size_t index) {
+    return uint32_t{1} << std::min(index, kLastMarkBit);
 }
-void Z80Parser::HandleDw(std::string) {
+
+} // namespace
+
+// The start all three data directives share: finds the operand field after the keyword and
+// checks the label. Returns false when the statement is done (an error was recorded).
+bool Z80Parser::BeginDataStatement(const std::string& statement, std::string_view keyword,
+                                   int32_t missingCode, std::string& field, bool& hasLabel) {
+    const Helpers::TextPos end = Helpers::FindKeywordEnd(statement, keyword);
+    if (end == Helpers::kNoPos) {
+        RecordError(expandingMacro ? Err::kMissingValue : missingCode, "");
+        return false;
+    }
+    // A label stands in front when the keyword does not start the statement.
+    hasLabel = static_cast<size_t>(end) > keyword.size();
+    if (hasLabel && !Helpers::IsValidLabel(statement)) {
+        RecordError(Err::kIllegalLabel, "");
+        return false;
+    }
+    field = statement.substr(static_cast<size_t>(end));
+    return true;
 }
-void Z80Parser::HandleDs(std::string) {
+
+void Z80Parser::DefineDataLabel(const std::string& statement, int32_t kind, uint32_t address) {
+    bool hasColon = false;
+    LabelEntry entry;
+    entry.name = Helpers::ExtractLabel(statement, hasColon);
+    entry.kind = kind;
+    entry.value = static_cast<uint16_t>(address);
+    entry.definingLine = mainLineCount;
+    DefineLabel(std::move(entry));
+}
+
+void Z80Parser::HandleDb(std::string statement, std::string_view keyword) {
+    const uint32_t address = locationCounter;
+    std::string field;
+    bool hasLabel = false;
+    if (!BeginDataStatement(statement, keyword, Err::kDbValue, field, hasLabel)) {
+        return;
+    }
+    std::vector<std::string> pieces;
+    if (Helpers::SplitStatement(field, ",", false, pieces) == Err::kMissingQuote) {
+        RecordError(Err::kMissingQuote, "");
+    }
+    std::string bytes;
+    for (std::string& piece : pieces) {
+        Helpers::TrimSpaces(piece);
+        if (piece.empty()) {
+            continue;
+        }
+        if (piece[0] == '\'') {
+            Helpers::CollapseQuotes(piece);
+        }
+        switch (Helpers::OperandType(piece)) {
+        case kOneChar:
+            Helpers::AppendHexByte(bytes, static_cast<unsigned char>(piece[1]));
+            locationCounter += 1;
+            break;
+        case kTwoChars:
+            Helpers::AppendHexByte(bytes, static_cast<unsigned char>(piece[1]));
+            Helpers::AppendHexByte(bytes, static_cast<unsigned char>(piece[2]));
+            locationCounter += 2;
+            break;
+        case kString: {
+            const size_t count = static_cast<size_t>(Helpers::QuotedToCodes(piece, 2));
+            bytes += piece;
+            locationCounter += static_cast<uint32_t>(count);
+            break;
+        }
+        default:
+            // A value outside 0..0FFH keeps its low byte.
+            Helpers::AppendHexByte(bytes, EvaluateExpression(piece));
+            locationCounter += 1;
+            break;
+        }
+    }
+    CurrentStatementRecord().bytes += bytes;
+    if (hasLabel) {
+        DefineDataLabel(statement, Kind::kDb, address);
+    }
+}
+
+void Z80Parser::HandleDw(std::string statement) {
+    const uint32_t address = locationCounter;
+    const std::string_view keyword = CurrentStatementRecord().kind == Kind::kDefw ? "DEFW" : "DW";
+    std::string field;
+    bool hasLabel = false;
+    if (!BeginDataStatement(statement, keyword, Err::kDwValue, field, hasLabel)) {
+        return;
+    }
+    const bool firstPass = pass == 1;
+    std::string bytes;
+    uint32_t marks = 0;
+    const std::vector<std::string> pieces = Helpers::SplitAtUnquotedCommas(field);
+    for (size_t index = 0; index < pieces.size(); ++index) {
+        std::string piece = Helpers::Trimmed(pieces[index]);
+        const uint32_t mark = OperandMark(index);
+        const int type = Helpers::OperandType(piece);
+        if (type == kString) {
+            RecordError(Err::kStringTooLong, "");
+            continue;
+        }
+        if (type == kOneChar || type == kTwoChars) {
+            if (firstPass) {
+                // 'x' is the word of the character's code; 'xy' keeps its characters in order.
+                Helpers::AppendHexByte(bytes, static_cast<unsigned char>(piece[1]));
+                Helpers::AppendHexByte(bytes,
+                                       type == kOneChar ? 0 : static_cast<unsigned char>(piece[2]));
+            }
+            locationCounter += 2;
+            continue;
+        }
+        if (firstPass) {
+            uint16_t value = EvaluateExpression(piece);
+            if (undefinedInExpression) {
+                value = 0;
+                marks |= mark;
+            }
+            bytes += Helpers::WordToHexLE(value);
+        } else if ((CurrentStatementRecord().pass2Flag & static_cast<int32_t>(mark)) != 0) {
+            const uint16_t value = EvaluateExpression(piece);
+            // The placeholder of this operand sits where its first byte was placed.
+            const size_t offset = static_cast<size_t>(locationCounter - address) * 2;
+            std::string& recorded = CurrentStatementRecord().bytes;
+            if (offset + 4 <= recorded.size()) {
+                recorded.replace(offset, 4,
+                                 Helpers::WordToHexLE(undefinedInExpression ? 0 : value));
+            }
+        }
+        locationCounter += 2;
+    }
+    if (firstPass) {
+        StatementRecord& record = CurrentStatementRecord();
+        record.bytes += bytes;
+        if (marks != 0) {
+            record.pass2Flag |= static_cast<int32_t>(marks);
+            record.pass2Kind = Kind::kDw;
+        }
+        if (hasLabel) {
+            DefineDataLabel(statement, Kind::kDw, address);
+        }
+    }
+}
+
+void Z80Parser::HandleDs(std::string statement) {
+    const uint32_t address = locationCounter;
+    const std::string_view keyword = CurrentStatementRecord().kind == Kind::kDefs ? "DEFS" : "DS";
+    std::string field;
+    bool hasLabel = false;
+    if (!BeginDataStatement(statement, keyword, Err::kReservingZero, field, hasLabel)) {
+        return;
+    }
+    unsigned fill = 0;
+    const size_t comma = field.find(',');
+    if (comma != std::string::npos) {
+        std::string fillText = Helpers::Trimmed(std::string_view(field).substr(comma + 1));
+        field.erase(comma);
+        if (Helpers::IsOneCharConstant(fillText)) {
+            fill = static_cast<unsigned char>(fillText[1]);
+        } else if (!fillText.empty()) {
+            // A fill value must be known when the space is reserved.
+            fill = EvaluateExpression(fillText) & 0xFFu;
+            if (undefinedInExpression) {
+                RecordError(Err::kSyntax, "");
+            }
+        }
+    }
+    const uint16_t count = EvaluateExpression(field);
+    if (count == 0) {
+        RecordError(Err::kReservingZero, "");
+        return;
+    }
+    std::string fillByte;
+    Helpers::AppendHexByte(fillByte, fill);
+    std::string& bytes = CurrentStatementRecord().bytes;
+    bytes.reserve(bytes.size() + 2u * count);
+    for (uint32_t i = 0; i < count; ++i) {
+        bytes += fillByte;
+    }
+    locationCounter += count;
+    if (hasLabel) {
+        DefineDataLabel(statement, Kind::kDs, address);
+    }
 }

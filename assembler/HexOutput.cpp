@@ -1,7 +1,147 @@
-// Intel HEX output.
-// Placeholder: this subsystem is not built yet.
+// The Intel HEX file: the recorded bytes in runs of contiguous addresses, 16 bytes a record.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
+#include <exception>
+#include <fstream>
+
+namespace {
+
+constexpr uint32_t kAddressSpace = 0x10000;
+constexpr size_t kRecordBytes = 16;
+
+unsigned HexValue(char digit) {
+    return digit <= '9' ? static_cast<unsigned>(digit - '0')
+                        : static_cast<unsigned>(digit - 'A' + 10);
+}
+
+// Collects the records of one file. A run is the hex text of contiguous bytes still to be
+// written, starting at `runAddress`; records never pass address FFFFH.
+class HexWriter {
+public:
+    // Starts a new run at `address`.
+    void Start(uint32_t address) {
+        run.clear();
+        consumed = 0;
+        runAddress = address & 0xFFFF;
+    }
+
+    // Appends bytes to the run and writes every record it can already complete.
+    void Append(std::string_view bytes) {
+        run.append(bytes);
+        while (Pending() >= NextRecordSize()) {
+            WriteRecord(NextRecordSize());
+        }
+    }
+
+    // Writes what is left of the run, ending with a record of the remaining (possibly zero)
+    // bytes.
+    void Flush() {
+        while (Pending() >= NextRecordSize()) {
+            WriteRecord(NextRecordSize());
+        }
+        WriteRecord(Pending());
+    }
+
+    void End() { text += ":00000001FF\n"; }
+
+    const std::string& Text() const { return text; }
+
+private:
+    size_t Pending() const { return (run.size() - consumed) / 2; }
+    // A full record, or the bytes up to the end of the address space.
+    size_t NextRecordSize() const {
+        return std::min<size_t>(kRecordBytes, kAddressSpace - runAddress);
+    }
+
+    void WriteRecord(size_t count) {
+        unsigned sum = static_cast<unsigned>(count) + (runAddress >> 8) + (runAddress & 0xFF);
+        text += ':';
+        Helpers::AppendHexByte(text, static_cast<unsigned>(count));
+        Helpers::AppendHexByte(text, runAddress >> 8);
+        Helpers::AppendHexByte(text, runAddress);
+        text += "00";
+        for (size_t i = 0; i < count; ++i) {
+            const char high = run[consumed + 2 * i];
+            const char low = run[consumed + 2 * i + 1];
+            text += high;
+            text += low;
+            sum += HexValue(high) * 16 + HexValue(low);
+        }
+        Helpers::AppendHexByte(text, (256 - (sum % 256)) % 256);
+        text += '\n';
+        consumed += 2 * count;
+        runAddress = (runAddress + static_cast<uint32_t>(count)) % kAddressSpace;
+        if (consumed > 4096) {
+            run.erase(0, consumed);
+            consumed = 0;
+        }
+    }
+
+    std::string text;
+    std::string run;
+    size_t consumed = 0; // hex digits of `run` already written
+    uint32_t runAddress = 0;
+};
+
+} // namespace
+
 void Z80Parser::WriteHexFile() {
+    if (!endSeen) {
+        console << "\n"
+                << "************************** WARNING ********************************\n"
+                << "         NO END Statement Found in ASM File \n"
+                << "         The HEX File will ONLY be created with an END statement\n"
+                << "********************************************************************\n"
+                << "\n";
+        return;
+    }
+    try {
+        HexWriter writer;
+        bool started = false;
+        uint32_t nextAddress = 0;
+        bool ended = false;
+        for (const LineRecord& line : lines) {
+            for (const StatementRecord& statement : line.statements) {
+                if (statement.isEnd) {
+                    endAddress = statement.address;
+                    if (!started) {
+                        startAddress = statement.address;
+                        writer.Start(statement.address);
+                    }
+                    writer.Flush();
+                    ended = true;
+                    break;
+                }
+                if (statement.bytes.empty()) {
+                    continue;
+                }
+                if (!started) {
+                    started = true;
+                    startAddress = statement.address;
+                    writer.Start(statement.address);
+                } else if (statement.address != nextAddress) {
+                    writer.Flush();
+                    writer.Start(statement.address);
+                }
+                writer.Append(statement.bytes);
+                nextAddress = (statement.address + statement.bytes.size() / 2) % kAddressSpace;
+            }
+            if (ended) {
+                break;
+            }
+        }
+        writer.End();
+
+        hexPath = sourcePath.substr(0, sourcePath.find_last_of('.') + 1) + "hex";
+        std::ofstream file(hexPath, std::ios::out | std::ios::trunc | std::ios::binary);
+        file << writer.Text();
+        file.close();
+        if (!file) {
+            console << "\n===========: CANNOT WRITE HEX FILE " << hexPath << " :===========\n";
+            outputFailed = true;
+        }
+    } catch (const std::exception& failure) {
+        ReportInternalFailure("Error Printing HEX File: ", failure.what(), __LINE__, "Z80Parser");
+    }
 }

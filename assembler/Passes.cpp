@@ -2,6 +2,7 @@
 // writing the HEX file from the records.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
+#include "mathparser/CMathParser.h"
 #include "platform/Console.h"
 
 #include <new>
@@ -40,6 +41,8 @@ int32_t Z80Parser::Run() {
     mnemonics8080 = false;
     repeatMode = 0;
     inMacroDefinition = false;
+    // Every assembly draws the same pseudo-random sequence, also several in one process.
+    expressionParser.randomState = 1;
 
     // The extension is that of the file name: the text after its first '.'.
     const std::string fileName = Platform::FileNameOf(sourcePath);

@@ -1,5 +1,4 @@
 // The symbol table: defining labels, EQU and SET/DEFL.
-// EQU and SET/DEFL are placeholders: not built yet.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
@@ -23,8 +22,55 @@ void Z80Parser::DefineLabel(LabelEntry entry) {
     }
 }
 
-void Z80Parser::HandleEqu(std::string) {
+void Z80Parser::HandleEqu(std::string statement) {
+    if (!Helpers::IsValidLabel(statement)) {
+        RecordError(Err::kIllegalLabel, "");
+        return;
+    }
+    const Helpers::TextPos operandStart = Helpers::FindKeywordEnd(statement, "EQU");
+    if (operandStart == Helpers::kNoPos) {
+        RecordError(Err::kMissingEquValue, "");
+        return;
+    }
+    std::string operand = Helpers::Trimmed(std::string_view(statement).substr(operandStart));
+    bool hasColon = false;
+    LabelEntry entry;
+    entry.name = Helpers::ExtractLabel(statement, hasColon);
+    entry.kind = Kind::kEqu;
+    entry.value = EvaluateExpression(operand);
+    entry.definingLine = mainLineCount;
+    CurrentLineRecord().symbolIndex = static_cast<uint32_t>(labels.size());
+    DefineLabel(std::move(entry));
 }
 
-void Z80Parser::HandleSet(std::string, int32_t) {
+void Z80Parser::HandleSet(std::string statement, int32_t kind) {
+    if (!Helpers::IsValidLabel(statement)) {
+        RecordError(Err::kIllegalLabel, "");
+        return;
+    }
+    bool hasColon = false;
+    std::string name = Helpers::ExtractLabel(statement, hasColon);
+    const std::string_view keyword = kind == Kind::kDefl ? "DEFL" : "SET";
+    const size_t occurrence = statement.find(keyword, name.size());
+    if (occurrence == std::string::npos ||
+        Helpers::FindDelimitedWord(statement, static_cast<Helpers::TextPos>(occurrence), keyword,
+                                   false) == Helpers::kNoPos) {
+        RecordError(expandingMacro ? Err::kMissingValue : Err::kMissingSetValue, "");
+        return;
+    }
+    std::string operand = statement.substr(occurrence + keyword.size());
+    const uint16_t value = EvaluateExpression(operand);
+    const int32_t existing = FindLabel(name);
+    if (existing >= 0) {
+        // A later SET changes the value of any entry of that name, whatever defined it.
+        labels[static_cast<size_t>(existing)].value = value;
+        return;
+    }
+    LabelEntry entry;
+    entry.name = std::move(name);
+    entry.kind = Kind::kSet;
+    entry.value = value;
+    entry.definingLine = mainLineCount;
+    CurrentLineRecord().symbolIndex = static_cast<uint32_t>(labels.size());
+    DefineLabel(std::move(entry));
 }

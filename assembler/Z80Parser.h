@@ -115,6 +115,9 @@ public:
     void HandleDb(std::string statement, std::string_view keyword);
     void HandleDw(std::string statement);
     void HandleDs(std::string statement);
+    bool BeginDataStatement(const std::string& statement, std::string_view keyword,
+                            int32_t missingCode, std::string& field, bool& hasLabel);
+    void DefineDataLabel(const std::string& statement, int32_t kind, uint32_t address);
 
     // ---- Conditional assembly (assembler/Conditionals.cpp) ----
 

@@ -29,6 +29,10 @@ std::string Trimmed(std::string_view text);
 // pieces to `pieces`. Returns 0, or Err::kMissingQuote when a quote is never closed.
 int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
                    std::vector<std::string>& pieces);
+// The texts between the commas after which the apostrophes are paired (commas outside quoted
+// strings). An empty piece before a comma is kept; an empty last piece is not, unless the text
+// has no separator at all (an empty text gives one empty piece).
+std::vector<std::string> SplitAtUnquotedCommas(std::string_view text);
 // Upper-cases everything outside apostrophe-quoted strings.
 void UpperOutsideQuotes(std::string& text);
 // Cuts `text` before its comment (the first ';' outside quotes) and returns the comment.
@@ -52,9 +56,11 @@ std::string_view FirstWord(std::string_view text);
 
 // True when the statement's first word has the shape of a label (with an optional ':').
 bool IsValidLabel(std::string_view statement);
-// The label field of a statement, '$' removed; sets hasColon when it ended at a ':'.
+// The label field of a statement, '$' removed: the text before a ':' that stands in the first
+// word, else the first word. Sets hasColon when it ended at a ':'.
 std::string ExtractLabel(std::string_view statement, bool& hasColon);
-// Position just after the first occurrence of `keyword` that is followed by white space.
+// Position just after the first occurrence of `keyword` that stands as a word (at the start, or
+// after white space or ':') and is followed by white space.
 TextPos FindKeywordEnd(std::string_view text, std::string_view keyword);
 // True when the statement starts with a label followed by ':' (instruction label prefix).
 bool HasLabelPrefix(std::string_view text);
@@ -65,11 +71,15 @@ constexpr int kNumberOk = 1;
 constexpr int kNumberFailed = 6;
 constexpr int kNotANumber = 1048575;
 
-// Reads one numeric literal with its radix suffix into a signed 16-bit value.
+// Reads one numeric literal with its radix suffix into a signed 16-bit value (written only on
+// kNumberOk). `text` is left as what was converted: no "$", sign or suffix.
 int ParseNumber(std::string& text, int16_t& value);
-// Replaces a quoted text by the codes of its characters ("%02X" in mode 2, else "%d").
+// Replaces a quoted text by the codes of its characters ("%02X" in mode 2, else "%d"); returns
+// how many. Codes above 7FH are written as 128 to 255.
 int QuotedToCodes(std::string& text, int mode);
+// One graphic character between apostrophes, blanks around allowed.
 bool IsOneCharConstant(std::string_view text);
+// Exactly two graphic characters between apostrophes, nothing around them.
 bool IsTwoCharConstant(std::string_view text);
 // Deletes every '$' (defined in helpers/Text.cpp).
 void RemoveDollars(std::string& text);
@@ -80,17 +90,28 @@ void RemoveDollars(std::string& text);
 int OperandType(std::string_view text);
 // The 16-bit value as four hex digits, low byte first.
 std::string WordToHexLE(uint16_t value);
+// Appends the low byte of `value` as two upper-case hex digits.
+void AppendHexByte(std::string& text, unsigned value);
 
 // ---- Operand preparation (helpers/Expression.cpp) ----
 
 using LabelIndexMap = TextMap<int32_t>;
 
+// Writes the location counter in decimal for every stand-alone "$" outside quotes.
 void ReplaceLocationCounter(std::string& text, uint32_t locationCounter);
+// The text with the "$" taken out of names such as MY$LABEL.
 std::string StripDollarsInNames(const std::string& text);
+// Turns an operand into parser text: numbers, labels, character constants and register letters
+// become decimal numbers, operator words become symbols. kNumberOk, Err::kBadNumber (a literal
+// that does not convert; `text` is left as it was) or Err::kSyntax (a name that is no label, or
+// a hexadecimal number without its suffix).
 int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>& labels,
                       const LabelIndexMap& labelIndex, std::string& text, uint32_t locationCounter,
                       bool& labelReferenced);
+// For operator numbers 0 to 10 (NOT .. EQ): ReplaceWholeWord with that word's symbol.
 void ReplaceOperatorWord(std::string& text, int number);
+// When the first occurrence of `word` has fitting neighbours, replaces every occurrence from it
+// on, except one directly after `exceptionLetter` ('\0' for none).
 void ReplaceWholeWord(std::string& text, char exceptionLetter, std::string_view word,
                       std::string_view replacement);
 // Evaluates with the shared expression parser; a parser failure is reported on `console`.

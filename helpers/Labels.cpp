@@ -43,22 +43,27 @@ bool IsValidLabel(std::string_view statement) {
 }
 
 std::string ExtractLabel(std::string_view statement, bool& hasColon) {
-    std::string copy(statement);
-    RemoveDollars(copy);
-    const size_t colon = copy.find(':');
+    std::string label(FirstWord(statement));
+    RemoveDollars(label);
+    // Only a ':' of the label field ends the label: one inside an operand such as 'A:B' does not.
+    const size_t colon = label.find(':');
     hasColon = colon != std::string::npos;
     if (hasColon) {
-        copy.erase(colon);
-        return copy;
+        label.erase(colon);
     }
-    return std::string(FirstWord(copy));
+    return label;
 }
 
+// The keyword must stand as a word of its own: at the start, or after a blank or the ':' of a
+// label, so that a label such as XORG or BUFDB is not taken for the keyword.
 TextPos FindKeywordEnd(std::string_view text, std::string_view keyword) {
     size_t p = text.find(keyword);
     while (p != std::string_view::npos) {
         const size_t after = p + keyword.size();
-        if (after < text.size() && std::isspace(static_cast<unsigned char>(text[after]))) {
+        const bool startsWord =
+            p == 0 || text[p - 1] == ':' || std::isspace(static_cast<unsigned char>(text[p - 1]));
+        if (startsWord && after < text.size() &&
+            std::isspace(static_cast<unsigned char>(text[after]))) {
             return static_cast<TextPos>(after);
         }
         p = text.find(keyword, after);

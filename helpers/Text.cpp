@@ -124,6 +124,30 @@ int SplitStatement(std::string_view text, std::string_view delimiters, bool keep
     return 0;
 }
 
+std::vector<std::string> SplitAtUnquotedCommas(std::string_view text) {
+    // A comma splits when an even number of apostrophes follows it; count them from the end.
+    std::vector<size_t> splits;
+    size_t quotesAfter = 0;
+    for (size_t i = text.size(); i-- > 0;) {
+        if (text[i] == ',' && quotesAfter % 2 == 0) {
+            splits.push_back(i);
+        } else if (text[i] == '\'') {
+            ++quotesAfter;
+        }
+    }
+    std::vector<std::string> pieces;
+    pieces.reserve(splits.size() + 1);
+    size_t start = 0;
+    for (auto it = splits.rbegin(); it != splits.rend(); ++it) {
+        pieces.emplace_back(text.substr(start, *it - start));
+        start = *it + 1;
+    }
+    if (start < text.size() || splits.empty()) {
+        pieces.emplace_back(text.substr(start)); // a text without separators is one piece
+    }
+    return pieces;
+}
+
 void UpperOutsideQuotes(std::string& text) {
     bool inQuote = false;
     for (char& ch : text) {

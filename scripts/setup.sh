@@ -12,6 +12,7 @@ declare -A needs=(
     [clang-format]=clang-format
     [z80dasm]=/usr/bin/z80dasm
     [d52]=/usr/bin/dz80
+    [srecord]=srec_cat
 )
 
 missing=()

@@ -35,6 +35,55 @@ def mask_console(data):
     return SECONDS.sub(rb"\1<seconds>\2", data)
 
 
+def read_hex(data):
+    """Our own reading of an Intel HEX file: ({address: byte}, overlapping, problem or None)."""
+    memory, overlapping = {}, False
+    lines = data.decode("latin-1").split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    for number, line in enumerate(lines, 1):
+        if not re.fullmatch(r":([0-9A-F]{2})+", line):
+            return memory, overlapping, "line %d is not a record" % number
+        raw = bytes.fromhex(line[1:])
+        if len(raw) != raw[0] + 5 or sum(raw) % 256 != 0:
+            return memory, overlapping, "line %d: wrong length or checksum" % number
+        address = raw[1] * 256 + raw[2]
+        if raw[3] == 1:
+            if number != len(lines) or line != ":00000001FF":
+                return memory, overlapping, "the end record is not the last line"
+            return memory, overlapping, None
+        if raw[3] != 0 or address + raw[0] > 0x10000:
+            return memory, overlapping, "line %d: bad record type or address" % number
+        for i, byte in enumerate(raw[4:-1]):
+            overlapping |= (address + i) in memory
+            memory[address + i] = byte
+    return memory, overlapping, "no end record"
+
+
+def check_hex(data):
+    """Problems with a HEX file, as read by us and by srec_cat (package srecord)."""
+    memory, overlapping, problem = read_hex(data)
+    if problem:
+        return problem
+    with tempfile.TemporaryDirectory(prefix="z80masm-hex-") as work:
+        source, image = os.path.join(work, "x.hex"), os.path.join(work, "x.bin")
+        with open(source, "wb") as handle:
+            handle.write(data)
+        # A backward ORG may write an address twice; the later byte wins when loading.
+        command = ["srec_cat", source, "-intel"]
+        if overlapping:
+            command.append("-contradictory-bytes=warning")
+        done = subprocess.run(command + ["-o", image, "-binary"], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT)
+        if done.returncode != 0:
+            return "srec_cat refuses it: " + done.stdout.decode(errors="replace")
+        loaded = read(image) or b""
+        for address, byte in memory.items():
+            if address >= len(loaded) or loaded[address] != byte:
+                return "srec_cat reads another byte at %04X" % address
+    return None
+
+
 def find_cases(root, only):
     cases = []
     for folder, _, files in os.walk(root):
@@ -124,6 +173,9 @@ def main():
     parser.add_argument("only", nargs="*", help="run only cases whose name contains these")
     options = parser.parse_args()
     binary = os.path.abspath(options.binary)
+    if shutil.which("srec_cat") is None:
+        print("srec_cat (package srecord) is needed to check the HEX files")
+        return 1
 
     failures = 0
     cases = find_cases(options.cases, options.only)
@@ -146,6 +198,10 @@ def main():
             print("updated", label)
             continue
         report = ""
+        if actual["hex"] is not None:
+            problem = check_hex(actual["hex"])
+            if problem:
+                report += "  hex: %s\n" % problem
         expected = expected_of(case)
         for kind in ("console", "status", "txt", "hex"):
             if expected[kind] != actual[kind]:

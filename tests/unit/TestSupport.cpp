@@ -65,3 +65,23 @@ void HandlerFixture::NewLine(const std::string& text) {
 StatementRecord& HandlerFixture::Last() {
     return parser.CurrentStatementRecord();
 }
+
+std::vector<std::string> RandomStrings(std::string_view alphabet, size_t count, size_t maxLength,
+                                       uint32_t seed) {
+    std::vector<std::string> strings;
+    strings.reserve(count);
+    uint32_t state = seed;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        std::string text;
+        const size_t length = next() % (maxLength + 1);
+        for (size_t j = 0; j < length; ++j) {
+            text += alphabet[next() % alphabet.size()];
+        }
+        strings.push_back(std::move(text));
+    }
+    return strings;
+}

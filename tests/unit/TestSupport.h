@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A scratch folder that is removed with everything in it when the object goes.
 struct ScratchFolder {
@@ -53,3 +54,8 @@ struct HandlerFixture {
     std::ostringstream console;
     Z80Parser parser;
 };
+
+// `count` pseudo-random strings of up to `maxLength` characters drawn from `alphabet`, the same
+// every run; used to compare the pattern scanners with the regular expressions they replace.
+std::vector<std::string> RandomStrings(std::string_view alphabet, size_t count, size_t maxLength,
+                                       uint32_t seed = 12345);

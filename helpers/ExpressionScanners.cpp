@@ -1,0 +1,219 @@
+// Hand-written scanners for the patterns of numeric literals, character constants and operand
+// preparation; each is tested against the regular expression it stands for.
+#include "helpers/ExpressionScanners.h"
+
+namespace Helpers::Scan {
+
+namespace {
+
+// The character classes of the patterns, in the classic "C" locale: bytes above 7FH belong to
+// none of them.
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsAlpha(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsAlnum(char c) {
+    return IsAlpha(c) || IsDigit(c);
+}
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsGraph(char c) {
+    return c > ' ' && c < 0x7F;
+}
+bool IsHexDigit(char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'F');
+}
+bool IsOctalDigit(char c) {
+    return c >= '0' && c <= '7';
+}
+bool IsTokenChar(char c) {
+    return IsAlnum(c) || c == '.' || c == '$' || c == '_' || c == '?' || c == '@';
+}
+// The operator characters around a stand-alone "$".
+bool IsLocationOperator(char c) {
+    return c == '(' || c == ')' || c == '+' || c == '-' || c == '*' || c == '/';
+}
+// The three classes of the dollar-name pattern.
+bool IsNameStart(char c) {
+    return IsAlpha(c) || c == '?' || c == '@';
+}
+bool IsNameBody(char c) {
+    return IsAlnum(c) || c == '$' || c == '?' || c == '@';
+}
+bool IsNameTail(char c) {
+    return IsAlnum(c) || c == '_';
+}
+
+// Length of the run of characters of one class from `from`.
+template <class Predicate>
+std::size_t RunLength(std::string_view text, std::size_t from, Predicate inClass) {
+    std::size_t i = from;
+    while (i < text.size() && inClass(text[i])) {
+        ++i;
+    }
+    return i - from;
+}
+
+} // namespace
+
+// Digits are hexadecimal digits, so the run before the H is the whole hexadecimal run: the H
+// must follow it directly, and the run needs a digit first and two characters at least.
+bool IsHexLiteral(std::string_view text) {
+    const std::size_t run = RunLength(text, 0, IsHexDigit);
+    return run >= 2 && IsDigit(text[0]) && run < text.size() && text[run] == 'H';
+}
+
+bool IsOctalLiteral(std::string_view text) {
+    const std::size_t run = RunLength(text, 0, IsOctalDigit);
+    if (run >= 1 && run < text.size() && text[run] == 'O') {
+        return true;
+    }
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == 'Q' && IsOctalDigit(text[i - 1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsBinaryLiteral(std::string_view text) {
+    const std::size_t run = RunLength(text, 0, [](char c) { return c == '0' || c == '1'; });
+    return run >= 1 && run < text.size() && text[run] == 'B';
+}
+
+bool IsDecimalLiteral(std::string_view text) {
+    return !text.empty() && IsDigit(text[0]);
+}
+
+bool IsQuotedGraphic(std::string_view text, std::size_t length) {
+    if (text.size() != length + 2 || text.front() != '\'' || text.back() != '\'') {
+        return false;
+    }
+    for (std::size_t i = 1; i <= length; ++i) {
+        if (!IsGraph(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A match starts at the first apostrophe of a run that a token character follows, or at a token
+// character; it takes every token character and then every apostrophe after them.
+bool FindToken(std::string_view text, std::size_t from, Match& match) {
+    std::size_t i = from;
+    while (i < text.size()) {
+        const std::size_t quotes = RunLength(text, i, [](char c) { return c == '\''; });
+        const std::size_t body = i + quotes;
+        if (body < text.size() && IsTokenChar(text[body])) {
+            std::size_t end = body + RunLength(text, body, IsTokenChar);
+            end += RunLength(text, end, [](char c) { return c == '\''; });
+            match = {i, end};
+            return true;
+        }
+        i = quotes > 0 ? body : i + 1;
+    }
+    return false;
+}
+
+bool IsIndexedForm(std::string_view text) {
+    std::size_t i = 0;
+    auto skipSpaces = [&] { i += RunLength(text, i, IsSpace); };
+    if (text.empty() || text[0] != '(') {
+        return false;
+    }
+    ++i;
+    skipSpaces();
+    if (i + 1 >= text.size() || text[i] != 'I' || (text[i + 1] != 'X' && text[i + 1] != 'Y')) {
+        return false;
+    }
+    i += 2;
+    skipSpaces();
+    const std::size_t signs = RunLength(text, i, [](char c) { return c == '+' || c == '-'; });
+    if (signs == 0) {
+        return false;
+    }
+    i += signs;
+    skipSpaces();
+    i += RunLength(text, i, IsAlnum);
+    skipSpaces();
+    return i < text.size() && text[i] == ')';
+}
+
+// From a start character the name body runs to `bodyEnd` (the start classes are part of the
+// body class). Of all "$" positions p in [start+2, bodyEnd) followed by a tail character, the
+// greedy quantifiers settle on the last one, and the tail then runs as far as it goes. When a
+// start has no such "$", no later start inside the same body has one either.
+bool FindDollarName(std::string_view text, std::size_t from, Match& match) {
+    std::size_t start = from;
+    while (start < text.size()) {
+        if (!IsNameStart(text[start])) {
+            ++start;
+            continue;
+        }
+        const std::size_t bodyEnd = start + RunLength(text, start, IsNameBody);
+        for (std::size_t p = bodyEnd - 1; p >= start + 2; --p) {
+            if (text[p] == '$' && p + 1 < text.size() && IsNameTail(text[p + 1])) {
+                match = {start, p + 1 + RunLength(text, p + 1, IsNameTail)};
+                return true;
+            }
+        }
+        start = bodyEnd;
+    }
+    return false;
+}
+
+LocationCounterScanner::LocationCounterScanner(std::string_view text)
+    : text(text), oddQuotesFrom(text.size() + 1, 0) {
+    for (std::size_t i = text.size(); i > 0; --i) {
+        oddQuotesFrom[i - 1] = oddQuotesFrom[i] ^ (text[i - 1] == '\'' ? 1 : 0);
+    }
+}
+
+// At each start the prefix decides where the "$" must stand: at 0 for the "^" alternative, after
+// one blank, or after the whole run of operator characters. The suffix adds no apostrophe, so the
+// lookahead depends only on where the "$" stands.
+bool LocationCounterScanner::Find(std::size_t from, Match& match, std::size_t& dollar) const {
+    const std::size_t n = text.size();
+    std::size_t start = from;
+    while (start < n) {
+        std::size_t candidate = 0;
+        std::size_t next = start + 1;
+        if (start == 0 && text[0] == '$') {
+            candidate = 0;
+        } else if (IsSpace(text[start])) {
+            candidate = start + 1;
+        } else if (IsLocationOperator(text[start])) {
+            candidate = start + RunLength(text, start, IsLocationOperator);
+            next = candidate; // later starts in the same run reach the same "$"
+        } else {
+            ++start;
+            continue;
+        }
+        if (candidate < n && text[candidate] == '$') {
+            const std::size_t after = candidate + 1;
+            std::size_t end = 0;
+            bool suffix = true;
+            if (after == n) {
+                end = n;
+            } else if (IsLocationOperator(text[after])) {
+                end = after + RunLength(text, after, IsLocationOperator);
+            } else if (IsSpace(text[after])) {
+                end = after + 1;
+            } else {
+                suffix = false;
+            }
+            if (suffix && oddQuotesFrom[end] == 0) {
+                match = {start, end};
+                dollar = candidate;
+                return true;
+            }
+        }
+        start = next;
+    }
+    return false;
+}
+
+} // namespace Helpers::Scan

@@ -1,0 +1,118 @@
+// DB, DW, DS and their DEF forms: the bytes they record, the counter, labels and diagnostics.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DataCase {
+    const char* statement;
+    const char* bytes;
+    uint32_t advance;
+    int32_t error;
+};
+
+} // namespace
+
+TEST(DataDirectives, BytesCounterAndDiagnostics) {
+    const DataCase cases[] = {
+        {"DB 1,2,3",     "010203",       3, 0                  },
+        {"DB 'HELLO',0", "48454C4C4F00", 6, 0                  },
+        {"DB 'AB'",      "4142",         2, 0                  },
+        {"DB 'A B'",     "412042",       3, 0                  },
+        {"DB 'IT''S'",   "49542753",     4, 0                  },
+        {"DB 1,",        "01",           1, 0                  },
+        {"DB 'A;B',';'", "413B423B",     4, 0                  },
+        {"DB 1234H,-2",  "34FE",         2, 0                  }, // a value outside 0..0FFH keeps its low byte
+        {"DB",           "",             0, Err::kDbValue      },
+        {"DEFB 7",       "07",           1, 0                  },
+        {"DEFM 'OK',0",  "4F4B00",       3, 0                  },
+        {"DW 1234H,5",   "34120500",     4, 0                  },
+        {"DW 'AB'",      "4142",         2, 0                  },
+        {"DW 'A',1",     "41000100",     4, 0                  }, // one character makes a whole word
+        {"DW 'ABC',1",   "0100",         2, Err::kStringTooLong},
+        {"DW 1,,2",      "010000000200", 6, 0                  },
+        {"DW",           "",             0, Err::kDwValue      },
+        {"DEFW 0FFFFH",  "FFFF",         2, 0                  },
+        {"DS 3",         "000000",       3, 0                  },
+        {"DS 2,'*'",     "2A2A",         2, 0                  },
+        {"DS 2,0FFH",    "FFFF",         2, 0                  },
+        {"DS 2,','",     "2C2C",         2, 0                  },
+        {"DS 0",         "",             0, Err::kReservingZero},
+        {"DS",           "",             0, Err::kReservingZero},
+        {"DEFS 2",       "0000",         2, 0                  },
+    };
+    for (const DataCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Assembly assembly = Assemble(std::string(" ORG 100H\n ") + c.statement + "\n DB 0\n END\n");
+        const Z80Parser& parser = *assembly.parser;
+        const StatementRecord& record = parser.lines[1].statements.at(0);
+        EXPECT_EQ(record.bytes, c.bytes);
+        EXPECT_EQ(record.errorCode, c.error);
+        EXPECT_EQ(parser.lines[2].statements.at(0).address, 0x100 + c.advance);
+    }
+}
+
+TEST(DataDirectives, LabelsTakeTheAddressBeforeTheData) {
+    Assembly assembly =
+        Assemble(" ORG 10H\nBUF: DS 10\nMSG DB 'A:B'\nW DW 1\nZ DS 0\nSTR DEFB 1\n END\n");
+    const Z80Parser& parser = *assembly.parser;
+    struct Expected {
+        const char* name;
+        uint16_t value;
+        int32_t kind;
+    } labels[] = {
+        {"BUF", 0x10, Kind::kDs},
+        {"MSG", 0x1A, Kind::kDb},
+        {"W",   0x1D, Kind::kDw},
+        {"STR", 0x1F, Kind::kDb},
+    };
+    ASSERT_EQ(parser.labels.size(), 4u); // DS 0 defines no label
+    for (const Expected& e : labels) {
+        const int32_t position = parser.FindLabel(e.name);
+        ASSERT_GE(position, 0) << e.name;
+        EXPECT_EQ(parser.labels[position].value, e.value) << e.name;
+        EXPECT_EQ(parser.labels[position].kind, e.kind) << e.name;
+    }
+    EXPECT_LT(parser.FindLabel("DEFB"), 0);
+}
+
+TEST(DataDirectives, ForwardWordsArePatchedInTheSecondPass) {
+    Assembly assembly = Assemble(" ORG 200H\n DW FWD,1,$,FWD+1\nFWD EQU 1234H\n END\n");
+    const StatementRecord& record = assembly.parser->lines[1].statements.at(0);
+    EXPECT_EQ(record.pass2Kind, Kind::kDw);
+    EXPECT_EQ(record.pass2Flag, 0b1001);
+    EXPECT_EQ(record.bytes, "3412"
+                            "0100"
+                            "0402"
+                            "3512");
+    EXPECT_EQ(record.errorCode, 0);
+}
+
+TEST(DataDirectives, ForwardWordsBeyondThe32ndOperandArePatchedToo) {
+    std::string operands;
+    for (int i = 0; i < 40; ++i) {
+        operands += i ? ",FWD" : "FWD";
+    }
+    Assembly assembly = Assemble(" DW " + operands + "\nFWD EQU 0ABCDH\n END\n");
+    const StatementRecord& record = assembly.parser->lines[0].statements.at(0);
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        expected += "CDAB";
+    }
+    EXPECT_EQ(record.bytes, expected);
+}
+
+TEST(DataDirectives, UndefinedWordInTheSecondPassIsReported) {
+    Assembly assembly = Assemble(" DW NOWHERE\n END\n");
+    const StatementRecord& record = assembly.parser->lines[0].statements.at(0);
+    EXPECT_EQ(record.bytes, "0000");
+    EXPECT_EQ(record.errorCode, Err::kSyntax);
+}
+
+TEST(DataDirectives, CounterDoesNotWrapButAddressesDo) {
+    Assembly assembly = Assemble(" ORG 8000H\n DS 0FFFFH\n DB 1\n END\n");
+    const Z80Parser& parser = *assembly.parser;
+    EXPECT_EQ(parser.lines[2].statements.at(0).address, 0x7FFF);
+    EXPECT_EQ(parser.locationCounter, 0x8000u + 0xFFFFu + 1u);
+}

@@ -1,0 +1,445 @@
+// Operand evaluation: the preparation scanners against their patterns, the preparation helpers,
+// and EvaluateExpression with its flags, diagnostics and limits.
+#include "TestSupport.h"
+#include "helpers/ExpressionScanners.h"
+#include "helpers/Helpers.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace Helpers;
+
+namespace {
+
+struct Found {
+    std::size_t begin, end, dollar;
+    bool operator==(const Found&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Found& found) {
+    return out << '[' << found.begin << ',' << found.end << " $" << found.dollar << ']';
+}
+
+// Every match of a search from left to right, as std::regex finds them; `dollar` is the first
+// "$" inside the match.
+std::vector<Found> RegexMatches(const std::string& text, const std::regex& regex) {
+    std::vector<Found> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), regex);
+         it != std::sregex_iterator(); ++it) {
+        const auto begin = static_cast<std::size_t>(it->position());
+        const std::size_t end = begin + static_cast<std::size_t>(it->length());
+        const std::size_t dollar = text.find('$', begin);
+        found.push_back({begin, end, dollar < end ? dollar : std::string::npos});
+    }
+    return found;
+}
+
+template <class Next> std::vector<Found> ScannerMatches(const std::string& text, Next next) {
+    std::vector<Found> found;
+    Scan::Match match;
+    std::size_t dollar = std::string::npos;
+    for (std::size_t from = 0; next(from, match, dollar); from = match.end) {
+        const std::size_t first = text.find('$', match.begin);
+        found.push_back({match.begin, match.end, first < match.end ? first : std::string::npos});
+        if (dollar != std::string::npos) {
+            EXPECT_EQ(dollar, found.back().dollar);
+        }
+    }
+    return found;
+}
+
+// Short strings made of `pieces`, the same ones in every run.
+std::vector<std::string> RandomTexts(const std::vector<std::string>& pieces, int count,
+                                     int maxPieces) {
+    std::mt19937 random(2024);
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(random() % (maxPieces + 1)); n > 0; --n) {
+            text += pieces[random() % pieces.size()];
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+std::vector<std::string> Characters(const std::string& alphabet) {
+    std::vector<std::string> pieces;
+    for (char c : alphabet) {
+        pieces.emplace_back(1, c);
+    }
+    return pieces;
+}
+
+std::vector<std::string> WithRandom(std::vector<std::string> fixed,
+                                    const std::vector<std::string>& pieces, int maxPieces) {
+    for (std::string& text : RandomTexts(pieces, 3000, maxPieces)) {
+        fixed.push_back(std::move(text));
+    }
+    return fixed;
+}
+
+// The error code of the current line's statement, 0 when nothing was recorded.
+int32_t RecordedError(HandlerFixture& fixture) {
+    LineRecord& line = fixture.parser.CurrentLineRecord();
+    return line.statements.empty() ? Err::kNone : fixture.Last().errorCode;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST(PreparationScanners, TokensAgreeWithTheirPattern) {
+    const std::regex regex(R"re(([']*[[:alnum:].$_\?@]+[']*))re");
+    const auto inputs = WithRandom({"LD A,'X'", "'A''B'", "''", "' '", "0FFH+LBL$1", "X.Y_Z?@"},
+                                   Characters("A1.$_?@' +-(\xE9"), 8);
+    for (const std::string& text : inputs) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(
+            ScannerMatches(text, [&](std::size_t from, Scan::Match& match,
+                                     std::size_t&) { return Scan::FindToken(text, from, match); }),
+            RegexMatches(text, regex));
+    }
+}
+
+TEST(PreparationScanners, IndexedFormAgreesWithItsPattern) {
+    const std::regex regex(
+        R"re(^\([[:space:]]*(IX|IY)[[:space:]]*(\+|-)+[[:space:]]*[[:alnum:]]*[[:space:]]*\))re");
+    const auto inputs =
+        WithRandom({"(IX+5)", "(IY-OFS)", "( IX + 5 )", "(IX+-5)+3", "(IX)", "(IX+5", "X(IX+5)",
+                    "(IZ+5)", "(IX+L_1)"},
+                   {"(", ")", " ", "\t", "IX", "IY", "I", "+", "-", "5", "A", "_", "\n"}, 9);
+    for (const std::string& text : inputs) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(Scan::IsIndexedForm(text), std::regex_search(text, regex));
+    }
+}
+
+TEST(PreparationScanners, LocationCounterAgreesWithItsPattern) {
+    const std::regex regex(
+        R"re((^|[[:space:]]|([\(\)\+\-\*\/])+)[$]{1}([\(\)\+\-\*\/]+|[[:space:]]{1}|$)(?=([^\']*\'[^\']*\')*[^\']*$))re");
+    const auto inputs = WithRandom({"$", "$+2", "2+$", "$-$", "'$'", "($)", "MY$LABEL", "$ $",
+                                    "'A'+$", "$+'A'", "'$+1'", "++$--", "$$"},
+                                   Characters("$ '+-()*/A1\t"), 10);
+    for (const std::string& text : inputs) {
+        SCOPED_TRACE(text);
+        const Scan::LocationCounterScanner scanner(text);
+        ASSERT_EQ(ScannerMatches(text,
+                                 [&](std::size_t from, Scan::Match& match, std::size_t& dollar) {
+                                     return scanner.Find(from, match, dollar);
+                                 }),
+                  RegexMatches(text, regex));
+    }
+}
+
+TEST(PreparationScanners, DollarNamesAgreeWithTheirPattern) {
+    const std::regex regex(R"re([[:alpha:]\?@]+[[:alnum:]$\?@]+[$][[:alnum:]_]+)re");
+    const auto inputs =
+        WithRandom({"MY$LABEL+1", "A$B", "AB$C$D", "1$000B", "X$Y+AB$CD", "AB$_", "?@$1", "AB$$C"},
+                   Characters("AB1$_?@ +"), 10);
+    for (const std::string& text : inputs) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(ScannerMatches(text,
+                                 [&](std::size_t from, Scan::Match& match, std::size_t&) {
+                                     return Scan::FindDollarName(text, from, match);
+                                 }),
+                  RegexMatches(text, regex));
+    }
+}
+
+TEST(ReplaceLocationCounter, ReplacesStandAloneDollarsOutsideQuotes) {
+    struct Case {
+        std::string text, result;
+    } cases[] = {
+        {"$",                                             "4096"                                                                                     },
+        {"$+2",                                           "4096+2"                                                                                   },
+        {"2+$",                                           "2+4096"                                                                                   },
+        {"($)",                                           "(4096)"                                                                                   },
+        {"$-$",                                           "4096-$"                                                                                   }, // the first match used up the "-"; the token step takes it
+        {"$ $",                                           "4096 $"                                                                                   },
+        {"'$'",                                           "'$'"                                                                                      }, // a character between quotes
+        {"'$+1'",                                         "'$+1'"                                                                                    },
+        {"'A'+$",                                         "'A'+4096"                                                                                 },
+        {"MY$LABEL",                                      "MY$LABEL"                                                                                 },
+        {"$$",                                            "$$"                                                                                       },
+        {"",                                              ""                                                                                         },
+        {"$ + $ + $ + $ + $ + $ + $ + $ + $ + $ + $ + $", // more than ten
+         "4096 + 4096 + 4096 + 4096 + 4096 + 4096 + 4096 + 4096 + 4096 + 4096 + 4096 + 4096"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        ReplaceLocationCounter(text, 0x1000);
+        EXPECT_EQ(text, c.result);
+    }
+}
+
+TEST(StripDollarsInNames, RemovesDollarsFromNamesOnly) {
+    struct Case {
+        std::string text, result;
+    } cases[] = {
+        {"MY$LABEL+1", "MYLABEL+1"},
+        {"A$B",        "A$B"      }, // two characters must stand before the "$"
+        {"AB$C$D",     "ABCD"     },
+        {"1$000B",     "1$000B"   },
+        {"X$Y+AB$CD",  "X$Y+ABCD" },
+        {"AB$$C",      "ABC"      }, // the middle class takes a "$" too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StripDollarsInNames(c.text), c.result);
+    }
+}
+
+TEST(ReplaceWholeWord, FirstOccurrenceDecidesAndExceptionLetterProtects) {
+    struct Case {
+        std::string text;
+        int number;
+        std::string result;
+    } cases[] = {
+        {"1 OR 2 XOR 3",  4,  "1 | 2 XOR 3"},
+        {"1 AND 2",       3,  "1 & 2"      },
+        {"AND 2",         3,  "& 2"        },
+        {"1 AND",         3,  "1 AND"      }, // no right neighbour
+        {"1#AND 2",       3,  "1#AND 2"    }, // "#" is below 29H
+        {"1 AND 2 AND 3", 3,  "1 & 2 & 3"  },
+        {"BAND AND 1",    3,  "B& & 1"     }, // the whole-text form reaches into names
+        {"5 MOD 3",       6,  "5  %  3"    },
+        {"A SHR 8",       1,  "A  #  8"    },
+        {"1 NE 2",        9,  "1 <> 2"     },
+        {"1 EQ 2",        11, "1 EQ 2"     }, // numbers from 11 on are no words
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        ReplaceOperatorWord(text, c.number);
+        EXPECT_EQ(text, c.result);
+    }
+}
+
+TEST(EvaluateExpression, ValuesFlagsAndDiagnostics) {
+    HandlerFixture fixture;
+    Z80Parser& parser = fixture.parser;
+    parser.DefineLabel(LabelEntry{"LBL", Kind::kEqu, 0x1234, 1});
+    parser.DefineLabel(LabelEntry{"OFS", Kind::kEqu, 3, 1});
+    parser.DefineLabel(LabelEntry{"ORIGIN", Kind::kEqu, 100, 1});
+    parser.DefineLabel(LabelEntry{"MYLABEL", Kind::kEqu, 5, 1});
+    struct Case {
+        std::string text;
+        int pass;
+        uint16_t value;
+        int32_t error;
+        bool undefined;
+        bool referenced;
+        std::string prepared;
+        std::string parserMessage; // the console's "Math Parser Error" line, if any
+    } cases[] = {
+        {"HIGH LBL",        2, 0x12,   0,                   false, true,  " 18",           ""                },
+        {"HIGH(LBL)",       2, 0x12,   0,                   false, true,  "(18)",          ""                },
+        {"LOW(LBL)",        2, 0x34,   0,                   false, true,  "(52)",          ""                },
+        {"LBL SHR 8",       2, 0x12,   0,                   false, true,  "4660  #  8",    ""                },
+        {"LBL AND 0FFH",    2, 0x34,   0,                   false, true,  "4660 & 255",    ""                },
+        {"8000H SHR 1",     2, 0x4000, 0,                   false, false, "-32768  #  1",  ""                },
+        {"0FFH SHL 8",      2, 0xFF00, 0,                   false, false, "255  @  8",     ""                },
+        {"1 OR 2 XOR 3",    2, 1,      0,                   false, false, "1 | 2 ^ 3",     ""                },
+        {"5 MOD 3",         2, 2,      0,                   false, false, "5  %  3",       ""                },
+        {"NOT 0",           2, 0xFFFF, 0,                   false, false, "~ 0",           ""                },
+        {"0FFFFH AND 0FFH", 2, 0xFF,   0,                   false, false, "-1 & 255",      ""                },
+        {"LBL",             2, 0x1234, 0,                   false, true,  "4660",          ""                },
+        {"'A'",             2, 65,     0,                   false, false, "65",            ""                },
+        {"'AB'",            2, 0x4142, 0,                   false, false, "16706",         ""                },
+        {"1+'A'",           2, 66,     0,                   false, false, "1+65",          ""                },
+        {"'$'",             2, 36,     0,                   false, false, "36",            ""                },
+        {"'$'+1",           2, 37,     0,                   false, false, "36+1",          ""                },
+        {"' '",             2, 32,     0,                   false, false, "' '",           ""                },
+        {"'\xE9'",          2, 0xE9,   0,                   false, false, "'\xE9'",        ""                }, // above 7FH: the unsigned code
+        {"A",               2, 65,     0,                   false, false, "65",            ""                },
+        {"(IX+5)",          2, 5,      0,                   false, false, "5",             ""                },
+        {"(IX-5)",          2, 0xFFFB, 0,                   false, false, "-5",            ""                },
+        {"(IY-OFS)",        2, 0xFFFD, 0,                   false, true,  "-3",            ""                },
+        {"(IX-0AH)",        2, 0xFFF6, 0,                   false, false, "-10",           ""                },
+        {"$",               2, 0x1000, 0,                   false, false, "4096",          ""                },
+        {"$+2",             2, 0x1002, 0,                   false, false, "4096+2",        ""                },
+        {"2+$",             2, 0x1002, 0,                   false, false, "2+4096",        ""                },
+        {"$-$",             2, 0,      0,                   false, false, "4096-4096",     ""                },
+        {"0FFFFH",          2, 0xFFFF, 0,                   false, false, "-1",            ""                },
+        {"10000H",          2, 0,      0,                   false, false, "0",             ""                },
+        {"7FFFH+7FFFH+2",   2, 0,      Err::kValueTooLarge, true,  false, "32767+32767+2", ""                },
+        {"7/2",             2, 4,      0,                   false, false, "7/2",           ""                },
+        {"-7/2",            2, 0xFFFC, 0,                   false, false, "-7/2",          ""                },
+        {"0.4+0",           2, 0,      0,                   false, false, "0.4+0",         ""                },
+        {"-1",              2, 0xFFFF, 0,                   false, false, "-1",            ""                },
+        {"2<1",             2, 0,      0,                   false, false, "2<1",           ""                },
+        {"(5)",             2, 5,      0,                   false, false, "(5)",           ""                },
+        {"65535.6+0",       2, 0,      Err::kValueTooLarge, true,  false, "65535.6+0",     ""                },
+        {"65535.6",         2, 0xFFFF, 0,                   false, false, "65535.6",       ""                }, // quick-number path
+        {"1.5",             2, 1,      0,                   false, false, "1.5",           ""                },
+        {"1.5+0",           2, 2,      0,                   false, false, "1.5+0",         ""                },
+        {"1E5",             1, 0,      0,                   true,  false, "1E5",           ""                },
+        {"1E5",             2, 1,      Err::kSyntax,        true,  false, "1E5",           ""                },
+        {"0FF",             2, 0,      Err::kSyntax,        true,  false, "0FF",           ""                },
+        {"FFH",             2, 0,      Err::kSyntax,        true,  false, "FFH",
+         "Syntax error in <FFH> in expression <FFH>"                                                         },
+        {"FWD+1",           1, 0,      0,                   true,  false, "FWD+1",         ""                },
+        {"LBL+FWD",         1, 0,      0,                   true,  true,  "4660+FWD",      ""                },
+        {"FWD+1",           2, 0,      Err::kSyntax,        true,  false, "FWD+1",
+         "Syntax error in <FWD> in expression <FWD+1>"                                                       },
+        {"97Q",             2, 0,      Err::kBadNumber,     true,  false, "97Q",           ""                },
+        {"97Q+1",           1, 0,      0,                   true,  false, "97Q+1",         ""                },
+        {"97Q+1",           2, 0,      Err::kMathParser,    true,  false, "97Q+1",
+         "Syntax error in <97Q> in expression <97Q+1>"                                                       },
+        {"HIGH 5",          2, 0,      Err::kMathParser,    true,  false, "HIGH 5",
+         "Syntax error in <HIGH 5> in expression <HIGH 5>"                                                   },
+        {"5/0",             1, 0,      Err::kMathParser,    true,  false, "5/0",           "Division by Zero"},
+        {"SQRT(16)",        2, 4,      0,                   false, false, "SQRT(16)",      ""                },
+        {"POW(2,10)",       2, 1024,   0,                   false, false, "POW(2,10)",     ""                },
+        {"SUM(1,2)",        1, 0,      0,                   true,  false, "SUM(1,2)",      ""                },
+        {"SUM(1,2)",        2, 3,      Err::kSyntax,        true,  false, "SUM(1,2)",      ""                },
+        {"PI*2",            2, 6,      Err::kSyntax,        true,  false, "PI*2",          ""                },
+        {"LOGN(8,1)",       2, 0,      Err::kSyntax,        true,  false, "LOGN(8,1)",     "Division by Zero"},
+        {"",                2, 0,      0,                   false, false, "",              ""                },
+        {"1 OR ORIGIN",     2, 101,    0,                   false, true,  "1 | 100",       ""                }, // a word inside a name stays
+        {"110+10H",         2, 126,    0,                   false, false, "110+16",        ""                }, // each token where it stands
+        {"MY$LABEL+1",      2, 6,      0,                   false, true,  "5+1",           ""                },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " in pass " + std::to_string(c.pass));
+        fixture.NewLine(c.text);
+        parser.pass = c.pass;
+        parser.locationCounter = 0x1000;
+        const std::size_t consoleBefore = fixture.console.str().size();
+        std::string text = c.text;
+        EXPECT_EQ(parser.EvaluateExpression(text), c.value);
+        EXPECT_EQ(RecordedError(fixture), c.error);
+        EXPECT_EQ(parser.undefinedInExpression, c.undefined);
+        EXPECT_EQ(parser.labelReferenced, c.referenced);
+        EXPECT_EQ(text, c.prepared);
+        const std::string console = fixture.console.str().substr(consoleBefore);
+        EXPECT_EQ(console,
+                  c.parserMessage.empty() ? "" : "\nMath Parser Error: " + c.parserMessage + "\n");
+    }
+}
+
+TEST(EvaluateExpression, SecondPassEvaluatesTheFirstPassPreparation) {
+    HandlerFixture fixture;
+    Z80Parser& parser = fixture.parser;
+    parser.DefineLabel(LabelEntry{"BASE", Kind::kEqu, 0x100, 1});
+    parser.locationCounter = 0x20;
+    std::string operand = "BASE+FWD-$";
+    EXPECT_EQ(parser.EvaluateExpression(operand), 0);
+    EXPECT_TRUE(parser.undefinedInExpression);
+    EXPECT_EQ(operand, "256+FWD-32");
+    EXPECT_EQ(RecordedError(fixture), Err::kNone);
+
+    parser.DefineLabel(LabelEntry{"FWD", Kind::kInstructionLabel, 0x40, 2});
+    parser.pass = 2;
+    parser.locationCounter = 0x9999; // "$" was fixed by the first pass
+    EXPECT_EQ(parser.EvaluateExpression(operand), 0x100 + 0x40 - 0x20);
+    EXPECT_FALSE(parser.undefinedInExpression);
+    EXPECT_TRUE(parser.labelReferenced);
+    EXPECT_EQ(RecordedError(fixture), Err::kNone);
+}
+
+TEST(EvaluateExpression, LongAndDeepOperandsEndQuickly) {
+    // `text` followed by copies of `piece` up to `size` characters.
+    auto repeat = [](std::string text, const std::string& piece, std::size_t size) {
+        while (text.size() < size) {
+            text += piece;
+        }
+        return text;
+    };
+    const std::string randomBytes = [] {
+        std::mt19937 random(99);
+        std::string text(10 * 1024, ' ');
+        for (char& c : text) {
+            c = static_cast<char>(random() % 256);
+        }
+        return text;
+    }();
+    struct Case {
+        std::string name;
+        std::string text;
+        bool parserFails;
+    } cases[] = {
+        {"10 000 brackets",  std::string(10000, '(') + "1" + std::string(10000, ')'),                                        false},
+        {"10 000 nested sums",                  repeat("",                "(1+",                    30000) + "1" + std::string(10000,                                           ')'), true},
+        {"10 KB of additions",              repeat("1",                           "+1",                                                         10 * 1024),                                       true},
+        {"10 KB of labels",              repeat("LBL","+LBL",10 * 1024),true},
+        {"10 KB of dollars",repeat("$",          "+$",                                                                  10 * 1024),                                                                                                                                        true},
+        {"10 KB of words", repeat("",                "HIGH LBL OR ",                                 10 * 1024) + "1", true},
+        {"10 KB of quotes",                  repeat("",                    "'A'+'BC'+",                                         10 * 1024) + "1",                                                       true},
+        {"10 KB of digits",              std::string(10 * 1024,                               '7'),                                             false                                                             },
+    };
+    HandlerFixture fixture;
+    fixture.parser.DefineLabel(LabelEntry{"LBL", Kind::kEqu, 1, 1});
+    fixture.parser.pass = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.NewLine();
+        std::string text = c.text;
+        const auto start = std::chrono::steady_clock::now();
+        fixture.parser.EvaluateExpression(text);
+        EXPECT_LT(SecondsSince(start), 1.0);
+        EXPECT_EQ(RecordedError(fixture) == Err::kMathParser, c.parserFails);
+    }
+    // Arbitrary bytes: any value and any diagnostic, but an orderly return.
+    fixture.NewLine();
+    std::string text = randomBytes;
+    const auto start = std::chrono::steady_clock::now();
+    fixture.parser.EvaluateExpression(text);
+    EXPECT_LT(SecondsSince(start), 1.0);
+}
+
+TEST(EvaluateExpression, ArbitraryShortOperandsReturnInOrder) {
+    HandlerFixture fixture;
+    fixture.parser.DefineLabel(LabelEntry{"L", Kind::kEqu, 7, 1});
+    const auto inputs = RandomTexts({"$",
+                                     "'",
+                                     "(",
+                                     ")",
+                                     "IX",
+                                     "+",
+                                     "-",
+                                     "0",
+                                     "1",
+                                     "FH",
+                                     "H",
+                                     "Q",
+                                     "B",
+                                     "L",
+                                     " ",
+                                     "HIGH ",
+                                     "OR",
+                                     "X",
+                                     "*",
+                                     "/",
+                                     ",",
+                                     "\xE9",
+                                     std::string(1, '\0'),
+                                     "E",
+                                     ".",
+                                     "<",
+                                     ">",
+                                     "="},
+                                    3000, 10);
+    for (int pass = 1; pass <= 2; ++pass) {
+        fixture.parser.pass = pass;
+        for (const std::string& input : inputs) {
+            SCOPED_TRACE(input);
+            fixture.NewLine();
+            std::string text = input;
+            fixture.parser.EvaluateExpression(text);
+            const int32_t error = RecordedError(fixture);
+            EXPECT_TRUE(error == Err::kNone || error == Err::kBadNumber ||
+                        error == Err::kMathParser || error == Err::kSyntax ||
+                        error == Err::kValueTooLarge)
+                << error;
+        }
+    }
+}
