@@ -34,15 +34,14 @@ bool IsNameChar(char ch) {
            ch == '@' || ch == '$';
 }
 
-// True when the operand uses the location counter: a '$' outside quotes that is not part of a
-// name such as MY$LABEL.
+// True when the operand uses the location counter: a '$' outside quotes that starts a token,
+// as opposed to one inside a name such as MY$LABEL.
 bool RefersToLocationCounter(std::string_view text) {
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\'') {
             quoted = !quoted;
-        } else if (!quoted && text[i] == '$' && (i == 0 || !IsNameChar(text[i - 1])) &&
-                   (i + 1 == text.size() || !IsNameChar(text[i + 1]))) {
+        } else if (!quoted && text[i] == '$' && (i == 0 || !IsNameChar(text[i - 1]))) {
             return true;
         }
     }

@@ -142,6 +142,7 @@ TEST(HandleInstruction, CountsRelativeJumpsFromTheNextInstruction) {
     EXPECT_EQ(program.Statement("JR NZ,L").bytes, "20FC");
     EXPECT_EQ(program.Statement("JR $+129").bytes, "187F");
     EXPECT_EQ(program.Statement("JR C,$-126").bytes, "3880");
+    EXPECT_EQ(program.Statement("JR '$'").bytes, "1824"); // a quoted '$' is the number 36
     StatementRecord& far = program.Statement("JR $+130");
     EXPECT_EQ(far.errorCode, Err::kRelativeJumpRange);
     StatementRecord& back = program.Statement("DJNZ L-200H");
