@@ -65,8 +65,9 @@ int RunAssembler(const std::string& path) {
     std::cout << parser->linesRead << " LINES READ"
               << " AND " << parser->statementsEvaluated << " INSTRUCTIONS EVALUATED IN "
               << std::setprecision(3) << seconds << " secs" << std::endl;
-    std::cout << "Program Memory Size = " << (parser->endAddress - parser->startAddress) << " Bytes"
-              << '\n';
+    // Addresses are 16-bit: a program that runs past FFFFH still has a positive size.
+    const int32_t memorySize = (parser->endAddress - parser->startAddress) & 0xFFFF;
+    std::cout << "Program Memory Size = " << memorySize << " Bytes" << '\n';
     std::cout.flush();
     const int status = parser->Succeeded() ? 0 : 1;
     if (Platform::InputIsTerminal()) {

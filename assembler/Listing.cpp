@@ -1,9 +1,241 @@
-// Listing file.
-// Placeholder: this subsystem is not built yet.
+// The listing: its header, then every recorded line with its addresses, bytes and diagnostics,
+// in the listing file and, when the echo is on, on the console.
+#include "assembler/ListingFormat.h"
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
+#include "platform/Console.h"
+
+#include <exception>
+
+using ListingFormat::AppendDecimal;
+using ListingFormat::AppendHex;
+using ListingFormat::AppendRight;
+
+namespace {
+
+constexpr size_t kNumberWidth = 4;      // line numbers and addresses
+constexpr size_t kColumnWidth = 20;     // the bytes and the statement columns
+constexpr size_t kLongBytesIndent = 13; // where byte texts too long for their column restart
+constexpr size_t kSymbolNameWidth = 10;
+
+// The two texts one line's listing is built in, and whether each is wanted.
+struct LineOutput {
+    std::string& file;
+    std::string& console;
+    bool toFile;
+    bool toConsole;
+};
+
+// Appends the statement form: line number, address, expansion mark, bytes, statement and, in
+// the file, the line's comment.
+void AppendStatementForm(uint32_t position, const LineRecord& line,
+                         const StatementRecord& statement, LineOutput& out) {
+    if (out.toFile) {
+        std::string& text = out.file;
+        AppendDecimal(text, line.lineNumber, kNumberWidth, ' ');
+        text.append(9, ' ');
+        AppendHex(text, statement.address, kNumberWidth, ' ');
+        if (statement.fromExpansion) {
+            text += '+';
+        }
+        if (statement.bytes.size() > kColumnWidth) {
+            text += '\n';
+            text.append(kLongBytesIndent, ' ');
+        }
+        AppendRight(text, statement.bytes, kColumnWidth);
+        text.append(2, ' ');
+        AppendRight(text, statement.text, kColumnWidth);
+        text.append(2, ' ');
+        if (!statement.inMacroDefinition) {
+            text += line.comment;
+        }
+        text += '\n';
+    }
+    if (out.toConsole) {
+        std::string& text = out.console;
+        AppendDecimal(text, position, kNumberWidth, '0');
+        text.append(9, ' ');
+        AppendHex(text, statement.address, kNumberWidth, '0');
+        text.append(3, ' ');
+        if (statement.fromExpansion) {
+            text += '+';
+        }
+        AppendRight(text, statement.bytes, kColumnWidth);
+        text.append(2, ' ');
+        AppendRight(text, statement.text, kColumnWidth);
+        text.append(2, ' ');
+        text += '\n';
+    }
+}
+
+// Appends the symbol form of an EQU or SET line: line number, symbol name and value, the text.
+void AppendSymbolForm(uint32_t position, const LineRecord& line, const LabelEntry& symbol,
+                      LineOutput& out) {
+    auto append = [&](std::string& text, uint32_t number, bool withComment) {
+        AppendDecimal(text, number, kNumberWidth, '0');
+        text.append(4 + 27, ' ');
+        AppendRight(text, symbol.name, kSymbolNameWidth);
+        text += " = ";
+        AppendHex(text, symbol.value, kNumberWidth, ' ');
+        text.append(3, ' ');
+        text += line.text;
+        if (withComment) {
+            text += line.comment;
+        }
+        text += '\n';
+    };
+    if (out.toFile) {
+        append(out.file, line.lineNumber, true);
+    }
+    if (out.toConsole) {
+        append(out.console, position, false);
+    }
+}
+
+// Counts a statement's diagnostic as an error or a warning, notes the line number, and appends
+// its text after the statement's listing line.
+void HandleErrorCode(Z80Parser& parser, const LineRecord& line, int32_t code, bool extraLineEnd,
+                     LineOutput& out) {
+    if (code == Err::kNone) {
+        return;
+    }
+    if (Err::IsError(code)) {
+        ++parser.errorCount;
+        parser.errorLines.push_back(line.lineNumber);
+    } else {
+        ++parser.warningCount;
+        parser.warningLines.push_back(line.lineNumber);
+    }
+    if (!out.toFile && !out.toConsole) {
+        return;
+    }
+    std::string message = Helpers::ErrorText(code);
+    if (extraLineEnd) {
+        message += '\n';
+    }
+    if (out.toFile) {
+        out.file += message;
+    }
+    if (out.toConsole) {
+        out.console += message;
+    }
+}
+
+// True when the statement at `index` gives no listing line: an empty text, "ENDM", or, inside
+// an expansion or repeat block, a statement followed by one at the same address (only the
+// statements that advance the address, and the last, are shown). A statement whose diagnostic
+// has not been printed yet is always shown, so that every diagnostic is printed and counted.
+bool IsSkipped(const std::vector<StatementRecord>& statements, size_t index,
+               bool diagnosticPrinted) {
+    const StatementRecord& statement = statements[index];
+    if (statement.errorCode != Err::kNone && !diagnosticPrinted) {
+        return false;
+    }
+    if (statement.text.empty() || statement.text == "ENDM") {
+        return true;
+    }
+    return (statement.fromExpansion || statement.fromRepeatBlock) && !statement.firstOfExpansion &&
+           index + 1 < statements.size() && statements[index + 1].address == statement.address;
+}
+
+} // namespace
 
 void Z80Parser::PrintListingHeader() {
+    if (!listingFile.good()) {
+        return;
+    }
+    std::string header = " TITLE " + title + "\n TIME STAMP: ";
+    const std::string stamp = Platform::LocalTimeStamp();
+    if (!stamp.empty()) {
+        header += stamp;
+        header += '\n';
+    }
+    header += mnemonics8080 ? " OPTIONS: USING 8080/85 MNEMONICS" : " OPTIONS: USING Z80 MNEMONICS";
+    header += registerSubstitution ? ", REGISTER NAME SUBSTITUTE ACTIVE"
+                                   : ", REGISTER NAME SUBSTITUTE DISABLED";
+    header += registerOffset ? " OPTIONS: USING REG OFFSET ACTIVE"
+                             : " OPTIONS: USING REG OFFSET DISABLED";
+    header += '\n';
+    listingFile << header;
 }
+
 void Z80Parser::PrintListingLine() {
+    if (currentLine >= lines.size()) {
+        return;
+    }
+    const LineRecord& line = lines[currentLine];
+    try {
+        if (omitLibraryLines &&
+            (line.fromLibrary || (!line.statements.empty() && line.statements[0].fromLibrary))) {
+            return;
+        }
+        listingLineText.clear();
+        consoleLineText.clear();
+        LineOutput out{listingLineText, consoleLineText, listingFile.good(), !consoleListingOff};
+        const uint32_t position = currentLine + 1;
+
+        if (line.isCommentLine) {
+            // A whole-line comment is listed as it stands in the source; the recorder put a
+            // space in front of it.
+            std::string_view comment = line.comment;
+            if (!comment.empty() && comment[0] == ' ') {
+                comment.remove_prefix(1);
+            }
+            if (out.toFile) {
+                listingLineText += comment;
+                listingLineText += '\n';
+            }
+        } else {
+            const std::vector<StatementRecord>& statements = line.statements;
+            size_t first = 0;
+            bool firstDiagnosticPrinted = false;
+            bool commentShown = false;
+            if (line.symbolIndex != kNoSymbol) {
+                const LabelEntry& symbol = labels.at(line.symbolIndex);
+                if (symbol.kind == Kind::kEqu || symbol.kind == Kind::kSet) {
+                    AppendSymbolForm(position, line, symbol, out);
+                    commentShown = true;
+                    if (!statements.empty()) {
+                        HandleErrorCode(*this, line, statements[0].errorCode, true, out);
+                        firstDiagnosticPrinted = true;
+                        // Outside an expansion the symbol form stands for the first statement;
+                        // the expansion of a macro call that defined the symbol is listed whole.
+                        if (!statements[0].fromExpansion) {
+                            first = 1;
+                        }
+                    }
+                }
+            }
+            for (size_t i = first; i < statements.size(); ++i) {
+                const bool diagnosticPrinted = firstDiagnosticPrinted && i == 0;
+                if (IsSkipped(statements, i, diagnosticPrinted)) {
+                    continue;
+                }
+                AppendStatementForm(position, line, statements[i], out);
+                commentShown = commentShown || !statements[i].inMacroDefinition;
+                if (!diagnosticPrinted) {
+                    HandleErrorCode(*this, line, statements[i].errorCode, false, out);
+                }
+            }
+            // A comment that ends none of the line's listing lines (an indented comment, a
+            // comment after ENDM or in a macro body) stands on a line of its own before them.
+            if (!commentShown && !line.comment.empty() && out.toFile) {
+                listingLineText.insert(0, 1, '\n');
+                listingLineText.insert(0, line.comment);
+            }
+        }
+
+        if (out.toFile && !listingLineText.empty()) {
+            listingFile.write(listingLineText.data(),
+                              static_cast<std::streamsize>(listingLineText.size()));
+        }
+        if (out.toConsole && !consoleLineText.empty()) {
+            console.write(consoleLineText.data(),
+                          static_cast<std::streamsize>(consoleLineText.size()));
+        }
+    } catch (const std::exception& failure) {
+        ReportInternalFailure("Error Printing Pass2: ", failure.what(), __LINE__, "Z80Parser",
+                              "  of File: ");
+        console << " TXT File Line = " << line.lineNumber << '\n';
+    }
 }

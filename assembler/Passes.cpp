@@ -179,6 +179,7 @@ void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
         }
         record.text = line;
         record.lineNumber = inputSource == 1 ? mainLineCount : libraryLineCount;
+        record.fromLibrary = inputSource == 2;
         lines.push_back(std::move(record));
         currentLine = static_cast<uint32_t>(lines.size() - 1);
         currentStatement = 0;

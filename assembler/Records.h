@@ -36,6 +36,7 @@ struct LineRecord {
     uint32_t lineNumber = 0;
     uint32_t symbolIndex = kNoSymbol; // position in labels of the EQU/SET symbol defined here
     bool isCommentLine = false;       // a whole-line comment (first column '*' or ';')
+    bool fromLibrary = false;         // read from a macro library file
     std::vector<StatementRecord> statements;
 };
 

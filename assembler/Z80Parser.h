@@ -303,16 +303,23 @@ public:
 
     // ---- Listing (assembler/Listing.cpp) ----
 
+    // Writes the title, time-stamp and options lines at the top of the listing file.
     void PrintListingHeader();
+    // Lists the line at `currentLine` in the listing file, and on the console unless
+    // `consoleListingOff`, and counts the diagnostics it prints.
     void PrintListingLine();
 
     uint32_t errorCount = 0;
     uint32_t warningCount = 0;
-    std::vector<uint32_t> errorLines;
+    std::vector<uint32_t> errorLines; // line numbers, in listing order
     std::vector<uint32_t> warningLines;
+    std::string listingLineText; // the file text of the line being listed, reused line to line
+    std::string consoleLineText; // its console echo
 
     // ---- Label table and summary (assembler/LabelTable.cpp) ----
 
+    // Prints the label table, sorted by name, and the error and warning summary. `labels`
+    // keeps its definition order.
     void PrintLabelTable();
 
     // ---- Intel HEX output (assembler/HexOutput.cpp) ----

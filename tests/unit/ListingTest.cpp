@@ -1,0 +1,541 @@
+// The listing of recorded lines, its header, the label table and the summary, driven from
+// hand-made records so that every column and every rule is pinned down exactly.
+#include "TestSupport.h"
+#include "helpers/Helpers.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <streambuf>
+
+namespace {
+
+// A parser whose listing file is a scratch file, with records made by hand.
+struct ListingFixture {
+    ListingFixture() : parser(scratch.path + "unit.asm", console) {
+        parser.listingFile.open(scratch.path + "unit.txt");
+    }
+
+    // Appends a line record; returns its index.
+    size_t AddLine(uint32_t lineNumber, std::string text, std::string comment = "") {
+        LineRecord line;
+        line.lineNumber = lineNumber;
+        line.text = std::move(text);
+        line.comment = std::move(comment);
+        parser.lines.push_back(std::move(line));
+        return parser.lines.size() - 1;
+    }
+    // Appends a whole-line comment as the first pass records it.
+    void AddCommentLine(uint32_t lineNumber, const std::string& source) {
+        const size_t index = AddLine(lineNumber, " " + source, " " + source);
+        parser.lines[index].isCommentLine = true;
+    }
+    // Appends a statement record to line `line`.
+    StatementRecord& AddStatement(size_t line, std::string text, uint16_t address,
+                                  std::string bytes = "", int32_t errorCode = Err::kNone) {
+        StatementRecord statement;
+        statement.text = std::move(text);
+        statement.address = address;
+        statement.bytes = std::move(bytes);
+        statement.errorCode = errorCode;
+        parser.lines[line].statements.push_back(std::move(statement));
+        return parser.lines[line].statements.back();
+    }
+    void AddLabel(std::string name, int32_t kind, uint16_t value, uint32_t definingLine = 1) {
+        parser.labels.push_back(LabelEntry{std::move(name), kind, value, definingLine});
+    }
+    // Lists every line and returns the listing file's text.
+    std::string ListAll() {
+        for (parser.currentLine = 0; parser.currentLine < parser.lines.size();
+             ++parser.currentLine) {
+            parser.PrintListingLine();
+        }
+        return FileText();
+    }
+    std::string FileText() {
+        parser.listingFile.flush();
+        return ReadFileText(scratch.path + "unit.txt");
+    }
+
+    ScratchFolder scratch;
+    std::ostringstream console;
+    Z80Parser parser;
+};
+
+// A stream buffer on which every write fails.
+struct FailingBuffer : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+} // namespace
+
+TEST(ListingLine, StatementFormColumns) {
+    // clang-format off
+    struct Case {
+        const char* name;
+        uint32_t lineNumber;
+        uint16_t address;
+        const char* bytes;
+        const char* text;
+        const char* comment;
+        bool fromExpansion;
+        const char* file;
+        const char* console;
+    } cases[] = {
+        {"plain", 12, 0x1F, "3E05", "LD A,5", "; load", false,
+         "  12           1F                3E05                LD A,5  ; load\n",
+         "0001         001F                   3E05                LD A,5  \n"},
+        {"no bytes, no comment, address 0", 7, 0, "", "START:", "", false,
+         "   7            0                                    START:  \n",
+         "0001         0000                                       START:  \n"},
+        {"expansion mark", 4, 0xABCD, "00", "NOP", "", true,
+         "   4         ABCD+                  00                   NOP  \n",
+         "0001         ABCD   +                  00                   NOP  \n"},
+        {"20 characters of bytes stay on the line", 5, 0x100, "0102030405060708090A", "DB 1", "",
+         false,
+         "   5          1000102030405060708090A                  DB 1  \n",
+         "0001         0100   0102030405060708090A                  DB 1  \n"},
+        {"11 bytes move to a second file line", 3, 0x1000, "0102030405060708090A0B",
+         "DB 1,2,3,4,5,6,7,8,9,10,11", "; eleven", true,
+         "   3         1000+\n"
+         "             0102030405060708090A0B  DB 1,2,3,4,5,6,7,8,9,10,11  ; eleven\n",
+         "0001         1000   +0102030405060708090A0B  DB 1,2,3,4,5,6,7,8,9,10,11  \n"},
+        {"wide line number", 123456, 0xFFFF, "C9", "RET", "", false,
+         "123456         FFFF                  C9                   RET  \n",
+         "0001         FFFF                     C9                   RET  \n"},
+        // clang-format on
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListingFixture fixture;
+        fixture.parser.consoleListingOff = false;
+        const size_t line = fixture.AddLine(c.lineNumber, "", c.comment);
+        fixture.AddStatement(line, c.text, c.address, c.bytes).fromExpansion = c.fromExpansion;
+        EXPECT_EQ(fixture.ListAll(), c.file);
+        EXPECT_EQ(fixture.console.str(), c.console);
+    }
+}
+
+TEST(ListingLine, ConsoleNumbersCountRecordedLinesAndFileNumbersAreTheLines) {
+    ListingFixture fixture;
+    fixture.parser.consoleListingOff = false;
+    fixture.AddLine(1, "");
+    fixture.AddStatement(fixture.AddLine(10, ""), "NOP", 0, "00");
+    // A library line: numbered among library lines in the file.
+    StatementRecord& library = fixture.AddStatement(fixture.AddLine(2, ""), "RET", 1, "C9");
+    library.fromLibrary = true;
+    EXPECT_EQ(fixture.ListAll(), "  10            0                  00                   NOP  \n"
+                                 "   2            1                  C9                   RET  \n");
+    EXPECT_EQ(fixture.console.str(),
+              "0002         0000                     00                   NOP  \n"
+              "0003         0001                     C9                   RET  \n");
+}
+
+TEST(ListingLine, SkipsEmptyEndmAndExpansionStatementsThatDoNotAdvance) {
+    ListingFixture fixture;
+    const size_t call = fixture.AddLine(9, "", "; c");
+    auto expanded = [&](const char* text, uint16_t address, const char* bytes = "",
+                        int32_t code = Err::kNone) -> StatementRecord& {
+        StatementRecord& statement = fixture.AddStatement(call, text, address, bytes, code);
+        statement.fromExpansion = true;
+        return statement;
+    };
+    expanded("M1 5", 0x100).firstOfExpansion = true; // the call itself: always shown
+    expanded("LD A,5", 0x100, "3E05");               // advances: shown
+    expanded("X SET 1", 0x102);                      // does not advance: skipped
+    expanded("", 0x102);                             // empty: skipped
+    StatementRecord& repeated = fixture.AddStatement(call, "NOP", 0x102, "00");
+    repeated.fromRepeatBlock = true;  // a repeat block statement that advances: shown
+    expanded("ENDM", 0x103);          // never shown
+    expanded("DS 0", 0x103, "", 203); // does not advance, but carries a warning: shown
+    expanded("IF 1", 0x103);          // the last: shown
+    const size_t labels = fixture.AddLine(10, "");
+    fixture.AddStatement(labels, "A:", 0x200); // not from an expansion: shown at equal addresses
+    fixture.AddStatement(labels, "B:", 0x200);
+
+    EXPECT_EQ(fixture.ListAll(),
+              "   9          100+                                      M1 5  ; c\n"
+              "   9          100+                3E05                LD A,5  ; c\n"
+              "   9          102                  00                   NOP  ; c\n"
+              "   9          103+                                      DS 0  ; c\n" +
+                  Helpers::ErrorText(203) +
+                  "   9          103+                                      IF 1  ; c\n"
+                  "  10          200                                        A:  \n"
+                  "  10          200                                        B:  \n");
+    EXPECT_EQ(fixture.parser.warningLines, std::vector<uint32_t>{9});
+}
+
+TEST(ListingLine, DiagnosticsAreCountedAndPrintedAfterTheirStatement) {
+    ListingFixture fixture;
+    fixture.parser.consoleListingOff = false;
+    fixture.AddStatement(fixture.AddLine(7, ""), "LD A,Q", 0, "3E00", Err::kSyntax);
+    const size_t three = fixture.AddLine(8, "");
+    fixture.AddStatement(three, "DS 0", 2, "", Err::kReservingZero);
+    fixture.AddStatement(three, "ENDIF", 2, "", Err::kEndifWithoutIf);
+    fixture.AddStatement(three, "NOP", 2, "00");
+    fixture.AddStatement(fixture.AddLine(19, ""), "JP", 3, "", Err::kMissingOperand);
+    // The first code below 200 is an error, the first code from 200 a warning; an unlisted
+    // negative code is an error.
+    fixture.AddStatement(fixture.AddLine(20, ""), "X", 3, "", 199);
+    fixture.AddStatement(fixture.AddLine(21, ""), "Y", 3, "", Err::kFirstWarning);
+    fixture.AddStatement(fixture.AddLine(22, ""), "Z", 3, "", -1);
+
+    const std::string listing = fixture.ListAll();
+    EXPECT_EQ(fixture.parser.errorCount, 4u);
+    EXPECT_EQ(fixture.parser.errorLines, (std::vector<uint32_t>{7, 19, 20, 22}));
+    EXPECT_EQ(fixture.parser.warningCount, 3u);
+    EXPECT_EQ(fixture.parser.warningLines, (std::vector<uint32_t>{8, 8, 21}));
+    EXPECT_EQ(listing.substr(0, listing.find("   8")),
+              "   7            0                3E00                LD A,Q  \n"
+              "********** ERROR *********  SYNTAX ERROR (MAYBE UNKNOWN LABEL OR  HEX NUMBER NOT "
+              "STARTING WITH DIGIT)\n");
+    EXPECT_NE(listing.find("ENDIF  \n********** WARNING *******  ENDIF WITHOUT IF\n   8"),
+              std::string::npos);
+    EXPECT_NE(listing.find("Y  \n********** WARNING *******  UNKNOWN ERROR\n"), std::string::npos);
+    EXPECT_NE(listing.find("Z  \n********** ERROR *********  UNKNOWN ERROR\n"), std::string::npos);
+    // The console shows the same diagnostics under its own columns.
+    EXPECT_EQ(fixture.console.str().substr(0, fixture.console.str().find("0002")),
+              "0001         0000                   3E00                LD A,Q  \n" +
+                  Helpers::ErrorText(Err::kSyntax));
+}
+
+TEST(ListingLine, SymbolForm) {
+    // clang-format off
+    struct Case {
+        const char* name;
+        const char* symbol;
+        int32_t kind;
+        uint16_t value;
+        const char* comment;
+        int32_t errorCode;
+        const char* file;
+        const char* console;
+    } cases[] = {
+        {"EQU", "COUNT", Kind::kEqu, 0x1F, "; count", Err::kNone,
+         "0005                                    COUNT =   1F   COUNT EQU 1FH ; count\n",
+         "0002                                    COUNT =   1F   COUNT EQU 1FH \n"},
+        {"SET, a long name, FFFF", "A_VERY_LONG_NAME", Kind::kSet, 0xFFFF, "", Err::kNone,
+         "0005                               A_VERY_LONG_NAME = FFFF   COUNT EQU 1FH \n",
+         "0002                               A_VERY_LONG_NAME = FFFF   COUNT EQU 1FH \n"},
+        {"an error takes one more line end", "COUNT", Kind::kEqu, 0, "", Err::kDuplicateLabel,
+         "0005                                    COUNT =    0   COUNT EQU 1FH \n"
+         "********** ERROR *********  DUPLICATE LABEL\n\n",
+         "0002                                    COUNT =    0   COUNT EQU 1FH \n"
+         "********** ERROR *********  DUPLICATE LABEL\n\n"},
+        // clang-format on
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListingFixture fixture;
+        fixture.parser.consoleListingOff = false;
+        fixture.AddLabel("OTHER", Kind::kInstructionLabel, 0);
+        fixture.AddLabel(c.symbol, c.kind, c.value);
+        fixture.AddLine(1, "");
+        const size_t line = fixture.AddLine(5, "COUNT EQU 1FH ", c.comment);
+        fixture.parser.lines[line].symbolIndex = 1;
+        fixture.AddStatement(line, "COUNT EQU 1FH", 0x40, "", c.errorCode);
+        EXPECT_EQ(fixture.ListAll(), c.file);
+        EXPECT_EQ(fixture.console.str(), c.console);
+        EXPECT_EQ(fixture.parser.errorLines.size(), c.errorCode == Err::kNone ? 0u : 1u);
+    }
+}
+
+TEST(ListingLine, SymbolFormOnlyForEquAndSetSymbols) {
+    ListingFixture fixture;
+    fixture.AddLabel("LOOP", Kind::kRepeatLabel, 0x10);
+    const size_t line = fixture.AddLine(3, "LOOP: REPT 2");
+    fixture.parser.lines[line].symbolIndex = 0;
+    fixture.AddStatement(line, "LOOP: REPT 2", 0x10);
+    EXPECT_EQ(fixture.ListAll(), "   3           10                              LOOP: REPT 2  \n");
+}
+
+TEST(ListingLine, SymbolLinesListTheirOtherStatements) {
+    ListingFixture fixture;
+    fixture.AddLabel("X", Kind::kEqu, 5);
+    fixture.AddLabel("Y", Kind::kEqu, 6);
+    // A second statement on an EQU line is listed with its bytes and counted.
+    const size_t plain = fixture.AddLine(1, "X EQU 5 ! NOP");
+    fixture.parser.lines[plain].symbolIndex = 0;
+    fixture.AddStatement(plain, "X EQU 5", 0);
+    fixture.AddStatement(plain, "NOP", 0, "00", Err::kSyntax);
+    // A macro call whose expansion defines a symbol: the symbol form, then the whole
+    // expansion; the call's own diagnostic is counted once.
+    const size_t call = fixture.AddLine(2, "DEFY");
+    fixture.parser.lines[call].symbolIndex = 1;
+    StatementRecord& head = fixture.AddStatement(call, "DEFY", 1, "", Err::kMissingMacroParams);
+    head.fromExpansion = head.firstOfExpansion = true;
+    fixture.AddStatement(call, "Y EQU 6", 1).fromExpansion = true;
+    fixture.AddStatement(call, "RET", 1, "C9").fromExpansion = true;
+
+    EXPECT_EQ(fixture.ListAll(),
+              "0001                                        X =    5   X EQU 5 ! NOP\n"
+              "   1            0                  00                   NOP  \n" +
+                  Helpers::ErrorText(Err::kSyntax) +
+                  "0002                                        Y =    6   DEFY\n" +
+                  Helpers::ErrorText(Err::kMissingMacroParams) + "\n" +
+                  "   2            1+                                      DEFY  \n"
+                  "   2            1+                  C9                   RET  \n");
+    EXPECT_EQ(fixture.parser.errorLines, std::vector<uint32_t>{1});
+    EXPECT_EQ(fixture.parser.warningLines, std::vector<uint32_t>{2});
+}
+
+TEST(ListingLine, CommentsAreListedOnce) {
+    ListingFixture fixture;
+    fixture.parser.consoleListingOff = false;
+    fixture.AddCommentLine(1, "* whole-line comment");
+    fixture.AddCommentLine(2, ";");
+    const size_t split = fixture.AddLine(3, "NOP ! NOP ! NOP ", "; three");
+    for (uint16_t address = 0; address < 3; ++address) {
+        fixture.AddStatement(split, "NOP", address, "00");
+    }
+    fixture.AddLine(4, "", "; indented comment"); // no statement
+    fixture.AddLine(5, "");                       // an empty line gives nothing
+    fixture.AddStatement(fixture.AddLine(6, "ENDM ", "; end of body"), "ENDM", 3);
+    const size_t body = fixture.AddLine(7, "LD A,B ", "; in a macro body");
+    fixture.AddStatement(body, "LD A,B", 3).inMacroDefinition = true;
+
+    EXPECT_EQ(fixture.ListAll(),
+              "* whole-line comment\n"
+              ";\n"
+              "   3            0                  00                   NOP  ; three\n"
+              "   3            1                  00                   NOP  ; three\n"
+              "   3            2                  00                   NOP  ; three\n"
+              "; indented comment\n"
+              "; end of body\n"
+              "; in a macro body\n"
+              "   7            3                                    LD A,B  \n");
+    // The console echo shows statement lines only.
+    EXPECT_EQ(fixture.console.str(),
+              "0003         0000                     00                   NOP  \n"
+              "0003         0001                     00                   NOP  \n"
+              "0003         0002                     00                   NOP  \n"
+              "0007         0003                                       LD A,B  \n");
+}
+
+TEST(ListingLine, ConsoleEchoOnlyWhenSwitchedOn) {
+    for (bool off : {true, false}) {
+        SCOPED_TRACE(off);
+        ListingFixture fixture;
+        fixture.parser.consoleListingOff = off;
+        fixture.AddStatement(fixture.AddLine(1, ""), "JP", 0, "", Err::kMissingOperand);
+        EXPECT_NE(fixture.ListAll(), "");
+        EXPECT_EQ(fixture.console.str().empty(), off);
+        EXPECT_EQ(fixture.parser.errorCount, 1u);
+    }
+}
+
+TEST(ListingLine, LibraryLinesLeftOutUnderNotLibList) {
+    ListingFixture fixture;
+    fixture.parser.consoleListingOff = false;
+    fixture.parser.omitLibraryLines = true;
+    fixture.AddStatement(fixture.AddLine(4, "MACLIB LIB"), "MACLIB LIB", 0);
+    fixture.AddCommentLine(1, "; library comment");
+    fixture.parser.lines.back().fromLibrary = true;
+    const size_t inLibrary = fixture.AddLine(2, "BAD", "; x");
+    fixture.parser.lines[inLibrary].fromLibrary = true;
+    fixture.AddStatement(inLibrary, "BAD", 0, "", Err::kUnknownInstruction).fromLibrary = true;
+    fixture.AddStatement(fixture.AddLine(5, "JP"), "JP", 0, "", Err::kMissingOperand);
+
+    EXPECT_EQ(fixture.ListAll(), "   4            0                                MACLIB LIB  \n"
+                                 "   5            0                                        JP  \n" +
+                                     Helpers::ErrorText(Err::kMissingOperand));
+    EXPECT_EQ(fixture.parser.errorLines, std::vector<uint32_t>{5});
+    EXPECT_EQ(fixture.console.str().find("BAD"), std::string::npos);
+}
+
+TEST(ListingLine, WithoutAListingFileTheConsoleAndTheCountsGoOn) {
+    HandlerFixture fixture; // its listing file was never opened
+    Z80Parser& parser = fixture.parser;
+    parser.consoleListingOff = false;
+    parser.RecordStatement("JP");
+    fixture.Last().errorCode = Err::kMissingOperand;
+    parser.PrintListingHeader();
+    parser.currentLine = 0;
+    parser.PrintListingLine();
+    parser.PrintLabelTable();
+    EXPECT_EQ(parser.errorCount, 1u);
+    EXPECT_EQ(fixture.console.str(),
+              "0001         0000                                           JP  \n" +
+                  Helpers::ErrorText(Err::kMissingOperand) +
+                  "\n================= :LABEL DATA: =============\n"
+                  "NAME                  LINE     VALUE    TYPE\n"
+                  "\n************************** ERRORS DETECTED IN ASSEMBLY  "
+                  "********************************\n"
+                  "\nNumber Errors Detected =   1\n0,\n" +
+                  std::string(97, '*') + "\n\n\n");
+}
+
+TEST(ListingLine, AFailureIsReportedAndTheNextLineIsListed) {
+    ListingFixture fixture;
+    const size_t broken = fixture.AddLine(7, "X EQU 1");
+    fixture.parser.lines[broken].symbolIndex = 5; // no such symbol
+    fixture.AddStatement(broken, "X EQU 1", 0);
+    fixture.AddStatement(fixture.AddLine(8, "NOP"), "NOP", 0, "00");
+    EXPECT_EQ(fixture.ListAll(), "   8            0                  00                   NOP  \n");
+    EXPECT_TRUE(std::regex_match(fixture.console.str(),
+                                 std::regex("Error Printing Pass2: .+ at Line : [0-9]+  of File: "
+                                            "Z80Parser\n TXT File Line = 7\n")))
+        << fixture.console.str();
+}
+
+TEST(ListingHeader, TitleTimeStampAndOptions) {
+    struct Case {
+        bool mnemonics8080, registerSubstitution, registerOffset;
+        const char* options;
+    } cases[] = {
+        {false, false, false,
+         " OPTIONS: USING Z80 MNEMONICS, REGISTER NAME SUBSTITUTE DISABLED OPTIONS: USING REG "
+         "OFFSET DISABLED\n"},
+        {true,  true,  true,
+         " OPTIONS: USING 8080/85 MNEMONICS, REGISTER NAME SUBSTITUTE ACTIVE OPTIONS: USING REG "
+         "OFFSET ACTIVE\n"  },
+        {false, true,  false,
+         " OPTIONS: USING Z80 MNEMONICS, REGISTER NAME SUBSTITUTE ACTIVE OPTIONS: USING REG "
+         "OFFSET DISABLED\n"},
+    };
+    const std::regex layout(" TITLE \n TIME STAMP: (Mon|Tue|Wed|Thu|Fri|Sat|Sun) "
+                            "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] "
+                            "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n(.*\n)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ListingFixture fixture;
+        fixture.parser.mnemonics8080 = c.mnemonics8080;
+        fixture.parser.registerSubstitution = c.registerSubstitution;
+        fixture.parser.registerOffset = c.registerOffset;
+        fixture.parser.PrintListingHeader();
+        std::smatch match;
+        const std::string header = fixture.FileText();
+        ASSERT_TRUE(std::regex_match(header, match, layout)) << header;
+        EXPECT_EQ(match[3].str(), c.options);
+        EXPECT_EQ(fixture.console.str(), ""); // the header goes to the file only
+    }
+}
+
+TEST(LabelTable, SortedByNameBytesShorterFirst) {
+    ListingFixture fixture;
+    uint16_t value = 0;
+    for (const char* name : {"B", "AB", "a", "A", "\xC0", "A1", "AB", "_"}) {
+        fixture.AddLabel(name, Kind::kInstructionLabel, value++);
+    }
+    fixture.parser.PrintLabelTable();
+    // Equal names keep their definition order; the table itself keeps it for every name.
+    EXPECT_EQ(fixture.FileText(), "\n================= :LABEL DATA: =============\n"
+                                  "NAME                  LINE     VALUE    TYPE\n"
+                                  "                   A  0001  0003(00003) FUNC\n"
+                                  "                  A1  0001  0005(00005) FUNC\n"
+                                  "                  AB  0001  0001(00001) FUNC\n"
+                                  "                  AB  0001  0006(00006) FUNC\n"
+                                  "                   B  0001  0000(00000) FUNC\n"
+                                  "                   _  0001  0007(00007) FUNC\n"
+                                  "                   a  0001  0002(00002) FUNC\n"
+                                  "                   \xC0  0001  0004(00004) FUNC\n"
+                                  "\nNO ERRORS FOUND\n\nNO WARNINGS FOUND\n");
+    EXPECT_EQ(fixture.parser.labels[0].name, "B");
+}
+
+TEST(LabelTable, RowLayout) {
+    struct Case {
+        LabelEntry label;
+        const char* row;
+    } cases[] = {
+        {{"START", Kind::kEqu, 0x1F, 12},                  "               START  0012  001F(00031) EQU\n" },
+        {{"N", Kind::kSet, 0xFFFF, 3},                     "                   N  0003  FFFF(65535) SET\n" },
+        {{"ZERO", Kind::kDb, 0, 0},                        "                ZERO  0000  0000(00000) DB\n"  },
+        {{"W", Kind::kDw, 0x1234, 9999},                   "                   W  9999  1234(04660) DW\n"  },
+        {{"S", Kind::kDs, 10, 12345},                      "                   S  12345  000A(00010) DS\n" },
+        {{"L", Kind::kInstructionLabel, 1, 1},             "                   L  0001  0001(00001) FUNC\n"},
+        {{"R", Kind::kRepeatLabel, 1, 1},                  "                   R  0001  0001(00001) FUNC\n"},
+        {{"O", Kind::kOrg, 0x100, 1},                      "                   O  0001  0100(00256)\n"     },
+        {{"LOC", Kind::kLocal, 2, 1},                      "                 LOC  0001  0002(00002)\n"     },
+        {{"A_NAME_OF_TWENTY_FIVE_CHRS", Kind::kEqu, 1, 1},
+         "A_NAME_OF_TWENTY_FIVE_CHRS  0001  0001(00001) EQU\n"                                             },
+    };
+    const std::string heading = "\n================= :LABEL DATA: =============\n"
+                                "NAME                  LINE     VALUE    TYPE\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ListingFixture fixture;
+        fixture.parser.consoleListingOff = false;
+        fixture.parser.labels.push_back(c.label);
+        fixture.parser.PrintLabelTable();
+        const std::string file = fixture.FileText();
+        EXPECT_EQ(file.substr(0, file.find("\nNO ERRORS")), heading + c.row);
+        EXPECT_EQ(fixture.console.str().substr(0, fixture.console.str().find("\nNO ERRORS")),
+                  heading + c.row);
+    }
+}
+
+TEST(LabelTable, Summaries) {
+    // clang-format off
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> errorLines, warningLines;
+        const char* console;
+        const char* file;
+    } cases[] = {
+        {"clean", {}, {},
+         "\nNO ERRORS FOUND\n",
+         "\nNO ERRORS FOUND\n\nNO WARNINGS FOUND\n"},
+        {"two errors", {7, 19}, {},
+         "\n************************** ERRORS DETECTED IN ASSEMBLY  ********************************\n"
+         "\nNumber Errors Detected =   2\n7,19,\n"
+         "*************************************************************************************************"
+         "\n\n\n",
+         "\nNumber Errors Detected =   2\n7,19,\n\nNO WARNINGS FOUND\n"},
+        {"a warning only", {}, {4},
+         "\nNO ERRORS FOUND\n\nNumber Warnings Detected =   1\n4,\n",
+         "\nNO ERRORS FOUND\n\nNumber Warnings Detected =   1\n4,\n"},
+        {"both", {3}, {3, 12},
+         "\n************************** ERRORS DETECTED IN ASSEMBLY  ********************************\n"
+         "\nNumber Errors Detected =   1\n3,\n"
+         "*************************************************************************************************"
+         "\n\n\n"
+         "\nNumber Warnings Detected =   2\n3,12,\n",
+         "\nNumber Errors Detected =   1\n3,\n\nNumber Warnings Detected =   2\n3,12,\n"},
+    };
+    // clang-format on
+    const std::string heading = "\n================= :LABEL DATA: =============\n"
+                                "NAME                  LINE     VALUE    TYPE\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // With the echo off the console shows the summary but not the table.
+        ListingFixture fixture;
+        fixture.AddLabel("X", Kind::kEqu, 1, 2);
+        fixture.parser.errorLines = c.errorLines;
+        fixture.parser.errorCount = static_cast<uint32_t>(c.errorLines.size());
+        fixture.parser.warningLines = c.warningLines;
+        fixture.parser.warningCount = static_cast<uint32_t>(c.warningLines.size());
+        fixture.parser.PrintLabelTable();
+        EXPECT_EQ(fixture.console.str(), c.console);
+        EXPECT_EQ(fixture.FileText(),
+                  heading + "                   X  0002  0001(00001) EQU\n" + c.file);
+    }
+}
+
+TEST(LabelTable, NoSymbolsGiveTheHeadingsOnly) {
+    ListingFixture fixture;
+    fixture.parser.consoleListingOff = false;
+    fixture.parser.PrintLabelTable();
+    const std::string expected = "\n================= :LABEL DATA: =============\n"
+                                 "NAME                  LINE     VALUE    TYPE\n"
+                                 "\nNO ERRORS FOUND\n";
+    EXPECT_EQ(fixture.console.str(), expected);
+    EXPECT_EQ(fixture.FileText(), expected + "\nNO WARNINGS FOUND\n");
+}
+
+TEST(LabelTable, AFailureWhilePrintingIsReported) {
+    ListingFixture fixture;
+    fixture.AddLabel("X", Kind::kEqu, 1);
+    FailingBuffer failing;
+    fixture.parser.listingFile.std::ios::rdbuf(&failing);
+    fixture.parser.listingFile.exceptions(std::ios::badbit);
+    fixture.parser.PrintLabelTable();
+    fixture.parser.listingFile.exceptions(std::ios::goodbit);
+    fixture.parser.listingFile.std::ios::rdbuf(nullptr);
+    EXPECT_TRUE(std::regex_match(
+        fixture.console.str(),
+        std::regex("Error Printing Labels: .+ at Line : [0-9]+Of File: Z80Parser\n")))
+        << fixture.console.str();
+}
