@@ -10,7 +10,7 @@
         LD A,(IX+128)   ; 29
         LD (IY-129),0   ; 29, a literal displacement
         LD B,(IY+FARD)  ; 29 in the second pass
-        DS 200
+        ORG 100H
 FAR:    NOP
 FARD    EQU 200
         END
