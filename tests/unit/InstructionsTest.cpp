@@ -229,3 +229,51 @@ TEST(HandleInstruction, ReportsOperandsStillUndefinedInTheSecondPass) {
     EXPECT_EQ(recordOf(8).errorCode, Err::kDuplicateLabel);
     EXPECT_EQ(recordOf(8).bytes, "3E10");
 }
+
+// Whatever the text, the location counter moves by exactly the bytes written (a deferred RST
+// reserves its one byte for the second pass), with both register options on.
+TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
+    const char* words[] = {"LD",   "JR",  "RST", "BIT",  "SUB", "MVI", "CP", "JP",  "L1:",
+                           "A",    "B+1", "(IX", "+5)",  ",",   "R1",  "$",  "FWD", "'('",
+                           "(HL)", "IY-", "5",   "0FFH", "M",   "AF'", "\t", "-",   "*"};
+    Program program;
+    program.Define("R1", 'C');
+    program.Statement("OPTIONS \\REG_SUB \\REG_OFFSET \\8080");
+    uint32_t seed = 99;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        const uint32_t count = 1 + next() % 5;
+        for (uint32_t k = 0; k < count; ++k) {
+            text += words[next() % std::size(words)];
+            text += next() % 2 == 0 ? " " : "";
+        }
+        const uint32_t before = program.parser.locationCounter;
+        const StatementRecord& record = program.Statement(text);
+        const uint32_t advance = program.parser.locationCounter - before;
+        if (record.fixupKind == 5 && record.pass2Flag != 0) {
+            EXPECT_EQ(advance, 1u) << text;
+            EXPECT_EQ(record.bytes, "") << text;
+        } else {
+            EXPECT_EQ(2 * advance, record.bytes.size()) << text;
+        }
+    }
+    std::vector<size_t> sizes;
+    for (const LineRecord& line : program.parser.lines) {
+        for (const StatementRecord& record : line.statements) {
+            sizes.push_back(record.fixupKind == 5 ? 2 : record.bytes.size());
+        }
+    }
+    program.SecondPass(); // patches placeholders without changing any length
+    size_t index = 0;
+    for (const LineRecord& line : program.parser.lines) {
+        for (const StatementRecord& record : line.statements) {
+            const size_t before = sizes[index++];
+            if (record.fixupKind == 5) { // the reserved byte, or nothing when it stays unknown
+                EXPECT_TRUE(record.bytes.size() == 2 || record.bytes.empty()) << record.text;
+            } else {
+                EXPECT_EQ(record.bytes.size(), before) << record.text;
+            }
+        }
+    }
+}
