@@ -260,13 +260,13 @@ void Z80Parser::SetForm(int64_t value, int32_t length) {
 
 void Z80Parser::SetByteOperand(int64_t value, int32_t length, std::string_view text) {
     SetForm(value, length);
-    operandKind = 8;
+    operandKind = kByteOperand;
     operandText = Helpers::Trimmed(text);
 }
 
 void Z80Parser::SetWordOperand(int64_t value, int32_t length, std::string_view text) {
     SetForm(value, length);
-    operandKind = 16;
+    operandKind = kWordOperand;
     operandText = Helpers::Trimmed(text);
 }
 
@@ -297,7 +297,7 @@ int64_t Z80Parser::LiteralDisplacement(const std::string& text) {
 
 void Z80Parser::InstructionEncoder(const std::string& text, std::string_view mnemonic,
                                    int32_t mnemonicCode, std::ptrdiff_t mnemonicEnd) {
-    operandKind = 0;
+    operandKind = kNoOperand;
     opcodeValue = -1;
     instructionLength = 1;
     relativeOperand = false;
@@ -762,7 +762,7 @@ void Z80Parser::EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEn
             if (pass == 2) {
                 FailEncoding();
             } else {
-                operandKind = 5;
+                operandKind = kDeferredRestart;
                 opcodeValue = Code::kRst;
             }
             return;

@@ -13,8 +13,6 @@ constexpr int32_t kPlainByte = 0;
 constexpr int32_t kRelativeByte = 1;     // JR, DJNZ: a target address, fixupBase subtracted
 constexpr int32_t kDisplacementByte = 2; // an index displacement
 
-constexpr int32_t kDeferredRestart = 5; // operandKind and fixupKind of RST waiting for a value
-
 // `count` bytes of `value`, most significant first, as upper-case hexadecimal digits.
 std::string HexBytes(int64_t value, int32_t count) {
     char digits[20];
@@ -106,34 +104,17 @@ void Z80Parser::HandleInstruction(std::string text) {
     }
     StatementRecord& record = CurrentStatementRecord();
     switch (operandKind) {
-    case 0:
+    case kNoOperand:
         record.bytes += HexBytes(opcodeValue, instructionLength);
         locationCounter += static_cast<uint32_t>(instructionLength);
         break;
-    case 8:
+    case kByteOperand:
         record.bytes += HexBytes(opcodeValue, instructionLength - 1);
         EmitByteOperand(address);
         break;
-    case 16: {
-        if (operandText.empty()) {
-            RecordError(Err::kMissingOperand, "");
-        }
-        std::string expression = operandText;
-        uint16_t value = EvaluateExpression(expression);
-        StatementRecord& current = CurrentStatementRecord();
-        if (undefinedInExpression) {
-            value = 0;
-            current.pass2Flag = 1;
-            current.pass2Kind = Kind::kInstruction;
-            current.fixupText = expression;
-            current.fixupKind = 16;
-        } else {
-            current.pass2Flag = 0;
-        }
-        current.bytes += HexBytes(opcodeValue, instructionLength - 2) + Helpers::WordToHexLE(value);
-        locationCounter += static_cast<uint32_t>(instructionLength);
+    case kWordOperand:
+        EmitWordOperand();
         break;
-    }
     case kDeferredRestart:
         record.pass2Flag = static_cast<int32_t>(opcodeValue);
         record.pass2Kind = Kind::kInstruction;
@@ -145,6 +126,27 @@ void Z80Parser::HandleInstruction(std::string text) {
     default:
         break;
     }
+}
+
+// The known bytes and the operand word of the current record in the first pass.
+void Z80Parser::EmitWordOperand() {
+    if (operandText.empty()) {
+        RecordError(Err::kMissingOperand, "");
+    }
+    std::string expression = operandText;
+    uint16_t value = EvaluateExpression(expression);
+    StatementRecord& record = CurrentStatementRecord();
+    if (undefinedInExpression) {
+        value = 0;
+        record.pass2Flag = 1;
+        record.pass2Kind = Kind::kInstruction;
+        record.fixupText = expression;
+        record.fixupKind = kWordOperand;
+    } else {
+        record.pass2Flag = 0;
+    }
+    record.bytes += HexBytes(opcodeValue, instructionLength - 2) + Helpers::WordToHexLE(value);
+    locationCounter += static_cast<uint32_t>(instructionLength);
 }
 
 // The operand byte of the current record in the first pass. A relative operand that names a
@@ -173,7 +175,7 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
         record.pass2Flag = 1;
         record.pass2Kind = Kind::kInstruction;
         record.fixupText = expression;
-        record.fixupKind = 8;
+        record.fixupKind = kByteOperand;
         record.fixupParam = relativeOperand       ? kRelativeByte
                             : displacementOperand ? kDisplacementByte
                                                   : kPlainByte;
@@ -191,7 +193,7 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
 void Z80Parser::PatchInstruction() {
     StatementRecord& record = CurrentStatementRecord();
     switch (record.fixupKind) {
-    case 16: {
+    case kWordOperand: {
         std::string expression = record.fixupText;
         uint16_t value = EvaluateExpression(expression);
         StatementRecord& current = CurrentStatementRecord();
@@ -204,7 +206,7 @@ void Z80Parser::PatchInstruction() {
         }
         return;
     }
-    case 8: {
+    case kByteOperand: {
         std::string expression = record.fixupText;
         uint16_t value = EvaluateExpression(expression);
         StatementRecord& current = CurrentStatementRecord();
@@ -231,7 +233,7 @@ void Z80Parser::PatchInstruction() {
     case kDeferredRestart: {
         const std::string restart = record.fixupText;
         InstructionEncoder(restart, "", record.pass2Flag, record.fixupParam);
-        if (!encodingFailed && operandKind == 0) {
+        if (!encodingFailed && operandKind == kNoOperand) {
             CurrentStatementRecord().bytes = HexBytes(opcodeValue, 1);
         }
         return;

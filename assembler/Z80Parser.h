@@ -145,8 +145,13 @@ public:
     // record's placeholder.
     void HandleInstruction(std::string text);
 
-    // EncodingResult: set by every encoding, read right after it.
-    int32_t operandKind = 0;  // 0 complete, 8 byte operand, 16 word operand, 5 deferred RST
+    // EncodingResult: set by every encoding, read right after it. `operandKind` (also the
+    // `fixupKind` of a record waiting for the second pass) is one of the kinds below.
+    static constexpr int32_t kNoOperand = 0;       // all bytes are known
+    static constexpr int32_t kByteOperand = 8;     // one byte comes from `operandText`
+    static constexpr int32_t kWordOperand = 16;    // one word, low byte first
+    static constexpr int32_t kDeferredRestart = 5; // RST whose operand waits for the second pass
+    int32_t operandKind = kNoOperand;
     int64_t opcodeValue = -1; // the known bytes, first byte most significant
     int32_t instructionLength = 1;
     bool relativeOperand = false;
@@ -157,6 +162,7 @@ public:
 private:
     void PatchInstruction();
     void EmitByteOperand(uint32_t address);
+    void EmitWordOperand();
     // Records the range error of a relative or index displacement `value` (two's complement).
     void CheckDisplacementRange(uint16_t value, bool relative);
 

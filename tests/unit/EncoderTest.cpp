@@ -27,7 +27,9 @@ struct Encoder {
     }
     // The known bytes of the result in hex.
     std::string KnownBytes() const {
-        const int32_t operandBytes = parser.operandKind == 16 ? 2 : parser.operandKind == 8 ? 1 : 0;
+        const int32_t operandBytes = parser.operandKind == Z80Parser::kWordOperand   ? 2
+                                     : parser.operandKind == Z80Parser::kByteOperand ? 1
+                                                                                     : 0;
         const int32_t count = parser.instructionLength - operandBytes;
         char digits[20] = "";
         if (count > 0) {
@@ -54,7 +56,9 @@ void ExpectEncodes(const EncoderCase& c, bool option8080) {
     EXPECT_EQ(p.instructionLength * 2, static_cast<int32_t>(bytes.size()));
     const size_t operandDigits = c.operand == 'w' ? 4 : c.operand == '-' ? 0 : 2;
     EXPECT_EQ(encoder.KnownBytes(), bytes.substr(0, bytes.size() - operandDigits));
-    EXPECT_EQ(p.operandKind, c.operand == 'w' ? 16 : c.operand == '-' ? 0 : 8);
+    EXPECT_EQ(p.operandKind, c.operand == 'w'   ? Z80Parser::kWordOperand
+                             : c.operand == '-' ? Z80Parser::kNoOperand
+                                                : Z80Parser::kByteOperand);
     EXPECT_EQ(p.operandText, c.operandText);
     EXPECT_EQ(p.relativeOperand, c.operand == 'r');
     EXPECT_EQ(p.displacementOperand, c.operand == 'd');
@@ -160,6 +164,9 @@ TEST(InstructionEncoder, FollowsTheOptionStatementByStatement) {
 // Operands written as expressions around parentheses are immediates, not memory references;
 // forms accepted beyond the plain Z80 syntax.
 TEST(InstructionEncoder, ReadsExpressionsAndAlternativeSpellings) {
+    constexpr int32_t kNone = Z80Parser::kNoOperand;
+    constexpr int32_t kByte = Z80Parser::kByteOperand;
+    constexpr int32_t kWord = Z80Parser::kWordOperand;
     struct Case {
         const char* text;
         int64_t opcode;
@@ -167,49 +174,49 @@ TEST(InstructionEncoder, ReadsExpressionsAndAlternativeSpellings) {
         int32_t kind;
         const char* operand;
     } cases[] = {
-        {"LD A,(X)+Y",     0x3E,   2, 8,  "(X)+Y"  },
-        {"LD A,HIGH(X)",   0x3E,   2, 8,  "HIGH(X)"},
-        {"LD A,(X)+1",     0x3E,   2, 8,  "(X)+1"  }, // not the word X with +1 dropped
-        {"LD A,-(X)",      0x3E,   2, 8,  "-(X)"   },
-        {"LD A,((X+1))",   0x3A,   3, 16, "(X+1)"  },
-        {"LD HL,(X)*2",    0x21,   3, 16, "(X)*2"  },
-        {"LD A,(HL+1)",    0x3A,   3, 16, "HL+1"   }, // no displacement on HL: an address
-        {"LD A,( IX + 5)", 0xDD7E, 3, 8,  "5"      },
-        {"LD (IX + 5),A",  0xDD77, 3, 8,  "5"      },
-        {"LD A,(IX+OFS)",  0xDD7E, 3, 8,  "OFS"    },
-        {"LD A,(IX-OFS)",  0xDD7E, 3, 8,  "-OFS"   },
-        {"LD A,(IX--5)",   0xDD7E, 3, 8,  "5"      },
-        {"LD A,(IX+-3)",   0xDD7E, 3, 8,  "-3"     },
-        {"ADD A,(IX+2*K)", 0xDD86, 3, 8,  "2*K"    },
-        {"LD A,','",       0x3E,   2, 8,  "','"    },
-        {"ADD A,(5)",      0xC6,   2, 8,  "5"      },
-        {"CP HIGH(X)",     0xFE,   2, 8,  "HIGH(X)"}, // the whole operand, HIGH kept
-        {"CP (X+1)",       0xFE,   2, 8,  "(X+1)"  },
-        {"AND 5+(HL)",     0xE6,   2, 8,  "5+(HL)" },
-        {"SUB ','",        0xD6,   2, 8,  "','"    },
-        {"SUB A,5",        0xD6,   2, 8,  "5"      },
-        {"SUB A,B",        0x90,   1, 0,  ""       },
-        {"SUB A,(IX+3)",   0xDD96, 3, 8,  "3"      },
-        {"ADD B",          0x80,   1, 0,  ""       },
-        {"ADC M",          0x8E,   1, 0,  ""       },
-        {"ADD A",          0x87,   1, 0,  ""       },
-        {"IN (10H)",       0xDB,   2, 8,  "10H"    },
-        {"IN A,( C )",     0xED78, 2, 0,  ""       },
-        {"OUT ( C ),A",    0xED79, 2, 0,  ""       },
-        {"JP (1234H)",     0xC3,   3, 16, "(1234H)"},
-        {"JP ( HL )",      0xE9,   1, 0,  ""       },
-        {"JP NZ,(HL)",     0xC2,   3, 16, "(HL)"   }, // no conditional JP (HL): an address
-        {"RET   ",         0xC9,   1, 0,  ""       },
-        {"NOP 5",          0x00,   1, 0,  ""       }, // text after an operand-less mnemonic
-        {"BIT 07,A",       0xCB7F, 2, 0,  ""       },
-        {"RST 0H",         0xC7,   1, 0,  ""       },
-        {"RLC B",          0xCB00, 2, 0,  ""       },
-        {"RLC",            0x07,   1, 0,  ""       },
-        {"RRC",            0x0F,   1, 0,  ""       },
-        {"RLC A",          0xCB07, 2, 0,  ""       },
-        {"AND (HL+1)",     0xE6,   2, 8,  "(HL+1)" },
-        {"CP",             0xFE,   2, 8,  ""       }, // the handler reports the missing operand
-        {"LD A",           0x3E,   2, 8,  ""       },
+        {"LD A,(X)+Y",     0x3E,   2, kByte, "(X)+Y"  },
+        {"LD A,HIGH(X)",   0x3E,   2, kByte, "HIGH(X)"},
+        {"LD A,(X)+1",     0x3E,   2, kByte, "(X)+1"  }, // not the word X with +1 dropped
+        {"LD A,-(X)",      0x3E,   2, kByte, "-(X)"   },
+        {"LD A,((X+1))",   0x3A,   3, kWord, "(X+1)"  },
+        {"LD HL,(X)*2",    0x21,   3, kWord, "(X)*2"  },
+        {"LD A,(HL+1)",    0x3A,   3, kWord, "HL+1"   }, // no displacement on HL: an address
+        {"LD A,( IX + 5)", 0xDD7E, 3, kByte, "5"      },
+        {"LD (IX + 5),A",  0xDD77, 3, kByte, "5"      },
+        {"LD A,(IX+OFS)",  0xDD7E, 3, kByte, "OFS"    },
+        {"LD A,(IX-OFS)",  0xDD7E, 3, kByte, "-OFS"   },
+        {"LD A,(IX--5)",   0xDD7E, 3, kByte, "5"      },
+        {"LD A,(IX+-3)",   0xDD7E, 3, kByte, "-3"     },
+        {"ADD A,(IX+2*K)", 0xDD86, 3, kByte, "2*K"    },
+        {"LD A,','",       0x3E,   2, kByte, "','"    },
+        {"ADD A,(5)",      0xC6,   2, kByte, "5"      },
+        {"CP HIGH(X)",     0xFE,   2, kByte, "HIGH(X)"}, // the whole operand, HIGH kept
+        {"CP (X+1)",       0xFE,   2, kByte, "(X+1)"  },
+        {"AND 5+(HL)",     0xE6,   2, kByte, "5+(HL)" },
+        {"SUB ','",        0xD6,   2, kByte, "','"    },
+        {"SUB A,5",        0xD6,   2, kByte, "5"      },
+        {"SUB A,B",        0x90,   1, kNone, ""       },
+        {"SUB A,(IX+3)",   0xDD96, 3, kByte, "3"      },
+        {"ADD B",          0x80,   1, kNone, ""       },
+        {"ADC M",          0x8E,   1, kNone, ""       },
+        {"ADD A",          0x87,   1, kNone, ""       },
+        {"IN (10H)",       0xDB,   2, kByte, "10H"    },
+        {"IN A,( C )",     0xED78, 2, kNone, ""       },
+        {"OUT ( C ),A",    0xED79, 2, kNone, ""       },
+        {"JP (1234H)",     0xC3,   3, kWord, "(1234H)"},
+        {"JP ( HL )",      0xE9,   1, kNone, ""       },
+        {"JP NZ,(HL)",     0xC2,   3, kWord, "(HL)"   }, // no conditional JP (HL): an address
+        {"RET   ",         0xC9,   1, kNone, ""       },
+        {"NOP 5",          0x00,   1, kNone, ""       }, // text after an operand-less mnemonic
+        {"BIT 07,A",       0xCB7F, 2, kNone, ""       },
+        {"RST 0H",         0xC7,   1, kNone, ""       },
+        {"RLC B",          0xCB00, 2, kNone, ""       },
+        {"RLC",            0x07,   1, kNone, ""       },
+        {"RRC",            0x0F,   1, kNone, ""       },
+        {"RLC A",          0xCB07, 2, kNone, ""       },
+        {"AND (HL+1)",     0xE6,   2, kByte, "(HL+1)" },
+        {"CP",             0xFE,   2, kByte, ""       }, // the handler reports the missing operand
+        {"LD A",           0x3E,   2, kByte, ""       },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -334,7 +341,7 @@ TEST(InstructionEncoder, SurvivesArbitraryOperandText) {
         }
         encoder.Encode(text, (i & 1) != 0);
         const Z80Parser& p = encoder.parser;
-        if (!p.encodingFailed && p.operandKind != 5) {
+        if (!p.encodingFailed && p.operandKind != Z80Parser::kDeferredRestart) {
             EXPECT_GE(p.opcodeValue, 0) << text;
             EXPECT_GE(p.instructionLength, 1) << text;
             EXPECT_LE(p.instructionLength, 4) << text;

@@ -157,11 +157,11 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     EXPECT_EQ(byte->bytes, "3E00");
     EXPECT_EQ(byte->pass2Flag, 1);
     EXPECT_EQ(byte->pass2Kind, Kind::kInstruction);
-    EXPECT_EQ(byte->fixupKind, 8);
+    EXPECT_EQ(byte->fixupKind, Z80Parser::kByteOperand);
     EXPECT_EQ(byte->fixupText, "FWD");
     StatementRecord* word = &program.Statement("LD HL,FWD+1");
     EXPECT_EQ(word->bytes, "210000");
-    EXPECT_EQ(word->fixupKind, 16);
+    EXPECT_EQ(word->fixupKind, Z80Parser::kWordOperand);
     EXPECT_EQ(program.Statement("LD (IX+10H),FWD").bytes, "DD361000");
     EXPECT_EQ(program.Statement("LD (IY+0),FWD").bytes, "FD360000");
     EXPECT_EQ(program.Statement("LD A,(IX+OFS)").bytes, "DD7E00");
@@ -170,7 +170,7 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     EXPECT_EQ(program.Statement("CALL NZ,FWD").bytes, "C40000");
     StatementRecord* restart = &program.Statement("RST LATER");
     EXPECT_EQ(restart->bytes, "");
-    EXPECT_EQ(restart->fixupKind, 5);
+    EXPECT_EQ(restart->fixupKind, Z80Parser::kDeferredRestart);
     EXPECT_EQ(restart->pass2Flag, 0xC7);
     const uint32_t restartAddress = restart->address;
     EXPECT_EQ(program.Statement("FWD: NOP").address, restartAddress + 1);
@@ -251,7 +251,7 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
         const uint32_t before = program.parser.locationCounter;
         const StatementRecord& record = program.Statement(text);
         const uint32_t advance = program.parser.locationCounter - before;
-        if (record.fixupKind == 5 && record.pass2Flag != 0) {
+        if (record.fixupKind == Z80Parser::kDeferredRestart && record.pass2Flag != 0) {
             EXPECT_EQ(advance, 1u) << text;
             EXPECT_EQ(record.bytes, "") << text;
         } else {
@@ -261,7 +261,7 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
     std::vector<size_t> sizes;
     for (const LineRecord& line : program.parser.lines) {
         for (const StatementRecord& record : line.statements) {
-            sizes.push_back(record.fixupKind == 5 ? 2 : record.bytes.size());
+            sizes.push_back(record.bytes.size());
         }
     }
     program.SecondPass(); // patches placeholders without changing any length
@@ -269,7 +269,8 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
     for (const LineRecord& line : program.parser.lines) {
         for (const StatementRecord& record : line.statements) {
             const size_t before = sizes[index++];
-            if (record.fixupKind == 5) { // the reserved byte, or nothing when it stays unknown
+            if (record.fixupKind == Z80Parser::kDeferredRestart) { // the reserved byte, or nothing
+                                                                   // when it stays unknown
                 EXPECT_TRUE(record.bytes.size() == 2 || record.bytes.empty()) << record.text;
             } else {
                 EXPECT_EQ(record.bytes.size(), before) << record.text;
