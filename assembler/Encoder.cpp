@@ -1,7 +1,900 @@
-// Z80 operand analysis and encoding.
-// Placeholder: this subsystem is not built yet.
+// Z80 operand analysis and encoding: turns one instruction's text into its known opcode bytes,
+// its length and the text of the one operand byte or word still to be evaluated.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-void Z80Parser::InstructionEncoder(const std::string&, std::string_view, int32_t, std::ptrdiff_t) {
+#include <algorithm>
+
+namespace {
+
+using Helpers::TextPos;
+
+// Mnemonic codes the encoder dispatches on (values of mnemonicCodes).
+namespace Code {
+constexpr int32_t kLd = 0x01, kInc = 0x03, kDec = 0x05, kEx = 0x08, kAdd = 0x09, kJr = 0x18;
+constexpr int32_t kAdc = 0x88, kSub = 0x90, kSbc = 0x98, kAnd = 0xA0, kXor = 0xA8, kOr = 0xB0;
+constexpr int32_t kCp = 0xB8, kRet = 0xC0, kPop = 0xC1, kJp = 0xC3, kCall = 0xC4, kPush = 0xC5;
+constexpr int32_t kRst = 0xC7, kOut = 0xD3, kIn = 0xDB, kIm = 0xED46;
+constexpr int32_t kRlc = 0xCB00, kRrc = 0xCB08, kRl = 0xCB10, kRr = 0xCB18, kSla = 0xCB20;
+constexpr int32_t kSra = 0xCB28, kSrl = 0xCB30, kBit = 0xCB40, kRes = 0xCB80, kSet = 0xCBC0;
+} // namespace Code
+
+// Opcode prefixes of the index registers.
+constexpr int64_t kPrefixIX = 0xDD, kPrefixIY = 0xFD;
+
+bool IsRegister8(int32_t code) {
+    return code >= Reg::kB && code <= Reg::kA;
+}
+// A register of the three-bit field other than M, the memory operand (HL).
+bool IsPlainRegister8(int32_t code) {
+    return IsRegister8(code) && code != Reg::kM;
+}
+bool IsPair(int32_t code) {
+    return code >= Reg::kBC && code <= Reg::kSP;
+}
+bool IsIndexRegister(int32_t code) {
+    return code == Reg::kIX || code == Reg::kIY;
+}
+int64_t IndexPrefix(int32_t code) {
+    return code == Reg::kIX ? kPrefixIX : kPrefixIY;
+}
+// The pair field of an opcode (bits 4 and 5) for BC, DE, HL, SP.
+int64_t PairField(int32_t code) {
+    return 16 * static_cast<int64_t>(code - Reg::kBC);
+}
+
+// The first position of the operands: just after the mnemonic's blank, within the text.
+size_t OperandStart(std::string_view text, TextPos mnemonicEnd) {
+    return std::min(static_cast<size_t>(std::max<TextPos>(mnemonicEnd + 1, 0)), text.size());
+}
+
+// Position of the first ',' at or after `from` that stands outside an apostrophe-quoted
+// string, or npos. The apostrophe of AF' opens no string.
+size_t FindOperandComma(std::string_view text, size_t from) {
+    bool quoted = false;
+    for (size_t i = from; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\'') {
+            const bool afterAF = !quoted && i >= 2 && text.substr(i - 2, 2) == "AF";
+            if (!afterAF) {
+                quoted = !quoted;
+            }
+        } else if (ch == ',' && !quoted) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Position of the ')' that closes the '(' at `open`, or npos. Quoted text is skipped.
+size_t MatchingParenthesis(std::string_view text, size_t open) {
+    int depth = 0;
+    bool quoted = false;
+    for (size_t i = open; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\'') {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (ch == '(') {
+            ++depth;
+        } else if (ch == ')' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// True when the trimmed operand is one parenthesised term, "(...)" with the closing ')' as its
+// last character; `inner` receives the trimmed text between. Anything written before the '(' or
+// after the ')' (HIGH(X), (X)+1) makes the operand an expression instead.
+bool IsParenthesised(std::string_view operand, std::string& inner) {
+    const std::string trimmed = Helpers::Trimmed(operand);
+    if (trimmed.empty() || trimmed.front() != '(' ||
+        MatchingParenthesis(trimmed, 0) != trimmed.size() - 1) {
+        return false;
+    }
+    inner = Helpers::Trimmed(std::string_view(trimmed).substr(1, trimmed.size() - 2));
+    return true;
+}
+
+// The register part of a memory operand. Only IX and IY take a displacement: (IX+5) gives IX,
+// while (HL+1) or (BC+1) name no register (they are then an address expression).
+std::string RegisterPartOf(std::string_view inner) {
+    const size_t sign = inner.find_first_of("+-");
+    if (sign == std::string_view::npos) {
+        return Helpers::Trimmed(inner);
+    }
+    std::string part = Helpers::Trimmed(inner.substr(0, sign));
+    return part == "IX" || part == "IY" ? part : std::string(inner);
+}
+
+// The rotate and shift group's base opcode; SRL's key value 0x30 stands for the 0x38 group.
+int64_t RotateBase(int32_t code) {
+    return code == Code::kSrl ? 0x38 : (code & 0xFF);
+}
+
+} // namespace
+
+// ---- Operand analysis ----
+
+std::string Z80Parser::OperandRest(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+    const size_t start = static_cast<size_t>(mnemonicEnd) + 1;
+    if (mnemonicEnd < 0 || start >= text.size()) {
+        return {};
+    }
+    return Helpers::Trimmed(std::string_view(text).substr(start));
+}
+
+int32_t Z80Parser::RegisterCodeOf(std::string_view name) const {
+    return OpcodeTables::Find(tables.registerCodes, name, kNoRegister);
+}
+
+std::string Z80Parser::InsideParentheses(std::string_view text) {
+    const size_t open = text.find('(');
+    if (open == std::string_view::npos) {
+        return {};
+    }
+    const size_t close = MatchingParenthesis(text, open);
+    if (close == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(open + 1, close - open - 1));
+}
+
+std::string Z80Parser::DisplacementText(std::string_view text) {
+    const size_t sign = text.find_first_of("+-");
+    if (sign == std::string_view::npos) {
+        return {};
+    }
+    const size_t close = text.find(')', sign);
+    if (close == std::string_view::npos) {
+        return {};
+    }
+    std::string_view displacement = text.substr(sign, close - sign);
+    while (!displacement.empty() && displacement.front() == '+') {
+        displacement.remove_prefix(1);
+    }
+    bool negative = false;
+    while (!displacement.empty() && displacement.front() == '-') {
+        negative = !negative;
+        displacement.remove_prefix(1);
+    }
+    std::string result = Helpers::Trimmed(displacement);
+    if (negative) {
+        result.insert(0, 1, '-');
+    }
+    return result;
+}
+
+Z80Parser::OperandPair Z80Parser::SplitOperands(const std::string& text,
+                                                std::ptrdiff_t mnemonicEnd) const {
+    OperandPair pair;
+    const std::string_view view(text);
+    const size_t start = OperandStart(view, mnemonicEnd);
+    size_t open = view.find('(', start);
+    const size_t quote = view.find('\'', start);
+    const size_t comma = view.find(',', start);
+    if (quote < open) {
+        open = std::string_view::npos; // the parenthesis belongs to a character constant
+    }
+    const std::string_view first =
+        view.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    const std::string_view second =
+        comma == std::string_view::npos ? std::string_view() : view.substr(comma + 1);
+    pair.first = Helpers::Trimmed(first);
+    pair.second = Helpers::Trimmed(second);
+
+    if (open != std::string_view::npos) {
+        const bool inSecond = comma != std::string_view::npos && comma < open;
+        std::string inner;
+        if (IsParenthesised(inSecond ? second : first, inner)) {
+            (inSecond ? pair.second : pair.first) = inner;
+            (inSecond ? pair.secondIsMemory : pair.firstIsMemory) = true;
+            pair.memoryPosition = static_cast<std::ptrdiff_t>(open);
+        }
+    }
+    pair.firstCode = RegisterCodeOf(pair.firstIsMemory ? RegisterPartOf(pair.first) : pair.first);
+    pair.secondCode =
+        RegisterCodeOf(pair.secondIsMemory ? RegisterPartOf(pair.second) : pair.second);
+    pair.hasRegister = pair.firstCode != kNoRegister || pair.secondCode != kNoRegister;
+    return pair;
+}
+
+Z80Parser::SingleOperand Z80Parser::AnalyseOperand(const std::string& text,
+                                                   std::ptrdiff_t mnemonicEnd) const {
+    SingleOperand operand;
+    const std::string rest = OperandRest(text, mnemonicEnd);
+    std::string inner;
+    if (IsParenthesised(rest, inner)) {
+        operand.isMemory = true;
+        operand.code = RegisterCodeOf(RegisterPartOf(inner));
+    } else {
+        operand.code = RegisterCodeOf(rest);
+    }
+    return operand;
+}
+
+Z80Parser::BitOperands Z80Parser::AnalyseBitOperands(const std::string& text,
+                                                     std::ptrdiff_t mnemonicEnd) const {
+    BitOperands operands;
+    const std::string_view view(text);
+    const size_t start = OperandStart(view, mnemonicEnd);
+    const size_t comma = view.find(',', start);
+    if (comma == std::string_view::npos) {
+        return operands;
+    }
+    operands.hasComma = true;
+    // A decimal number 0 to 7; anything else (an expression, a label) is no bit number.
+    const std::string number = Helpers::Trimmed(view.substr(start, comma - start));
+    int32_t bit = number.empty() ? -1 : 0;
+    for (const char ch : number) {
+        if (ch < '0' || ch > '9') {
+            bit = -1;
+            break;
+        }
+        bit = 10 * bit + (ch - '0');
+        if (bit > 7) {
+            bit = -1;
+            break;
+        }
+    }
+    operands.bit = bit;
+    const std::string_view after = view.substr(comma + 1);
+    std::string inner;
+    if (IsParenthesised(after, inner)) {
+        operands.isMemory = true;
+        operands.code = RegisterCodeOf(RegisterPartOf(inner));
+    } else {
+        operands.code = RegisterCodeOf(Helpers::Trimmed(after));
+    }
+    return operands;
+}
+
+// ---- Results ----
+
+void Z80Parser::SetForm(int64_t value, int32_t length) {
+    opcodeValue = value;
+    instructionLength = length;
+}
+
+void Z80Parser::SetByteOperand(int64_t value, int32_t length, std::string_view text) {
+    SetForm(value, length);
+    operandKind = kByteOperand;
+    operandText = Helpers::Trimmed(text);
+}
+
+void Z80Parser::SetWordOperand(int64_t value, int32_t length, std::string_view text) {
+    SetForm(value, length);
+    operandKind = kWordOperand;
+    operandText = Helpers::Trimmed(text);
+}
+
+void Z80Parser::SetDisplacementOperand(int64_t value, int32_t length, const std::string& text) {
+    SetByteOperand(value, length, DisplacementText(text));
+    displacementOperand = true;
+}
+
+void Z80Parser::FailEncoding() {
+    RecordError(Err::kSyntax, "");
+    encodingFailed = true;
+}
+
+// The displacement of the indexed forms that carry a second operand must be a literal number,
+// because only one operand byte can wait for the second pass. Unreadable: error 6 and 0.
+int64_t Z80Parser::LiteralDisplacement(const std::string& text) {
+    std::string displacement = DisplacementText(text);
+    int16_t value = 0;
+    if (Helpers::ParseNumber(displacement, value) != Helpers::kNumberOk) {
+        RecordError(Err::kBadNumber, "");
+        return 0;
+    }
+    CheckDisplacementRange(static_cast<uint16_t>(value), false);
+    return static_cast<uint8_t>(value);
+}
+
+// ---- Dispatch ----
+
+void Z80Parser::InstructionEncoder(const std::string& text, std::string_view mnemonic,
+                                   int32_t mnemonicCode, std::ptrdiff_t mnemonicEnd) {
+    operandKind = kNoOperand;
+    opcodeValue = -1;
+    instructionLength = 1;
+    relativeOperand = false;
+    operandText.clear();
+    displacementOperand = false;
+    encodingFailed = false;
+
+    // CP, JP and CPI read as 8080 instructions under the 8080 option.
+    if (mnemonics8080 && EncodeOption8080(text, mnemonic, mnemonicCode, mnemonicEnd)) {
+        return;
+    }
+    if ((mnemonicCode & 0xFF00) == Mnemonic::k8080Marker) {
+        Encode8080(text, mnemonicCode, mnemonicEnd);
+        return;
+    }
+    switch (mnemonicCode) {
+    case Code::kLd:
+        EncodeLoad(text, mnemonicEnd);
+        return;
+    case Code::kAdd:
+    case Code::kAdc:
+    case Code::kSbc:
+        EncodeAddCarry(text, mnemonicCode, mnemonicEnd);
+        return;
+    case Code::kSub:
+        EncodeSub(text, mnemonicEnd);
+        return;
+    case Code::kAnd:
+    case Code::kXor:
+    case Code::kOr:
+    case Code::kCp:
+        EncodeLogic(text, mnemonicCode, mnemonicEnd);
+        return;
+    case Code::kInc:
+    case Code::kDec:
+        EncodeIncDec(text, mnemonicCode, mnemonicEnd);
+        return;
+    case Code::kEx:
+        EncodeExchange(text, mnemonicEnd);
+        return;
+    case Code::kPush:
+    case Code::kPop:
+        EncodePushPop(text, mnemonicCode, mnemonicEnd);
+        return;
+    case Code::kJp:
+    case Code::kCall:
+        EncodeJumpCall(text, mnemonicCode, mnemonicEnd);
+        return;
+    case Code::kRet:
+        EncodeReturn(text, mnemonicEnd);
+        return;
+    case Code::kJr:
+    case Mnemonic::kDjnz:
+        EncodeRelative(text, mnemonicCode, mnemonicEnd);
+        return;
+    case Code::kRst:
+        EncodeRestart(text, mnemonicEnd);
+        return;
+    case Code::kIn:
+    case Code::kOut:
+        EncodeInOut(text, mnemonicCode, mnemonicEnd);
+        return;
+    case Code::kIm:
+        EncodeInterruptMode(text, mnemonicEnd);
+        return;
+    case Code::kRlc:
+    case Code::kRrc:
+    case Code::kRl:
+    case Code::kRr:
+    case Code::kSla:
+    case Code::kSra:
+    case Code::kSrl:
+        EncodeRotate(text, mnemonicCode, mnemonicEnd);
+        return;
+    case Code::kBit:
+    case Code::kRes:
+    case Code::kSet:
+        EncodeBit(text, mnemonicCode, mnemonicEnd);
+        return;
+    default:
+        EncodeNoOperand(mnemonicCode);
+        return;
+    }
+}
+
+// ---- Forms ----
+
+// LD: the forms are told apart by which operand is a memory reference and which operands are
+// register names.
+void Z80Parser::EncodeLoad(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+    const OperandPair ops = SplitOperands(text, mnemonicEnd);
+    const int32_t first = ops.firstCode;
+    const int32_t second = ops.secondCode;
+    if (!ops.hasRegister) {
+        FailEncoding();
+        return;
+    }
+
+    if (!ops.firstIsMemory && !ops.secondIsMemory) {
+        if (second == kNoRegister) { // LD r,n / LD rr,nn / LD IX,nn
+            if (IsRegister8(first)) {
+                SetByteOperand(8 * first + 6, 2, ops.second);
+            } else if (IsPair(first)) {
+                SetWordOperand(0x01 + PairField(first), 3, ops.second);
+            } else if (IsIndexRegister(first)) {
+                SetWordOperand(IndexPrefix(first) << 8 | 0x21, 4, ops.second);
+            } else {
+                FailEncoding();
+            }
+        } else if (first == Reg::kSP && second == Reg::kHL) {
+            SetForm(0xF9, 1);
+        } else if (first == Reg::kSP && IsIndexRegister(second)) {
+            SetForm(IndexPrefix(second) << 8 | 0xF9, 2);
+        } else if (first == Reg::kA && second == Reg::kI) {
+            SetForm(0xED57, 2);
+        } else if (first == Reg::kA && second == Reg::kR) {
+            SetForm(0xED5F, 2);
+        } else if (first == Reg::kI && second == Reg::kA) {
+            SetForm(0xED47, 2);
+        } else if (first == Reg::kR && second == Reg::kA) {
+            SetForm(0xED4F, 2);
+        } else if (IsRegister8(first) && IsRegister8(second) &&
+                   !(first == Reg::kM && second == Reg::kM)) {
+            SetForm(0x40 + 8 * first + second, 1);
+        } else {
+            FailEncoding();
+        }
+        return;
+    }
+
+    if (ops.secondIsMemory) {
+        if (first != kNoRegister && second != kNoRegister) { // LD r,(HL) / (IX+d) / A,(BC)
+            if (second == Reg::kHL && IsPlainRegister8(first)) {
+                SetForm(0x46 + 8 * first, 1);
+            } else if (Helpers::IsLoadFromIX(text) && IsPlainRegister8(first)) {
+                SetDisplacementOperand(0xDD46 + 8 * first, 3, text);
+            } else if (Helpers::IsLoadFromIY(text) && IsPlainRegister8(first)) {
+                SetDisplacementOperand(0xFD46 + 8 * first, 3, text);
+            } else if (first == Reg::kA && second == Reg::kBC) {
+                SetForm(0x0A, 1);
+            } else if (first == Reg::kA && second == Reg::kDE) {
+                SetForm(0x1A, 1);
+            } else {
+                FailEncoding();
+            }
+        } else if (first == Reg::kA) { // LD A,(nn)
+            SetWordOperand(0x3A, 3, ops.second);
+        } else if (first == Reg::kHL) {
+            SetWordOperand(0x2A, 3, ops.second);
+        } else if (IsPair(first)) {
+            SetWordOperand(0xED4B + PairField(first), 4, ops.second);
+        } else if (IsIndexRegister(first)) {
+            SetWordOperand(IndexPrefix(first) << 8 | 0x2A, 4, ops.second);
+        } else {
+            FailEncoding();
+        }
+        return;
+    }
+
+    // The first operand is the memory reference.
+    if (first != kNoRegister && second != kNoRegister) { // LD (HL),r / (IX+d),r / (BC),A
+        if (first == Reg::kHL && IsPlainRegister8(second)) {
+            SetForm(0x70 + second, 1);
+        } else if (Helpers::IsStoreToIX(text) && IsPlainRegister8(second)) {
+            SetDisplacementOperand(0xDD70 + second, 3, text);
+        } else if (Helpers::IsStoreToIY(text) && IsPlainRegister8(second)) {
+            SetDisplacementOperand(0xFD70 + second, 3, text);
+        } else if (first == Reg::kBC && second == Reg::kA) {
+            SetForm(0x02, 1);
+        } else if (first == Reg::kDE && second == Reg::kA) {
+            SetForm(0x12, 1);
+        } else {
+            FailEncoding();
+        }
+    } else if (first != kNoRegister) { // LD (HL),n / LD (IX+d),n
+        if (first == Reg::kHL) {
+            SetByteOperand(0x36, 2, ops.second);
+        } else if (IsIndexRegister(first)) {
+            const int64_t value = (IndexPrefix(first) << 16 | 0x3600) | LiteralDisplacement(text);
+            SetByteOperand(value, 4, ops.second);
+        } else {
+            FailEncoding();
+        }
+    } else if (second == Reg::kA) { // LD (nn),A / HL / rr / IX
+        SetWordOperand(0x32, 3, ops.first);
+    } else if (second == Reg::kHL) {
+        SetWordOperand(0x22, 3, ops.first);
+    } else if (IsPair(second)) {
+        SetWordOperand(0xED43 + PairField(second), 4, ops.first);
+    } else if (IsIndexRegister(second)) {
+        SetWordOperand(IndexPrefix(second) << 8 | 0x22, 4, ops.first);
+    } else {
+        FailEncoding();
+    }
+}
+
+// ADD, ADC and SBC, with the 8080's one-operand ADD r and ADC r.
+void Z80Parser::EncodeAddCarry(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const int64_t registerBase = code == Code::kAdd ? 0x80 : code; // ADC 0x88, SBC 0x98
+    if (code != Code::kSbc && text.find(',') == std::string::npos) {
+        const std::string rest = OperandRest(text, mnemonicEnd);
+        if (rest.empty()) {
+            FailEncoding();
+            return;
+        }
+        const int32_t r = RegisterCodeOf(rest);
+        if (IsRegister8(r)) {
+            SetForm(registerBase + r, 1);
+            return;
+        }
+    }
+    const OperandPair ops = SplitOperands(text, mnemonicEnd);
+    const int32_t first = ops.firstCode;
+    const int32_t second = ops.secondCode;
+    if (!ops.hasRegister) {
+        FailEncoding();
+        return;
+    }
+    if (first == Reg::kA && second == kNoRegister) {
+        SetByteOperand(registerBase + 0x46, 2, ops.second);
+    } else if (ops.memoryPosition >= 0) {
+        if (first == Reg::kA && ops.secondIsMemory && second == Reg::kHL) {
+            SetForm(registerBase + 6, 1);
+        } else if (first == Reg::kA && ops.secondIsMemory && IsIndexRegister(second)) {
+            SetDisplacementOperand(IndexPrefix(second) << 8 | (registerBase + 6), 3, text);
+        } else {
+            FailEncoding();
+        }
+    } else if (first == Reg::kA && IsRegister8(second)) {
+        SetForm(registerBase + second, 1);
+    } else if (first == Reg::kHL && IsPair(second)) {
+        if (code == Code::kAdd) {
+            SetForm(0x09 + PairField(second), 1);
+        } else {
+            SetForm((code == Code::kAdc ? 0xED4A : 0xED42) + PairField(second), 2);
+        }
+    } else if (code == Code::kAdd && IsIndexRegister(first) &&
+               (second == Reg::kBC || second == Reg::kDE || second == Reg::kSP ||
+                second == first)) {
+        // ADD IX,IX takes the HL slot of the pair field.
+        const int32_t pair = second == first ? Reg::kHL : second;
+        SetForm(IndexPrefix(first) << 8 | (0x09 + PairField(pair)), 2);
+    } else {
+        FailEncoding();
+    }
+}
+
+// SUB takes one operand; "SUB A,x" is read as SUB x.
+void Z80Parser::EncodeSub(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+    const std::string_view view(text);
+    const size_t start = OperandStart(view, mnemonicEnd);
+    const size_t comma = FindOperandComma(view, start);
+    if (comma != std::string_view::npos) {
+        const std::string operand = Helpers::Trimmed(view.substr(comma + 1));
+        if (Helpers::Trimmed(view.substr(start, comma - start)) != "A" ||
+            FindOperandComma(operand, 0) != std::string::npos) {
+            FailEncoding();
+            return;
+        }
+        EncodeSub("SUB " + operand, 3); // has no comma: goes no deeper
+        return;
+    }
+    const OperandPair ops = SplitOperands(text, mnemonicEnd);
+    const int32_t first = ops.firstCode;
+    if (first == kNoRegister) {
+        const std::string rest = OperandRest(text, mnemonicEnd);
+        if (rest.empty()) {
+            FailEncoding();
+        } else {
+            SetByteOperand(0xD6, 2, rest);
+        }
+    } else if (!ops.firstIsMemory) {
+        if (IsRegister8(first)) {
+            SetForm(0x90 + first, 1);
+        } else {
+            FailEncoding();
+        }
+    } else if (first == Reg::kHL) {
+        SetForm(0x96, 1);
+    } else if (IsIndexRegister(first)) {
+        SetDisplacementOperand(IndexPrefix(first) << 8 | 0x96, 3, text);
+    } else {
+        FailEncoding();
+    }
+}
+
+// AND, XOR, OR and CP (and the 8080's ANA, XRA, ORA, CMP with the same codes).
+void Z80Parser::EncodeLogic(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const SingleOperand op = AnalyseOperand(text, mnemonicEnd);
+    if (op.code == kNoRegister) {
+        const std::string rest = OperandRest(text, mnemonicEnd);
+        if (rest.empty() && code != Code::kCp) {
+            FailEncoding();
+        } else {
+            SetByteOperand(code + 0x46, 2, rest); // CP without operand: missing operand
+        }
+    } else if (!op.isMemory && IsRegister8(op.code)) {
+        SetForm(code + op.code, 1);
+    } else if (op.isMemory && IsIndexRegister(op.code)) {
+        SetDisplacementOperand(IndexPrefix(op.code) << 8 | (code + 6), 3, text);
+    } else if (op.isMemory && Helpers::IsIndirectHL(text)) {
+        SetForm(code + 6, 1);
+    } else {
+        FailEncoding();
+    }
+}
+
+void Z80Parser::EncodeIncDec(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const bool inc = code == Code::kInc;
+    const SingleOperand op = AnalyseOperand(text, mnemonicEnd);
+    if (op.code == kNoRegister) {
+        FailEncoding();
+    } else if (!op.isMemory && IsRegister8(op.code)) {
+        SetForm(8 * op.code + (inc ? 0x04 : 0x05), 1);
+    } else if (!op.isMemory && IsPair(op.code)) {
+        SetForm((inc ? 0x03 : 0x0B) + PairField(op.code), 1);
+    } else if (!op.isMemory && IsIndexRegister(op.code)) {
+        SetForm(IndexPrefix(op.code) << 8 | (inc ? 0x23 : 0x2B), 2);
+    } else if (op.isMemory && op.code == Reg::kHL) {
+        SetForm(inc ? 0x34 : 0x35, 1);
+    } else if (op.isMemory && Helpers::IsIndexIX(text)) {
+        SetDisplacementOperand(inc ? 0xDD34 : 0xDD35, 3, text);
+    } else if (op.isMemory && Helpers::IsIndexIY(text)) {
+        SetDisplacementOperand(inc ? 0xFD34 : 0xFD35, 3, text);
+    } else {
+        FailEncoding();
+    }
+}
+
+void Z80Parser::EncodeExchange(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+    const OperandPair ops = SplitOperands(text, mnemonicEnd);
+    const int32_t first = ops.firstCode;
+    const int32_t second = ops.secondCode;
+    if (first == kNoRegister || second == kNoRegister) {
+        FailEncoding();
+    } else if (ops.memoryPosition < 0 && first == Reg::kDE && second == Reg::kHL) {
+        SetForm(0xEB, 1);
+    } else if (ops.memoryPosition < 0 && first == Reg::kAF && second == Reg::kAFAlt) {
+        SetForm(0x08, 1);
+    } else if (ops.firstIsMemory && first == Reg::kSP && second == Reg::kHL) {
+        SetForm(0xE3, 1);
+    } else if (ops.firstIsMemory && first == Reg::kSP && IsIndexRegister(second)) {
+        SetForm(IndexPrefix(second) << 8 | 0xE3, 2);
+    } else {
+        FailEncoding();
+    }
+}
+
+// PUSH and POP take the Z80 pair names and the 8080 names B, D, H and PSW.
+void Z80Parser::EncodePushPop(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const int32_t reg = RegisterCodeOf(OperandRest(text, mnemonicEnd));
+    switch (reg) {
+    case Reg::kB:
+    case Reg::kBC:
+        SetForm(code, 1);
+        return;
+    case Reg::kD:
+    case Reg::kDE:
+        SetForm(code + 0x10, 1);
+        return;
+    case Reg::kH:
+    case Reg::kHL:
+        SetForm(code + 0x20, 1);
+        return;
+    case Reg::kAF: // also PSW
+        SetForm(code + 0x30, 1);
+        return;
+    case Reg::kIX:
+    case Reg::kIY:
+        SetForm(IndexPrefix(reg) << 8 | (code + 0x20), 2);
+        return;
+    default:
+        FailEncoding();
+        return;
+    }
+}
+
+// JP and CALL: unconditional, conditional, and JP (HL)/(IX)/(IY).
+void Z80Parser::EncodeJumpCall(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const bool jump = code == Code::kJp;
+    const std::string_view view(text);
+    const size_t start = OperandStart(view, mnemonicEnd);
+    const size_t comma = view.find(',', start);
+    if (comma == std::string_view::npos) {
+        const std::string rest = OperandRest(text, mnemonicEnd);
+        std::string inner;
+        const bool parenthesised = jump && IsParenthesised(rest, inner);
+        if (rest.empty()) {
+            FailEncoding();
+        } else if (parenthesised && Helpers::IsIndirectHL(rest)) {
+            SetForm(0xE9, 1);
+        } else if (parenthesised && Helpers::IsIndirectIX(rest)) {
+            SetForm(0xDDE9, 2);
+        } else if (parenthesised && Helpers::IsIndirectIY(rest)) {
+            SetForm(0xFDE9, 2);
+        } else {
+            SetWordOperand(jump ? 0xC3 : 0xCD, 3, rest);
+        }
+        return;
+    }
+    const std::string condition = Helpers::Trimmed(view.substr(start, comma - start));
+    const int32_t cc = OpcodeTables::Find(tables.conditionCodes, condition);
+    if (cc < 0) {
+        FailEncoding();
+        return;
+    }
+    SetWordOperand((jump ? 0xC2 : 0xC4) + 8 * cc, 3, view.substr(comma + 1));
+}
+
+void Z80Parser::EncodeReturn(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+    if (Helpers::Trimmed(text) == "RET") {
+        SetForm(0xC9, 1);
+        return;
+    }
+    const int32_t cc = OpcodeTables::Find(tables.conditionCodes, OperandRest(text, mnemonicEnd));
+    if (cc < 0) {
+        FailEncoding();
+        return;
+    }
+    SetForm(0xC0 + 8 * cc, 1);
+}
+
+// JR, JR cc (NZ, Z, NC, C only) and DJNZ; the displacement byte is worked out by the
+// instruction handler.
+void Z80Parser::EncodeRelative(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const std::string_view view(text);
+    const size_t start = OperandStart(view, mnemonicEnd);
+    const size_t comma = view.find(',', start);
+    if (code == Mnemonic::kDjnz || comma == std::string_view::npos) {
+        const std::string rest = OperandRest(text, mnemonicEnd);
+        if (rest.empty()) {
+            FailEncoding();
+            return;
+        }
+        SetByteOperand(code == Mnemonic::kDjnz ? 0x10 : 0x18, 2, rest);
+        relativeOperand = true;
+        return;
+    }
+    const std::string condition = Helpers::Trimmed(view.substr(start, comma - start));
+    const int32_t cc = OpcodeTables::Find(tables.conditionCodes, condition);
+    if (cc < 0 || cc > 3) { // JR knows NZ, Z, NC and C only
+        FailEncoding();
+        return;
+    }
+    SetByteOperand(0x20 + 8 * cc, 2, view.substr(comma + 1));
+    relativeOperand = true;
+}
+
+// RST takes a restart number 0 to 7 or a restart address written 0H to 38H. Any other operand is
+// evaluated; one not yet defined in the first pass waits for the second.
+void Z80Parser::EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+    const std::string rest = OperandRest(text, mnemonicEnd);
+    if (rest.empty()) {
+        FailEncoding();
+        return;
+    }
+    int32_t number = OpcodeTables::Find(tables.restartOperands, rest);
+    if (number < 0) {
+        std::string expression = rest;
+        const uint16_t value = EvaluateExpression(expression);
+        if (undefinedInExpression) {
+            if (pass == 2) {
+                FailEncoding();
+            } else {
+                operandKind = kDeferredRestart;
+                opcodeValue = Code::kRst;
+            }
+            return;
+        }
+        number = OpcodeTables::Find(tables.restartOperands, std::to_string(value));
+    }
+    if (number < 0) {
+        FailEncoding();
+        return;
+    }
+    SetForm(Code::kRst + 8 * number, 1);
+}
+
+// IN and OUT: the 8080 port form without register, the (C) forms, and A with a port number.
+void Z80Parser::EncodeInOut(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const bool in = code == Code::kIn;
+    const std::string rest = OperandRest(text, mnemonicEnd);
+    if (rest.empty()) {
+        FailEncoding();
+        return;
+    }
+    std::string port;
+    const size_t comma = rest.find(',');
+    if (comma == std::string::npos) { // IN n, OUT n, IN (n), OUT (n)
+        SetByteOperand(code, 2, IsParenthesised(rest, port) ? port : rest);
+        return;
+    }
+    const std::string before = Helpers::Trimmed(std::string_view(rest).substr(0, comma));
+    const std::string after = Helpers::Trimmed(std::string_view(rest).substr(comma + 1));
+    const std::string& portText = in ? after : before;
+    const std::string& registerText = in ? before : after;
+    const bool portC = in ? (IsParenthesised(after, port) && port == "C") : Helpers::IsPortC(text);
+    if (portC) {
+        const int32_t r = RegisterCodeOf(registerText);
+        if (IsPlainRegister8(r)) {
+            SetForm((in ? 0xED40 : 0xED41) + 8 * r, 2);
+        } else {
+            FailEncoding();
+        }
+    } else if (registerText == "A" && IsParenthesised(portText, port)) {
+        SetByteOperand(code, 2, port);
+    } else {
+        FailEncoding();
+    }
+}
+
+void Z80Parser::EncodeInterruptMode(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+    const std::string mode = OperandRest(text, mnemonicEnd);
+    if (mode == "0") {
+        SetForm(0xED46, 2);
+    } else if (mode == "1") {
+        SetForm(0xED56, 2);
+    } else if (mode == "2") {
+        SetForm(0xED5E, 2);
+    } else {
+        FailEncoding();
+    }
+}
+
+// Rotates and shifts of the CB group; RLC and RRC alone are the 8080 accumulator rotates.
+void Z80Parser::EncodeRotate(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const std::string whole = Helpers::Trimmed(text);
+    if (code == Code::kRlc && whole == "RLC") {
+        SetForm(0x07, 1);
+        return;
+    }
+    if (code == Code::kRrc && whole == "RRC") {
+        SetForm(0x0F, 1);
+        return;
+    }
+    const int64_t base = RotateBase(code);
+    const SingleOperand op = AnalyseOperand(text, mnemonicEnd);
+    if (!op.isMemory && IsRegister8(op.code)) {
+        SetForm(0xCB00 + base + op.code, 2);
+    } else if (op.isMemory && op.code == Reg::kHL) {
+        SetForm(0xCB06 + base, 2);
+    } else if (op.isMemory && (Helpers::IsIndexIX(text) || Helpers::IsIndexIY(text))) {
+        const int64_t prefix = Helpers::IsIndexIX(text) ? kPrefixIX : kPrefixIY;
+        SetForm(prefix << 24 | 0xCB0000 | LiteralDisplacement(text) << 8 | (base + 6), 4);
+    } else {
+        FailEncoding();
+    }
+}
+
+// BIT, RES and SET: bit number 0 to 7 and a register, (HL) or (IX+d)/(IY+d).
+void Z80Parser::EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const BitOperands ops = AnalyseBitOperands(text, mnemonicEnd);
+    if (!ops.hasComma || ops.bit < 0 || ops.code == kNoRegister) {
+        FailEncoding();
+        return;
+    }
+    const int64_t base = (code & 0xFF) + 8 * ops.bit;
+    if (!ops.isMemory && IsRegister8(ops.code)) {
+        SetForm(0xCB00 + base + ops.code, 2);
+    } else if (ops.isMemory && ops.code == Reg::kHL) {
+        SetForm(0xCB06 + base, 2);
+    } else if (ops.isMemory && IsIndexRegister(ops.code)) {
+        SetForm(IndexPrefix(ops.code) << 24 | 0xCB0000 | LiteralDisplacement(text) << 8 |
+                    (base + 6),
+                4);
+    } else {
+        FailEncoding();
+    }
+}
+
+// Instructions without operands; any text after the mnemonic is ignored.
+void Z80Parser::EncodeNoOperand(int32_t code) {
+    switch (code) {
+    case 0x00: // NOP
+    case 0x07: // RLCA
+    case 0x0F: // RRCA
+    case 0x17: // RLA
+    case 0x1F: // RRA
+    case 0x27: // DAA
+    case 0x2F: // CPL
+    case 0x37: // SCF
+    case 0x3F: // CCF
+    case 0x76: // HALT, HLT
+    case 0xD9: // EXX
+    case 0xF3: // DI
+    case 0xFB: // EI
+        SetForm(code, 1);
+        return;
+    case Mnemonic::kKqz:
+        SetForm(code, 2);
+        return;
+    default:
+        // The ED-prefixed instructions without operands: NEG, RETN, RETI, RRD, RLD and the
+        // block group.
+        if ((code & 0xFF00) == 0xED00) {
+            SetForm(code, 2);
+        }
+        return;
+    }
 }

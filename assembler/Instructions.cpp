@@ -1,7 +1,244 @@
-// Instruction statements.
-// Placeholder: this subsystem is not built yet.
+// Instruction statements: the label, the mnemonic lookup, the bytes with placeholders for
+// operands not yet defined in the first pass, and the patches of the second pass.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-void Z80Parser::HandleInstruction(std::string) {
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+// What the byte operand of a record waiting for the second pass is (its fixupParam).
+constexpr int32_t kPlainByte = 0;
+constexpr int32_t kRelativeByte = 1;     // JR, DJNZ: a target address, fixupBase subtracted
+constexpr int32_t kDisplacementByte = 2; // an index displacement
+
+// `count` bytes of `value`, most significant first, as upper-case hexadecimal digits.
+std::string HexBytes(int64_t value, int32_t count) {
+    char digits[20];
+    const auto bits = static_cast<unsigned>(8 * count);
+    const auto masked =
+        static_cast<unsigned long long>(value) & (bits >= 64 ? ~0ULL : ((1ULL << bits) - 1));
+    std::snprintf(digits, sizeof digits, "%0*llX", 2 * count, masked);
+    return digits;
+}
+
+std::string HexByte(uint16_t value) {
+    return HexBytes(value & 0xFF, 1);
+}
+
+bool IsNameChar(char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_' || ch == '?' ||
+           ch == '@' || ch == '$';
+}
+
+// True when the operand uses the location counter: a '$' outside quotes that starts a token,
+// as opposed to one inside a name such as MY$LABEL.
+bool RefersToLocationCounter(std::string_view text) {
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\'') {
+            quoted = !quoted;
+        } else if (!quoted && text[i] == '$' && (i == 0 || !IsNameChar(text[i - 1]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t SignedWord(uint16_t value) {
+    return static_cast<int16_t>(value);
+}
+
+} // namespace
+
+void Z80Parser::CheckDisplacementRange(uint16_t value, bool relative) {
+    const int32_t displacement = SignedWord(value);
+    if (displacement < -128 || displacement > 127) {
+        RecordError(relative ? Err::kRelativeJumpRange : Err::kIndexDisplacementRange, "");
+    }
+}
+
+void Z80Parser::HandleInstruction(std::string text) {
+    if (pass == 2) {
+        PatchInstruction();
+        return;
+    }
+    const uint32_t address = locationCounter;
+    undefinedInExpression = false;
+    Helpers::TrimSpaces(text);
+
+    if (Helpers::HasLabelPrefix(text)) {
+        bool hasColon = false;
+        LabelEntry entry;
+        entry.name = Helpers::ExtractLabel(text, hasColon);
+        entry.kind = Kind::kInstructionLabel;
+        entry.value = static_cast<uint16_t>(address);
+        entry.definingLine = mainLineCount;
+        DefineLabel(std::move(entry));
+        text.erase(0, text.find(':') + 1);
+        if (text.empty()) {
+            return;
+        }
+    }
+
+    Helpers::TrimSpaces(text);
+    if (registerSubstitution) {
+        text = SubstituteRegisterNames(text);
+    }
+    const std::string_view firstWord = Helpers::FirstWord(text);
+    const auto mnemonicEnd = static_cast<std::ptrdiff_t>(firstWord.size());
+    const std::string mnemonic(firstWord);
+    const auto found = tables.mnemonicCodes.find(mnemonic);
+    if (found == tables.mnemonicCodes.end()) {
+        RecordError(Err::kUnknownInstruction, "");
+        return;
+    }
+    if (registerOffset) {
+        text = ApplyRegisterOffsets(text, mnemonic, mnemonicEnd);
+    }
+
+    InstructionEncoder(text, mnemonic, found->second, mnemonicEnd);
+    if (encodingFailed) {
+        return; // no form matched: nothing is emitted and the location counter stays
+    }
+    StatementRecord& record = CurrentStatementRecord();
+    switch (operandKind) {
+    case kNoOperand:
+        record.bytes += HexBytes(opcodeValue, instructionLength);
+        locationCounter += static_cast<uint32_t>(instructionLength);
+        break;
+    case kByteOperand:
+        record.bytes += HexBytes(opcodeValue, instructionLength - 1);
+        EmitByteOperand(address);
+        break;
+    case kWordOperand:
+        EmitWordOperand();
+        break;
+    case kDeferredRestart:
+        record.pass2Flag = static_cast<int32_t>(opcodeValue);
+        record.pass2Kind = Kind::kInstruction;
+        record.fixupParam = static_cast<int32_t>(mnemonicEnd);
+        record.fixupText = text;
+        record.fixupKind = kDeferredRestart;
+        locationCounter += 1;
+        break;
+    default:
+        break;
+    }
+}
+
+// The known bytes and the operand word of the current record in the first pass.
+void Z80Parser::EmitWordOperand() {
+    if (operandText.empty()) {
+        RecordError(Err::kMissingOperand, "");
+    }
+    std::string expression = operandText;
+    uint16_t value = EvaluateExpression(expression);
+    StatementRecord& record = CurrentStatementRecord();
+    if (undefinedInExpression) {
+        value = 0;
+        record.pass2Flag = 1;
+        record.pass2Kind = Kind::kInstruction;
+        record.fixupText = expression;
+        record.fixupKind = kWordOperand;
+    } else {
+        record.pass2Flag = 0;
+    }
+    record.bytes += HexBytes(opcodeValue, instructionLength - 2) + Helpers::WordToHexLE(value);
+    locationCounter += static_cast<uint32_t>(instructionLength);
+}
+
+// The operand byte of the current record in the first pass. A relative operand that names a
+// label or '$' is a target address: the byte is its distance from the address after the
+// two-byte instruction. A plain number is the displacement itself.
+void Z80Parser::EmitByteOperand(uint32_t address) {
+    if (operandText.empty()) {
+        RecordError(Err::kMissingOperand, "");
+    }
+    const uint16_t base = static_cast<uint16_t>(address + 2);
+    const bool usesLocationCounter = relativeOperand && RefersToLocationCounter(operandText);
+    std::string expression = operandText;
+    uint16_t value = EvaluateExpression(expression);
+    locationCounter += static_cast<uint32_t>(instructionLength);
+    const bool isTarget = relativeOperand && (labelReferenced || usesLocationCounter);
+    if (isTarget) {
+        value = static_cast<uint16_t>(value - base);
+    }
+
+    StatementRecord& record = CurrentStatementRecord();
+    if (relativeOperand) {
+        record.fixupBase = base;
+    }
+    if (undefinedInExpression) {
+        value = 0;
+        record.pass2Flag = 1;
+        record.pass2Kind = Kind::kInstruction;
+        record.fixupText = expression;
+        record.fixupKind = kByteOperand;
+        record.fixupParam = relativeOperand       ? kRelativeByte
+                            : displacementOperand ? kDisplacementByte
+                                                  : kPlainByte;
+    } else {
+        record.pass2Flag = 0;
+        if (relativeOperand || displacementOperand) {
+            CheckDisplacementRange(value, relativeOperand);
+        }
+    }
+    record.bytes += HexByte(value);
+}
+
+// Second pass: evaluates the operand of the current record again and writes it over the
+// placeholder at the end of its bytes.
+void Z80Parser::PatchInstruction() {
+    StatementRecord& record = CurrentStatementRecord();
+    switch (record.fixupKind) {
+    case kWordOperand: {
+        std::string expression = record.fixupText;
+        uint16_t value = EvaluateExpression(expression);
+        StatementRecord& current = CurrentStatementRecord();
+        if (undefinedInExpression) {
+            value = 0;
+            current.errorCode = Err::kSyntax;
+        }
+        if (current.bytes.size() >= 4) {
+            current.bytes.replace(current.bytes.size() - 4, 4, Helpers::WordToHexLE(value));
+        }
+        return;
+    }
+    case kByteOperand: {
+        std::string expression = record.fixupText;
+        uint16_t value = EvaluateExpression(expression);
+        StatementRecord& current = CurrentStatementRecord();
+        if (undefinedInExpression) {
+            value = 0;
+            if (current.fromExpansion) {
+                current.errorCode = Err::kSyntaxInMacro;
+            } else {
+                RecordError(Err::kSyntax, "");
+            }
+        } else {
+            if (current.fixupParam == kRelativeByte) {
+                value = static_cast<uint16_t>(value - current.fixupBase);
+            }
+            if (current.fixupParam != kPlainByte) {
+                CheckDisplacementRange(value, current.fixupParam == kRelativeByte);
+            }
+        }
+        if (current.bytes.size() >= 2) {
+            current.bytes.replace(current.bytes.size() - 2, 2, HexByte(value));
+        }
+        return;
+    }
+    case kDeferredRestart: {
+        const std::string restart = record.fixupText;
+        InstructionEncoder(restart, "", record.pass2Flag, record.fixupParam);
+        if (!encodingFailed && operandKind == kNoOperand) {
+            CurrentStatementRecord().bytes = HexBytes(opcodeValue, 1);
+        }
+        return;
+    }
+    default:
+        return;
+    }
 }

@@ -142,25 +142,116 @@ public:
 
     // ---- Instruction statements (assembler/Instructions.cpp) ----
 
+    // First pass: defines the statement's label, encodes the instruction and appends its bytes
+    // (a zero placeholder for an operand not yet defined). Second pass: patches the current
+    // record's placeholder.
     void HandleInstruction(std::string text);
 
-    // EncodingResult: set by every encoding, read right after it.
-    int32_t operandKind = 0;  // 0 complete, 8 byte operand, 16 word operand, 5 deferred RST
+    // EncodingResult: set by every encoding, read right after it. `operandKind` (also the
+    // `fixupKind` of a record waiting for the second pass) is one of the kinds below.
+    static constexpr int32_t kNoOperand = 0;       // all bytes are known
+    static constexpr int32_t kByteOperand = 8;     // one byte comes from `operandText`
+    static constexpr int32_t kWordOperand = 16;    // one word, low byte first
+    static constexpr int32_t kDeferredRestart = 5; // RST whose operand waits for the second pass
+    int32_t operandKind = kNoOperand;
     int64_t opcodeValue = -1; // the known bytes, first byte most significant
     int32_t instructionLength = 1;
     bool relativeOperand = false;
     std::string operandText;
+    bool displacementOperand = false; // the byte operand is an index displacement
+    bool encodingFailed = false;      // no form matched: the error is recorded, nothing is emitted
 
+private:
+    void PatchInstruction();
+    void EmitByteOperand(uint32_t address);
+    void EmitWordOperand();
+    // Records the range error of a relative or index displacement `value` (two's complement).
+    void CheckDisplacementRange(uint16_t value, bool relative);
+
+public:
     // ---- Z80 encoding (assembler/Encoder.cpp) and 8080 mnemonics (assembler/Encoder8080.cpp) ----
 
+    // Fills the EncodingResult for one instruction (label removed, options applied); records
+    // error 8 (and sets encodingFailed) when no form matches.
     void InstructionEncoder(const std::string& text, std::string_view mnemonic,
                             int32_t mnemonicCode, std::ptrdiff_t mnemonicEnd);
 
+    static constexpr int32_t kNoRegister = -1;
+
+    // The two operands of an instruction. A memory operand is held without its parentheses.
+    struct OperandPair {
+        std::string first;
+        std::string second;
+        int32_t firstCode = kNoRegister;
+        int32_t secondCode = kNoRegister;
+        std::ptrdiff_t memoryPosition = -1; // the '(' of the memory operand in the text
+        bool firstIsMemory = false;
+        bool secondIsMemory = false;
+        bool hasRegister = false; // at least one operand is a register name
+    };
+    // A single operand: its register code and whether it was written in parentheses.
+    struct SingleOperand {
+        int32_t code = kNoRegister;
+        bool isMemory = false;
+    };
+    // The operands of BIT, RES and SET.
+    struct BitOperands {
+        bool hasComma = false;
+        int32_t bit = -1; // -1 when the bit number is not a decimal number 0 to 7
+        int32_t code = kNoRegister;
+        bool isMemory = false;
+    };
+
+    OperandPair SplitOperands(const std::string& text, std::ptrdiff_t mnemonicEnd) const;
+    SingleOperand AnalyseOperand(const std::string& text, std::ptrdiff_t mnemonicEnd) const;
+    BitOperands AnalyseBitOperands(const std::string& text, std::ptrdiff_t mnemonicEnd) const;
+    // The displacement of an indexed operand as an expression: (IX+5) gives 5, (IX-5) -5.
+    static std::string DisplacementText(std::string_view text);
+    // The text between the first '(' and the ')' that closes it; empty when there is none.
+    static std::string InsideParentheses(std::string_view text);
+
+private:
+    // The text after the mnemonic and its blank, trimmed; empty when there is none.
+    static std::string OperandRest(const std::string& text, std::ptrdiff_t mnemonicEnd);
+    int32_t RegisterCodeOf(std::string_view name) const;
+    void SetForm(int64_t value, int32_t length);
+    void SetByteOperand(int64_t value, int32_t length, std::string_view text);
+    void SetWordOperand(int64_t value, int32_t length, std::string_view text);
+    void SetDisplacementOperand(int64_t value, int32_t length, const std::string& text);
+    void FailEncoding();
+    int64_t LiteralDisplacement(const std::string& text);
+    bool EncodeOption8080(const std::string& text, std::string_view mnemonic, int32_t code,
+                          std::ptrdiff_t mnemonicEnd);
+    void Encode8080(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    void EncodeLoad(const std::string& text, std::ptrdiff_t mnemonicEnd);
+    void EncodeAddCarry(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    void EncodeSub(const std::string& text, std::ptrdiff_t mnemonicEnd);
+    void EncodeLogic(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    void EncodeIncDec(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    void EncodeExchange(const std::string& text, std::ptrdiff_t mnemonicEnd);
+    void EncodePushPop(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    void EncodeJumpCall(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    void EncodeReturn(const std::string& text, std::ptrdiff_t mnemonicEnd);
+    void EncodeRelative(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    void EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEnd);
+    void EncodeInOut(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    void EncodeInterruptMode(const std::string& text, std::ptrdiff_t mnemonicEnd);
+    void EncodeRotate(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    void EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    void EncodeNoOperand(int32_t code);
+
+public:
     // ---- Register options (assembler/RegisterOptions.cpp) ----
 
+    // \REG_SUB: every operand word that names an EQU/SET symbol holding the code of a
+    // register letter ('A' to 'L') is replaced by that letter.
     std::string SubstituteRegisterNames(const std::string& text);
+    // \REG_OFFSET: a register operand written as a register letter and a signed offset
+    // becomes the register that many steps further in B, C, D, E, H, L, (M), A.
     std::string ApplyRegisterOffsets(const std::string& text, std::string_view mnemonic,
                                      std::ptrdiff_t mnemonicEnd);
+    // The register letter of a register code 0 to 7; empty for 6 (M) and any other code.
+    static std::string_view RegisterName(int32_t code);
 
     // ---- Macro definitions (assembler/MacroDefinition.cpp) ----
 

@@ -10,6 +10,8 @@ declare -A needs=(
     [libgtest-dev]=/usr/include/gtest/gtest.h
     [python3]=python3
     [clang-format]=clang-format
+    [z80dasm]=/usr/bin/z80dasm
+    [d52]=/usr/bin/dz80
     [srecord]=srec_cat
 )
 

@@ -1,0 +1,350 @@
+// The instruction encoder: every form of the opcode maps, the forms that must be rejected, and
+// the operand analyses behind them.
+#include "EncoderCases.h"
+#include "TestSupport.h"
+#include "helpers/Helpers.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A parser in its first pass on which single instructions are encoded.
+struct Encoder {
+    HandlerFixture fixture;
+    Z80Parser& parser = fixture.parser;
+
+    // Records `text` as a statement and encodes it as the instruction handler would.
+    void Encode(const std::string& text, bool option8080 = false) {
+        fixture.NewLine(text);
+        parser.RecordStatement(text);
+        parser.mnemonics8080 = option8080;
+        const std::string mnemonic(Helpers::FirstWord(text));
+        const int32_t code = OpcodeTables::Find(parser.tables.mnemonicCodes, mnemonic, kNoMnemonic);
+        ASSERT_NE(code, kNoMnemonic) << mnemonic;
+        parser.InstructionEncoder(text, mnemonic, code,
+                                  static_cast<std::ptrdiff_t>(mnemonic.size()));
+    }
+    // The known bytes of the result in hex.
+    std::string KnownBytes() const {
+        const int32_t operandBytes = parser.operandKind == Z80Parser::kWordOperand   ? 2
+                                     : parser.operandKind == Z80Parser::kByteOperand ? 1
+                                                                                     : 0;
+        const int32_t count = parser.instructionLength - operandBytes;
+        char digits[20] = "";
+        if (count > 0) {
+            std::snprintf(digits, sizeof digits, "%0*llX", 2 * count,
+                          static_cast<unsigned long long>(parser.opcodeValue));
+        }
+        return digits;
+    }
+    int32_t Error() { return fixture.Last().errorCode; }
+
+    static constexpr int32_t kNoMnemonic = -1;
+};
+
+// Checks the encoder's result for one row: the opcode bytes it knows, the length, and which
+// operand it leaves for evaluation.
+void ExpectEncodes(const EncoderCase& c, bool option8080) {
+    SCOPED_TRACE(c.source);
+    Encoder encoder;
+    encoder.Encode(c.source, option8080);
+    const Z80Parser& p = encoder.parser;
+    ASSERT_FALSE(p.encodingFailed);
+    EXPECT_EQ(encoder.Error(), Err::kNone);
+    const std::string bytes = c.bytes;
+    EXPECT_EQ(p.instructionLength * 2, static_cast<int32_t>(bytes.size()));
+    const size_t operandDigits = c.operand == 'w' ? 4 : c.operand == '-' ? 0 : 2;
+    EXPECT_EQ(encoder.KnownBytes(), bytes.substr(0, bytes.size() - operandDigits));
+    EXPECT_EQ(p.operandKind, c.operand == 'w'   ? Z80Parser::kWordOperand
+                             : c.operand == '-' ? Z80Parser::kNoOperand
+                                                : Z80Parser::kByteOperand);
+    EXPECT_EQ(p.operandText, c.operandText);
+    EXPECT_EQ(p.relativeOperand, c.operand == 'r');
+    EXPECT_EQ(p.displacementOperand, c.operand == 'd');
+}
+
+} // namespace
+
+TEST(InstructionEncoder, EncodesEveryZ80Form) {
+    for (const EncoderCase& c : kZ80Cases) {
+        ExpectEncodes(c, false);
+    }
+}
+
+TEST(InstructionEncoder, Encodes8080MnemonicsWithAndWithoutTheOption) {
+    for (const EncoderCase& c : k8080Cases) {
+        ExpectEncodes(c, false);
+    }
+    for (const EncoderCase& c : k8080OptionCases) {
+        ExpectEncodes(c, true);
+    }
+    // Every 8080 mnemonic of its own reads the same under the option.
+    for (const EncoderCase& c : k8080Cases) {
+        const std::string_view source = c.source;
+        if (!source.starts_with("CP ") && !source.starts_with("JP ")) {
+            ExpectEncodes(c, true);
+        }
+    }
+}
+
+// Whole statements: the bytes of every form, operand values included.
+TEST(InstructionEncoder, AssemblesEveryFormToItsBytes) {
+    auto assemble = [](const auto& cases, bool option8080) {
+        HandlerFixture fixture;
+        fixture.parser.mnemonics8080 = option8080;
+        for (const EncoderCase& c : cases) {
+            fixture.NewLine(c.source);
+            fixture.parser.locationCounter = 0x1000;
+            fixture.parser.DispatchStatement(c.source);
+            EXPECT_EQ(fixture.Last().bytes, c.bytes) << c.source;
+            EXPECT_EQ(fixture.Last().errorCode, Err::kNone) << c.source;
+        }
+    };
+    assemble(kZ80Cases, false);
+    assemble(k8080Cases, false);
+    assemble(k8080OptionCases, true);
+}
+
+// Operands that fit no form: error 8, and nothing for the handler to emit.
+TEST(InstructionEncoder, RejectsOperandsThatMatchNoForm) {
+    const char* cases[] = {
+        "LD A,(IX)",   "LD A,(IY)",   "LD I,5",     "LD R,5",     "LD 5,A",     "LD BC,(IX+5)",
+        "LD B,(BC)",   "LD HL,DE",    "LD (SP),HL", "LD M,M",     "LD (HL),M",  "LD M,(HL)",
+        "LD M,(IX+1)", "LD (IX+1),M", "LD (HL),BC", "LD (5),I",   "LD",         "ADD IX,IY",
+        "ADD IX,HL",   "ADD A,(BC)",  "ADD",        "SBC B",      "SBC",        "ADC IX,BC",
+        "SUB B,5",     "SUB (BC)",    "SUB IX",     "AND IX",     "AND (B)",    "XOR",
+        "INC (IX)",    "INC (BC)",    "INC (HL+1)", "INC I",      "DEC AF",     "EX AF,AF",
+        "EX HL,DE",    "EX (SP),BC",  "EX DE",      "PUSH SP",    "POP SP",     "PUSH I",
+        "PUSH",        "JP",          "CALL",       "JP X,1234H", "CALL PP,5",  "RET X",
+        "JR PO,X",     "JR P,X",      "JR",         "DJNZ",       "RST",        "IM 3",
+        "IM",          "IN B,(5)",    "OUT (5),B",  "IN HL,(C)",  "OUT (C),SP", "IN M,(C)",
+        "IN A,5",      "OUT",         "RLC (BC)",   "RLC I",      "SRL",        "SLA (IX)",
+        "BIT 8,A",     "RES 8,A",     "SET 9,(HL)", "BIT X,A",    "BIT 3+1,A",  "BIT -1,A",
+        "BIT 0,I",     "BIT 0,(BC)",  "BIT 1",      "MOV SP,HL",  "MOV M,M",    "MOV A,(B)",
+        "MVI SP,5",    "MVI A",       "LXI PSW,0",  "LXI B",      "STAX H",     "LDAX SP",
+        "INX PSW",     "DAD",         "INR SP",     "DCR",        "SBB 5",      "JMP",
+        "ADI",         "LD B+9,A",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        Encoder encoder;
+        encoder.Encode(text);
+        EXPECT_TRUE(encoder.parser.encodingFailed);
+        EXPECT_EQ(encoder.Error(), Err::kSyntax);
+    }
+}
+
+// Under the 8080 option CP and JP without a condition need an operand.
+TEST(InstructionEncoder, Option8080FormsNeedTheirOperand) {
+    for (const char* text : {"CP", "JP"}) {
+        SCOPED_TRACE(text);
+        Encoder encoder;
+        encoder.Encode(text, true);
+        EXPECT_TRUE(encoder.parser.encodingFailed);
+        EXPECT_EQ(encoder.Error(), Err::kSyntax);
+    }
+}
+
+// The option is read at every statement.
+TEST(InstructionEncoder, FollowsTheOptionStatementByStatement) {
+    Encoder encoder;
+    encoder.Encode("CP 5", true);
+    EXPECT_EQ(encoder.parser.opcodeValue, 0xF4);
+    encoder.Encode("CP 5", false);
+    EXPECT_EQ(encoder.parser.opcodeValue, 0xFE);
+    encoder.Encode("CPI 3", true);
+    EXPECT_EQ(encoder.parser.opcodeValue, 0xFE);
+    encoder.Encode("CPI 3", false);
+    EXPECT_EQ(encoder.parser.opcodeValue, 0xEDA1);
+    encoder.Encode("CPI A", true); // a register operand keeps the Z80 block compare
+    EXPECT_EQ(encoder.parser.opcodeValue, 0xEDA1);
+}
+
+// Operands written as expressions around parentheses are immediates, not memory references;
+// forms accepted beyond the plain Z80 syntax.
+TEST(InstructionEncoder, ReadsExpressionsAndAlternativeSpellings) {
+    constexpr int32_t kNone = Z80Parser::kNoOperand;
+    constexpr int32_t kByte = Z80Parser::kByteOperand;
+    constexpr int32_t kWord = Z80Parser::kWordOperand;
+    struct Case {
+        const char* text;
+        int64_t opcode;
+        int32_t length;
+        int32_t kind;
+        const char* operand;
+    } cases[] = {
+        {"LD A,(X)+Y",     0x3E,   2, kByte, "(X)+Y"  },
+        {"LD A,HIGH(X)",   0x3E,   2, kByte, "HIGH(X)"},
+        {"LD A,(X)+1",     0x3E,   2, kByte, "(X)+1"  }, // not the word X with +1 dropped
+        {"LD A,-(X)",      0x3E,   2, kByte, "-(X)"   },
+        {"LD A,((X+1))",   0x3A,   3, kWord, "(X+1)"  },
+        {"LD HL,(X)*2",    0x21,   3, kWord, "(X)*2"  },
+        {"LD A,(HL+1)",    0x3A,   3, kWord, "HL+1"   }, // no displacement on HL: an address
+        {"LD A,( IX + 5)", 0xDD7E, 3, kByte, "5"      },
+        {"LD (IX + 5),A",  0xDD77, 3, kByte, "5"      },
+        {"LD A,(IX+OFS)",  0xDD7E, 3, kByte, "OFS"    },
+        {"LD A,(IX-OFS)",  0xDD7E, 3, kByte, "-OFS"   },
+        {"LD A,(IX--5)",   0xDD7E, 3, kByte, "5"      },
+        {"LD A,(IX+-3)",   0xDD7E, 3, kByte, "-3"     },
+        {"ADD A,(IX+2*K)", 0xDD86, 3, kByte, "2*K"    },
+        {"LD A,','",       0x3E,   2, kByte, "','"    },
+        {"ADD A,(5)",      0xC6,   2, kByte, "5"      },
+        {"CP HIGH(X)",     0xFE,   2, kByte, "HIGH(X)"}, // the whole operand, HIGH kept
+        {"CP (X+1)",       0xFE,   2, kByte, "(X+1)"  },
+        {"AND 5+(HL)",     0xE6,   2, kByte, "5+(HL)" },
+        {"SUB ','",        0xD6,   2, kByte, "','"    },
+        {"SUB A,5",        0xD6,   2, kByte, "5"      },
+        {"SUB A,B",        0x90,   1, kNone, ""       },
+        {"SUB A,(IX+3)",   0xDD96, 3, kByte, "3"      },
+        {"ADD B",          0x80,   1, kNone, ""       },
+        {"ADC M",          0x8E,   1, kNone, ""       },
+        {"ADD A",          0x87,   1, kNone, ""       },
+        {"IN (10H)",       0xDB,   2, kByte, "10H"    },
+        {"IN A,( C )",     0xED78, 2, kNone, ""       },
+        {"OUT ( C ),A",    0xED79, 2, kNone, ""       },
+        {"JP (1234H)",     0xC3,   3, kWord, "(1234H)"},
+        {"JP ( HL )",      0xE9,   1, kNone, ""       },
+        {"JP NZ,(HL)",     0xC2,   3, kWord, "(HL)"   }, // no conditional JP (HL): an address
+        {"RET   ",         0xC9,   1, kNone, ""       },
+        {"NOP 5",          0x00,   1, kNone, ""       }, // text after an operand-less mnemonic
+        {"BIT 07,A",       0xCB7F, 2, kNone, ""       },
+        {"RST 0H",         0xC7,   1, kNone, ""       },
+        {"RLC B",          0xCB00, 2, kNone, ""       },
+        {"RLC",            0x07,   1, kNone, ""       },
+        {"RRC",            0x0F,   1, kNone, ""       },
+        {"RLC A",          0xCB07, 2, kNone, ""       },
+        {"AND (HL+1)",     0xE6,   2, kByte, "(HL+1)" },
+        {"CP",             0xFE,   2, kByte, ""       }, // the handler reports the missing operand
+        {"LD A",           0x3E,   2, kByte, ""       },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Encoder encoder;
+        encoder.Encode(c.text);
+        const Z80Parser& p = encoder.parser;
+        EXPECT_FALSE(p.encodingFailed);
+        EXPECT_EQ(p.opcodeValue, c.opcode);
+        EXPECT_EQ(p.instructionLength, c.length);
+        EXPECT_EQ(p.operandKind, c.kind);
+        EXPECT_EQ(p.operandText, c.operand);
+    }
+}
+
+// The displacement of LD (IX+d),n and of the CB-prefixed indexed forms is a literal number.
+TEST(InstructionEncoder, ChecksLiteralDisplacements) {
+    struct Case {
+        const char* text;
+        int64_t opcode;
+        int32_t error;
+    } cases[] = {
+        {"LD (IX+127),0",  0xDD367F,   Err::kNone                  },
+        {"LD (IY-128),0",  0xFD3680,   Err::kNone                  },
+        {"LD (IX+0FFH),0", 0xDD36FF,   Err::kIndexDisplacementRange},
+        {"LD (IX+128),0",  0xDD3680,   Err::kIndexDisplacementRange},
+        {"LD (IY-129),0",  0xFD367F,   Err::kIndexDisplacementRange},
+        {"BIT 0,(IX+200)", 0xDDCBC846, Err::kIndexDisplacementRange},
+        {"RLC (IY-300)",   0xFDCBD406, Err::kIndexDisplacementRange},
+        {"LD (IX+OFS),5",  0xDD3600,   Err::kBadNumber             },
+        {"SET 1,(IX)",     0xDDCB00CE, Err::kBadNumber             },
+        {"LD (IX),5",      0xDD3600,   Err::kBadNumber             },
+        {"LD (IX+10H),5",  0xDD3610,   Err::kNone                  },
+        {"SRL (IX+-3)",    0xDDCBFD3E, Err::kNone                  },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Encoder encoder;
+        encoder.Encode(c.text);
+        EXPECT_FALSE(encoder.parser.encodingFailed);
+        EXPECT_EQ(encoder.parser.opcodeValue, c.opcode);
+        EXPECT_EQ(encoder.Error(), c.error);
+    }
+}
+
+TEST(DisplacementText, TakesTheSignedTextUpToTheParenthesis) {
+    struct Case {
+        const char* text;
+        const char* displacement;
+    } cases[] = {
+        {"LD A,(IX+5)",     "5"   },
+        {"LD A,(IX-5)",     "-5"  },
+        {"LD A,(IX--5)",    "5"   },
+        {"LD A,(IX+-3)",    "-3"  },
+        {"LD A,(IX---3)",   "-3"  },
+        {"LD A,(IX + 5 )",  "5"   },
+        {"LD A,(IX - OFS)", "-OFS"},
+        {"LD A,(IX)",       ""    },
+        {"LD (IX),-7",      ""    }, // no ')' after the sign
+        {"LD A,(IX+5",      ""    },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Z80Parser::DisplacementText(c.text), c.displacement) << c.text;
+    }
+}
+
+TEST(InsideParentheses, TakesTheTextUpToTheMatchingParenthesis) {
+    EXPECT_EQ(Z80Parser::InsideParentheses("IN A,(10H)"), "10H");
+    EXPECT_EQ(Z80Parser::InsideParentheses("((X+1)*2)"), "(X+1)*2");
+    EXPECT_EQ(Z80Parser::InsideParentheses("(')')"), "')'");
+    EXPECT_EQ(Z80Parser::InsideParentheses("X)("), "");
+    EXPECT_EQ(Z80Parser::InsideParentheses("(X"), "");
+    EXPECT_EQ(Z80Parser::InsideParentheses("X"), "");
+}
+
+TEST(SplitOperands, FindsMemoryOperandsAndRegisterCodes) {
+    struct Case {
+        const char* text;
+        const char* first;
+        const char* second;
+        int32_t firstCode, secondCode;
+        bool firstMemory, secondMemory;
+    } cases[] = {
+        {"LD A,(IX+5)", "A",   "IX+5",  Reg::kA,  Reg::kIX,    false, true },
+        {"LD (HL),B",   "HL",  "B",     Reg::kHL, Reg::kB,     true,  false},
+        {"LD A,'('",    "A",   "'('",   Reg::kA,  -1,          false, false},
+        {"LD A,(X)+Y",  "A",   "(X)+Y", Reg::kA,  -1,          false, false},
+        {"EX AF,AF'",   "AF",  "AF'",   Reg::kAF, Reg::kAFAlt, false, false},
+        {"LD ( 5 ),A",  "5",   "A",     -1,       Reg::kA,     true,  false},
+        {"LD B+1,A",    "B+1", "A",     -1,       Reg::kA,     false, false},
+        {"LD HL",       "HL",  "",      Reg::kHL, -1,          false, false},
+        {"LD",          "",    "",      -1,       -1,          false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HandlerFixture fixture;
+        const auto pair = fixture.parser.SplitOperands(c.text, 2);
+        EXPECT_EQ(pair.first, c.first);
+        EXPECT_EQ(pair.second, c.second);
+        EXPECT_EQ(pair.firstCode, c.firstCode);
+        EXPECT_EQ(pair.secondCode, c.secondCode);
+        EXPECT_EQ(pair.firstIsMemory, c.firstMemory);
+        EXPECT_EQ(pair.secondIsMemory, c.secondMemory);
+        EXPECT_EQ(pair.hasRegister, c.firstCode >= 0 || c.secondCode >= 0);
+    }
+}
+
+// Any text, however malformed, gives either a form or error 8, never a crash.
+TEST(InstructionEncoder, SurvivesArbitraryOperandText) {
+    const char* mnemonics[] = {"LD",  "ADD", "SUB", "CP",  "INC",  "EX",  "PUSH", "JP",
+                               "JR",  "RST", "IN",  "OUT", "IM",   "RLC", "BIT",  "MOV",
+                               "MVI", "LXI", "CPI", "RET", "DJNZ", "SET", "SBC",  "STAX"};
+    const std::string alphabet = std::string("()+-,' AIXYHLBCDEM0123456789\t\x80\xff") + '\0';
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    Encoder encoder;
+    for (int i = 0; i < 4000; ++i) {
+        std::string text = mnemonics[next() % std::size(mnemonics)];
+        text += ' ';
+        const size_t length = next() % 14;
+        for (size_t k = 0; k < length; ++k) {
+            text += alphabet[(next() >> 8) % alphabet.size()];
+        }
+        encoder.Encode(text, (i & 1) != 0);
+        const Z80Parser& p = encoder.parser;
+        if (!p.encodingFailed && p.operandKind != Z80Parser::kDeferredRestart) {
+            EXPECT_GE(p.opcodeValue, 0) << text;
+            EXPECT_GE(p.instructionLength, 1) << text;
+            EXPECT_LE(p.instructionLength, 4) << text;
+        }
+    }
+}
