@@ -102,5 +102,6 @@ constexpr bool IsFatal(int32_t result) {
 }
 } // namespace Result
 
-// Position of a LineRecord's symbol when the line defines none.
-constexpr uint32_t kNoSymbol = 3001;
+// Position of a LineRecord's symbol when the line defines none (never a valid position, however
+// many symbols a program has).
+constexpr uint32_t kNoSymbol = UINT32_MAX;

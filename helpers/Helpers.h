@@ -25,6 +25,8 @@ constexpr TextPos kNoPos = -1;
 void TrimSpaces(std::string& text);
 // Returns a trimmed copy.
 std::string Trimmed(std::string_view text);
+// The part of `text` that trimming keeps, without copying.
+std::string_view TrimmedView(std::string_view text);
 // Splits at any of `delimiters` outside apostrophe-quoted strings (AF' excepted); appends the
 // pieces to `pieces`. Returns 0, or Err::kMissingQuote when a quote is never closed.
 int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,

@@ -52,7 +52,8 @@ bool IsWordDelimiter(char ch) {
 
 } // namespace
 
-void TrimSpaces(std::string& text) {
+// The part of `text` that TrimSpaces keeps.
+std::string_view TrimmedView(std::string_view text) {
     size_t end = text.size();
     while (end > 0 && IsTrimmed(text[end - 1])) {
         --end;
@@ -61,24 +62,18 @@ void TrimSpaces(std::string& text) {
     while (begin < end && IsTrimmed(text[begin])) {
         ++begin;
     }
-    if (end < text.size()) {
-        text.erase(end);
-    }
-    if (begin > 0) {
-        text.erase(0, begin);
-    }
+    return text.substr(begin, end - begin);
+}
+
+void TrimSpaces(std::string& text) {
+    const std::string_view kept = TrimmedView(text);
+    const size_t begin = static_cast<size_t>(kept.data() - text.data());
+    text.erase(begin + kept.size());
+    text.erase(0, begin);
 }
 
 std::string Trimmed(std::string_view text) {
-    size_t end = text.size();
-    while (end > 0 && IsTrimmed(text[end - 1])) {
-        --end;
-    }
-    size_t begin = 0;
-    while (begin < end && IsTrimmed(text[begin])) {
-        ++begin;
-    }
-    return std::string(text.substr(begin, end - begin));
+    return std::string(TrimmedView(text));
 }
 
 int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,

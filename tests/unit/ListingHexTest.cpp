@@ -110,25 +110,36 @@ std::map<uint16_t, uint8_t> ReadHex(const std::string& hex) {
 } // namespace
 
 TEST(ListingAgreesWithHex, EveryAddressAndByteColumn) {
-    const Assembly assembly = Assemble("; every directive\n"
-                                       " OPTIONS \\NOT_LIB_LIST\n"
-                                       " TITLE 'CHECK'\n"
-                                       " PAGE\n"
-                                       "SIZE EQU 4 ; an equate\n"
-                                       "N SET 1\n"
-                                       "M DEFL 2\n"
-                                       " ORG 100H\n"
-                                       "TEXT: DB 'HELLO, WORLD',0 ; long\n"
-                                       " DEFB 1,2,3 ! DB 4 ! DW 5\n"
-                                       "WORDS: DW 1234H,LATER,$\n"
-                                       " DEFW TABLE\n"
-                                       "BUF: DS 3\n"
-                                       " DS 2,'*'\n"
-                                       " DEFS SIZE\n"
-                                       " ORG 200H\n"
-                                       "LATER: DB 7\n"
-                                       "TABLE: DB 11,22,33,44,55,66,77,88,99,0AAH,0BBH,0CCH\n"
-                                       " END\n");
+    const Assembly assembly =
+        Assemble("; every directive, and instructions with forward references\n"
+                 " OPTIONS \\NOT_LIB_LIST\n"
+                 " TITLE 'CHECK'\n"
+                 " PAGE\n"
+                 "SIZE EQU 4 ; an equate\n"
+                 "N SET 1\n"
+                 "M DEFL 2\n"
+                 " ORG 100H\n"
+                 "START: LD HL,TABLE ; forward\n"
+                 " LD A,(IX+5) ! LD (IY-2),N\n"
+                 " JP NZ,LATER\n"
+                 " CALL SUB ! NOP ! RET ; three\n"
+                 "LOOP: DJNZ LOOP\n"
+                 " JR LOOP\n"
+                 "TEXT: DB 'HELLO, WORLD',0 ; long\n"
+                 " DEFB 1,2,3 ! DB 4 ! DW 5\n"
+                 "WORDS: DW 1234H,LATER,$\n"
+                 " DEFW TABLE\n"
+                 "BUF: DS 3\n"
+                 " DS 2,'*'\n"
+                 " DEFS SIZE\n"
+                 " LD BC,SIZE*M\n"
+                 " ORG 200H\n"
+                 "SUB: LD B,N\n"
+                 " RET\n"
+                 "LATER: EX AF,AF'\n"
+                 " BIT 7,(IX+1)\n"
+                 "TABLE: DB 11,22,33,44,55,66,77,88,99,0AAH,0BBH,0CCH\n"
+                 " END START\n");
     ASSERT_TRUE(assembly.listingWritten);
     ASSERT_TRUE(assembly.hexWritten);
     EXPECT_EQ(assembly.parser->errorCount, 0u) << assembly.listing;
@@ -149,5 +160,5 @@ TEST(ListingAgreesWithHex, EveryAddressAndByteColumn) {
     }
     // Every byte of the HEX file shows in the listing, and there is something to compare.
     EXPECT_EQ(listedBytes, memory.size());
-    EXPECT_GT(listedBytes, 40u);
+    EXPECT_GT(listedBytes, 70u);
 }
