@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One macro definition: its name, parameters and stored body lines (the closing ENDM included).
@@ -14,18 +15,22 @@ public:
 
     // Appends a body line.
     void AddLine(const std::string& text) { body.push_back(text); }
+    // Enters the parameters of a MACRO statement: the text after MACRO, split at the commas
+    // outside quoted strings; each non-empty name becomes "&NAME" with its position among them.
+    void ReadParameters(std::string_view statement);
 
     std::string name;
     std::vector<std::string> body;
     std::map<std::string, int32_t> parameters; // "&NAME" -> position
     std::map<std::string, int32_t> locals;     // LOCAL name -> position
     int32_t definingLine = 0;
-    int32_t parameterCount = 0;
+    int32_t parameterCount = 0; // non-empty names on the MACRO line, repeated ones included
 };
 
 // One expanded macro call: its arguments and the body after substitution.
 struct MacroCall {
-    // Splits the argument text into `arguments`; 1, or -1 for an unbalanced quote.
+    // Splits the argument text into `arguments` at the commas outside quoted strings, "<...>"
+    // groups kept whole; 1, or -1 for an unbalanced quote (the pieces before it are kept).
     int32_t ParseArguments(const std::string& text);
 
     std::string name;

@@ -8,6 +8,27 @@ constexpr int32_t kIfFalse = 2;
 constexpr int32_t kSkippedNest = 3;
 constexpr int32_t kElseAfterFalse = 4;
 constexpr int32_t kElseAfterTrue = 5;
+
+// True when the whole text is one apostrophe-quoted string (doubled apostrophes inside).
+bool IsOneQuotedString(const std::string& text) {
+    if (text.size() < 2 || text.front() != '\'') {
+        return false;
+    }
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] != '\'') {
+            continue;
+        }
+        if (i + 1 == text.size()) {
+            return true;
+        }
+        if (text[i + 1] != '\'') {
+            return false;
+        }
+        ++i;
+    }
+    return false;
+}
+
 } // namespace
 
 bool Z80Parser::InSkippedBlock() const {
@@ -18,13 +39,28 @@ bool Z80Parser::InSkippedBlock() const {
     return top != kIfTrue && top != kElseAfterFalse && top != 0;
 }
 
-// Placeholder until conditional assembly lands: every condition is taken as true.
-void Z80Parser::HandleIf(std::string) {
+void Z80Parser::HandleIf(std::string statement) {
     if (InSkippedBlock()) {
+        // Inside a skipped part the condition is not evaluated; the whole block is skipped.
         conditionStack.push_back(kSkippedNest);
-    } else {
-        conditionStack.push_back(kIfTrue);
+        conditionState = kSkippedNest;
+        return;
     }
+    const size_t keyword = statement.find("IF");
+    std::string condition = keyword == std::string::npos
+                                ? std::string()
+                                : Helpers::Trimmed(statement.substr(keyword + 2));
+    const Helpers::TextPos nul = Helpers::FindNulOperator(condition, 1);
+    if (nul != Helpers::kNoPos) {
+        condition = ResolveNulOperator(condition, nul);
+    }
+    // A condition that is one quoted string is true when the codes of its characters are: any
+    // non-empty text. Character constants inside an expression ('A' EQ X) are the evaluator's.
+    if (IsOneQuotedString(condition)) {
+        Helpers::QuotedToCodes(condition, 1);
+    }
+    const bool isTrue = EvaluateExpression(condition) != 0;
+    conditionStack.push_back(isTrue ? kIfTrue : kIfFalse);
     conditionState = conditionStack.back();
 }
 
@@ -51,7 +87,66 @@ void Z80Parser::HandleEndif() {
     conditionState = conditionStack.empty() ? 0 : conditionStack.back();
 }
 
-// Placeholder until conditional assembly lands.
-std::string Z80Parser::ResolveNulOperator(const std::string& text, std::ptrdiff_t) {
-    return text;
+// Rewrites "... NUL operand" to "... 0FFFFH" when the operand counts as empty, else to "... 0".
+// Inside a macro expansion the body line has already had the call's arguments substituted, so
+// the operand normally is the argument's text. When every parameter got an argument nothing is
+// empty; "&NAME" pieces left in the operand, and an operand that is exactly a parameter's name
+// (the "^&NAME" form), stand for the arguments of those parameters.
+std::string Z80Parser::ResolveNulOperator(const std::string& text, std::ptrdiff_t position) {
+    const auto p = static_cast<size_t>(position);
+    const std::string operand = Helpers::Trimmed(std::string_view(text).substr(p + 3));
+    const std::string before = text.substr(0, p);
+    const std::string isEmpty = before + " 0FFFFH";
+    const std::string isGiven = before + " 0";
+    auto emptyArgument = [](const std::string& argument) {
+        return argument.empty() || argument == "''";
+    };
+    if (operand.empty()) {
+        return isEmpty;
+    }
+    if (!expandingMacro || macroCalls.empty() ||
+        static_cast<size_t>(currentCall) >= macroCalls.size()) {
+        return operand == "''" ? isEmpty : isGiven;
+    }
+    const MacroCall& call = *macroCalls[static_cast<size_t>(currentCall)];
+    const CMacro& macro = *macros[static_cast<size_t>(call.macroIndex)];
+    if (call.nonEmptyArguments == macro.parameterCount) {
+        return isGiven;
+    }
+    auto argumentAt = [&call](int32_t position) -> const std::string* {
+        if (position < 0 || static_cast<size_t>(position) >= call.arguments.size()) {
+            return nullptr;
+        }
+        return &call.arguments[static_cast<size_t>(position)];
+    };
+    if (operand.find('&') != std::string::npos) {
+        // Every "&NAME" piece that is a parameter with an argument adds that argument's text.
+        std::string collected;
+        size_t start = 0;
+        while (start <= operand.size()) {
+            size_t amp = operand.find('&', start);
+            std::string piece(1, '&');
+            piece += Helpers::Trimmed(std::string_view(operand).substr(
+                start, amp == std::string::npos ? std::string::npos : amp - start));
+            auto found = macro.parameters.find(piece);
+            if (found != macro.parameters.end()) {
+                if (const std::string* argument = argumentAt(found->second)) {
+                    collected += *argument;
+                }
+            }
+            if (amp == std::string::npos) {
+                break;
+            }
+            start = amp + 1;
+        }
+        return emptyArgument(collected) ? isEmpty : isGiven;
+    }
+    // A parameter named plainly (the "^&NAME" form) stands for its argument.
+    auto named = macro.parameters.find(std::string(1, '&') + operand);
+    if (named != macro.parameters.end()) {
+        const std::string* argument = argumentAt(named->second);
+        return argument == nullptr || emptyArgument(*argument) ? isEmpty : isGiven;
+    }
+    // No parameter is named: the operand is the substituted argument itself.
+    return emptyArgument(operand) ? isEmpty : isGiven;
 }

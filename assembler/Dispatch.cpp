@@ -76,14 +76,24 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
         return Err::kPseudoInLibrary;
     }
 
-    // While a repeat body is collected, statements are only collected.
+    // While a repeat body is collected, statements are only collected. A block written inside
+    // it is collected whole, its ENDM included, and acts when the body is expanded.
     if (repeatMode != 0 && !inMacroDefinition) {
-        if (kind != Kind::kMacro && kind != Kind::kEndm) {
-            repeatBody.push_back(statement);
+        if (kind == Kind::kEndm && repeatNesting == 0) {
+            return HandleEndm(statement);
         }
-        if (kind == Kind::kEndm) {
-            HandleEndm(statement);
-        } else if (kind == Kind::kLocal) {
+        if (kind == Kind::kMacro) {
+            return Result::kDone;
+        }
+        repeatBody.push_back(statement);
+        if (IsRepeatKind(kind)) {
+            // Each block inside will be one more expansion level when the body is expanded.
+            if (++repeatNesting + expansionDepth >= kMaxExpansionDepth) {
+                return ReportNestingTooDeep();
+            }
+        } else if (kind == Kind::kEndm) {
+            --repeatNesting;
+        } else if (kind == Kind::kLocal && repeatNesting == 0) {
             HandleLocal(statement);
         }
         return Result::kDone;
@@ -101,7 +111,7 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
             if (inMacroDefinition) {
                 StoreMacroLine(statement);
             }
-            HandleEndm(statement);
+            return HandleEndm(statement);
         }
         return Result::kDone;
     case Kind::kEnd:

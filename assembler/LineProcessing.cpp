@@ -28,23 +28,21 @@ int32_t Z80Parser::ProcessLine(std::string line) {
         if (piece.empty()) {
             continue;
         }
-        const int32_t macroPosition =
-            InSkippedBlock() || inMacroDefinition ? -3 : FindMacroCall(piece);
+        // A call inside a repeat block being collected is collected with it; "M MACRO" defines
+        // M again and does not call it.
+        const int32_t macroPosition = InSkippedBlock() || inMacroDefinition || repeatMode != 0 ||
+                                              Helpers::IsDefinitionStatement(piece)
+                                          ? -3
+                                          : FindMacroCall(piece);
         if (macroPosition >= 0) {
-            // The whole line is the call statement; later pieces of the line are not processed.
-            expandingMacro = true;
-            macroCallPending = true;
-            RecordStatement(line);
-            int32_t expansion = PrepareMacroCall(line, macroPosition);
-            if (!Result::IsFatal(expansion)) {
-                expansion = RunMacroCall(line, macroPosition);
-            }
+            // The whole line is the call statement, its arguments those of this statement;
+            // later pieces of the line are not processed.
+            const int32_t expansion = ExpandMacroCall(line, piece, macroPosition);
             if (Result::IsFatal(expansion)) {
                 RecordError(expansion, "");
                 return expansion;
             }
-            expandingMacro = false;
-            return Result::kDone;
+            return expansion == Result::kEndMet ? Result::kEndMet : Result::kDone;
         }
         const int32_t dispatched = DispatchStatement(std::move(piece));
         if (dispatched == Result::kEndMet) {

@@ -1,19 +1,363 @@
-// Macro expansion.
-// Placeholder: this subsystem is not built yet.
+// Macro calls: the call record with its arguments and substituted body, the dispatch of its
+// lines with nested calls, and the LOCAL statement.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-int32_t Z80Parser::FindMacroCall(const std::string&) const {
-    return -3;
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// Results that end an expansion at once: END met, or a fatal result.
+bool StopsExpansion(int32_t result) {
+    return result == Result::kEndMet || Result::IsFatal(result);
 }
-int32_t Z80Parser::PrepareMacroCall(const std::string&, int32_t) {
-    return 1;
+
+// The generated label "??nnnn".
+std::string LocalLabel(int16_t counter) {
+    char text[16];
+    std::snprintf(text, sizeof text, "??%04d", static_cast<int>(counter));
+    return text;
 }
-int32_t Z80Parser::RunMacroCall(const std::string&, int32_t) {
-    return 1;
+
+// True when position `i` lies between a pair of apostrophes of the line.
+bool InsideQuotes(const std::string& line, size_t i) {
+    size_t before = 0;
+    for (size_t k = 0; k < i; ++k) {
+        before += line[k] == '\'' ? 1 : 0;
+    }
+    return before % 2 == 1 && line.find('\'', i) != std::string::npos;
 }
+
+// "^" escapes in an argument: every single "^" before the first "^^" goes, then "^^" is "^".
+void UnescapeCarets(std::string& value) {
+    if (value.find('^') == std::string::npos) {
+        return;
+    }
+    const size_t doubled = value.find("^^");
+    const size_t limit = doubled == std::string::npos ? value.size() : doubled;
+    std::string result;
+    result.reserve(value.size());
+    for (size_t i = 0; i < limit; ++i) {
+        if (value[i] != '^') {
+            result += value[i];
+        }
+    }
+    result.append(value, limit, std::string::npos);
+    Helpers::ReplaceAll(result, "^^", "^");
+    value = std::move(result);
+}
+
+// One body line with the call's arguments in place of the parameters.
+std::string SubstituteBodyLine(std::string line, const CMacro& macro, const MacroCall& call) {
+    if (Helpers::FindNulOperator(line, 0) != Helpers::kNoPos) {
+        return line;
+    }
+    // A parameter whose name begins with another parameter's name goes first, so that the
+    // shorter key does not take the start of the longer reference.
+    for (auto entry = macro.parameters.rbegin(); entry != macro.parameters.rend(); ++entry) {
+        const std::string& key = entry->first;
+        const size_t i = line.find(key);
+        if (i == std::string::npos) {
+            continue;
+        }
+        const auto position = static_cast<size_t>(entry->second);
+        std::string value = position < call.arguments.size() ? call.arguments[position] : "";
+        // Inside a quoted DB string a doubled quote of the argument must stay doubled.
+        if (line.starts_with("DB") && InsideQuotes(line, i) && value.size() > 1 &&
+            value[0] != '\'') {
+            Helpers::ReplaceAll(value, "''", "''''");
+        }
+        UnescapeCarets(value);
+        if (i >= 2 && line[i - 1] == '^' && line[i - 2] != '^') {
+            // "^&NAME" leaves the name as plain text, and the parameter is not replaced.
+            line.erase(i - 1, 2);
+            continue;
+        }
+        Helpers::ReplaceAll(line, key, value);
+    }
+    return line;
+}
+
+} // namespace
+
+int32_t Z80Parser::FindMacroCall(const std::string& statement) const {
+    if (macroIndexByName.empty()) {
+        return -3;
+    }
+    const std::string word = Helpers::Trimmed(Helpers::FirstWord(Helpers::Trimmed(statement)));
+    auto found = macroIndexByName.find(word);
+    return found == macroIndexByName.end() ? -3 : found->second;
+}
+
+int32_t Z80Parser::ReportNestingTooDeep() {
+    console << '\n' << Helpers::ErrorText(Err::kMacroNesting);
+    return Err::kMacroNesting;
+}
+
+void Z80Parser::ForgetStaleLevels() {
+    if (!inMacroDefinition && !expandingMacro && !expandingRepeat && repeatMode == 0) {
+        nestingDepth = 0;
+        depthStack.clear();
+        macroStack.clear();
+        callStack.clear();
+    }
+}
+
+int32_t Z80Parser::ExpandMacroCall(const std::string& recordText, const std::string& callText,
+                                   int32_t macroPosition) {
+    if (expansionDepth >= kMaxExpansionDepth) {
+        return ReportNestingTooDeep();
+    }
+    ForgetStaleLevels();
+    const bool nested = expandingMacro;
+    const int32_t outerCall = currentCall;
+    const int32_t outerMacro = currentMacro;
+    if (nested) {
+        callStack.push_back(currentCall);
+    }
+    expandingMacro = true;
+    macroCallPending = true;
+    RecordStatement(recordText);
+
+    ++expansionDepth;
+    int32_t result = PrepareMacroCall(callText, macroPosition);
+    if (result != -1 && !Result::IsFatal(result)) {
+        result = RunMacroCall(callText, macroPosition);
+    }
+    --expansionDepth;
+
+    if (nested && !callStack.empty()) {
+        callStack.pop_back();
+    }
+    currentCall = outerCall;
+    currentMacro = outerMacro;
+    callEnded = false;
+    expandingMacro = nested;
+    return StopsExpansion(result) ? result : Result::kDone;
+}
+
+int32_t Z80Parser::PrepareMacroCall(const std::string& line, int32_t macroPosition) {
+    const CMacro& macro = *macros[static_cast<size_t>(macroPosition)];
+    const size_t at = line.find(macro.name);
+    if (at == std::string::npos) {
+        RecordError(Err::kMacroNameNotFound, "");
+        return -1;
+    }
+    const std::string argumentText = line.find("MACRO") != std::string::npos
+                                         ? std::string()
+                                         : line.substr(at + macro.name.size());
+
+    try {
+        auto created = std::make_unique<MacroCall>();
+        created->name = macro.name;
+        macroCalls.push_back(std::move(created));
+    } catch (const std::bad_alloc& failure) {
+        ReportInternalFailure("Error allocating memory for macro call: ", failure.what(), __LINE__,
+                              "Z80Parser");
+        return -1;
+    }
+    currentCall = static_cast<int32_t>(macroCalls.size() - 1);
+    ++nestingDepth;
+    depthStack.push_back(nestingDepth);
+    MacroCall& call = *macroCalls.back();
+
+    if (call.ParseArguments(argumentText) == -1) {
+        RecordError(Err::kMacroParameters, "");
+    }
+    for (const auto& entry : macro.locals) {
+        if (!call.localLabels.try_emplace(entry.first, LocalLabel(localLabelCounter)).second) {
+            RecordError(Err::kDuplicateLabel, "");
+        }
+        ++localLabelCounter;
+    }
+
+    // "%expression" in an argument becomes the expression's value in decimal.
+    for (size_t n = 0; n < call.arguments.size(); ++n) {
+        if (!call.percentFlags[n]) {
+            continue;
+        }
+        std::string& argument = call.arguments[n];
+        size_t percent = argument.find('%');
+        while (percent != std::string::npos) {
+            size_t end = argument.find(',', percent + 1);
+            if (end == std::string::npos) {
+                end = argument.find('>', percent + 1);
+            }
+            if (end == std::string::npos) {
+                end = argument.size();
+            }
+            std::string expression = argument.substr(percent + 1, end - percent - 1);
+            const uint16_t value = EvaluateExpression(expression);
+            if (undefinedInExpression) {
+                RecordError(Err::kSyntax, "");
+                percent = argument.find('%', percent + 1);
+                continue;
+            }
+            const std::string text = std::to_string(value);
+            argument.replace(percent, end - percent, text);
+            percent = argument.find('%', percent + text.size());
+        }
+    }
+
+    if (macro.parameterCount != call.nonEmptyArguments) {
+        RecordError(Err::kMissingMacroParams, "");
+    }
+    call.macroIndex = macroPosition;
+    call.expandedLines.reserve(macro.body.size());
+    for (const std::string& bodyLine : macro.body) {
+        call.expandedLines.push_back(SubstituteBodyLine(bodyLine, macro, call));
+    }
+
+    // LOCAL names become their labels; labels defined in the body get this call's suffix.
+    for (std::string& expanded : call.expandedLines) {
+        if (expanded.empty()) {
+            continue;
+        }
+        for (const auto& [name, label] : call.localLabels) {
+            Helpers::ReplaceDelimitedWords(expanded, name, label);
+        }
+        if (!Helpers::IsLabelLine(expanded) || Helpers::IsSetLine(expanded) ||
+            expanded.front() == '@') {
+            continue;
+        }
+        const std::string label = expanded.substr(0, expanded.find(':'));
+        if (label.size() <= 2 || label.starts_with("??")) {
+            continue;
+        }
+        if (call.labelSuffixes.contains(label)) {
+            RecordError(Err::kDuplicateLabel, "");
+            return Err::kDuplicateLabel;
+        }
+        call.labelSuffixes.emplace(label, label + "_" + std::to_string(labelSuffixCounter));
+        ++labelSuffixCounter;
+    }
+    return Result::kDone;
+}
+
+int32_t Z80Parser::RunMacroCall(const std::string&, int32_t macroPosition) {
+    currentMacro = macroPosition;
+    if (currentCall < 0 || static_cast<size_t>(currentCall) >= macroCalls.size()) {
+        console << "MAJOR ERROR!! INVOKING A NON EXISTANT MACRO ";
+        return Err::kNoSuchMacro;
+    }
+    const int32_t callIndex = currentCall;
+    const MacroCall& call = *macroCalls[static_cast<size_t>(callIndex)];
+    CMacro& macro = *macros[static_cast<size_t>(macroPosition)];
+    bool redefining = false;
+    // The body as it was before a self-redefinition emptied it; its lines, not their
+    // substituted copies, become the new body.
+    std::vector<std::string> formerBody;
+
+    for (size_t n = 0; n < call.expandedLines.size(); ++n) {
+        std::string line = call.expandedLines[n];
+        const int32_t called = FindMacroCall(line);
+        if (called >= 0) {
+            if (Helpers::MacroNameOf(line) == call.name && Helpers::IsMacroStatement(line, false)) {
+                // The macro redefines itself: the lines up to the matching ENDM are its new body.
+                ++nestingDepth;
+                formerBody = std::move(macro.body);
+                macro.body.clear();
+                macro.parameters.clear();
+                macro.parameterCount = 0;
+                macro.ReadParameters(line);
+                redefining = true;
+                continue;
+            }
+            if (macros[static_cast<size_t>(called)]->name != call.name && !InSkippedBlock() &&
+                !inMacroDefinition && repeatMode == 0) {
+                ApplyLabelSuffixes(line);
+                const int32_t nested = ExpandMacroCall(line, line, called);
+                if (StopsExpansion(nested)) {
+                    return nested;
+                }
+                continue;
+            }
+        }
+        if (redefining) {
+            currentMacro = macroPosition;
+            StoreMacroLine(formerBody.size() == call.expandedLines.size() ? formerBody[n] : line);
+            if (Helpers::FindNulOperator(line, 0) == Helpers::kNoPos) {
+                for (const auto& [key, position] : macro.parameters) {
+                    const auto p = static_cast<size_t>(position);
+                    Helpers::ReplaceDelimitedWords(
+                        line, key, p < call.arguments.size() ? call.arguments[p] : std::string());
+                }
+            }
+        }
+        const bool isEndm = line.starts_with("ENDM");
+        const int32_t result = DispatchExpandedLine(std::move(line));
+        if (StopsExpansion(result)) {
+            return result;
+        }
+        if (isEndm) {
+            if (redefining) {
+                redefining = false;
+            } else if (callEnded) {
+                callEnded = false;
+                break;
+            }
+        }
+    }
+    return Result::kDone;
+}
+
+void Z80Parser::ApplyLabelSuffixes(std::string& line) const {
+    if (currentCall < 0 || static_cast<size_t>(currentCall) >= macroCalls.size()) {
+        return;
+    }
+    for (const auto& [label, suffixed] :
+         macroCalls[static_cast<size_t>(currentCall)]->labelSuffixes) {
+        size_t p = line.find(label);
+        while (p != std::string::npos) {
+            line.replace(p, label.size(), suffixed);
+            p = line.find(label, p + 1);
+        }
+    }
+}
+
 int32_t Z80Parser::DispatchExpandedLine(std::string line) {
-    return DispatchStatement(std::move(line));
+    ApplyLabelSuffixes(line);
+    return DispatchGenerated(std::move(line));
 }
-void Z80Parser::HandleLocal(const std::string&) {
+
+int32_t Z80Parser::DispatchGenerated(std::string statement) {
+    return DispatchStatement(std::move(statement));
+}
+
+void Z80Parser::HandleLocal(const std::string& statement) {
+    repeatLocals.clear();
+    const size_t keyword = statement.find("LOCAL");
+    const bool hasLabel = keyword != std::string::npos && keyword >= 3;
+    if (hasLabel && !Helpers::IsValidLabel(statement)) {
+        RecordError(Err::kIllegalLabel, "");
+        return;
+    }
+    const bool forMacro =
+        inMacroDefinition && currentMacro >= 0 && static_cast<size_t>(currentMacro) < macros.size();
+    std::map<std::string, int32_t>& names =
+        forMacro ? macros[static_cast<size_t>(currentMacro)]->locals : repeatLocals;
+    const std::string_view list = keyword == std::string::npos
+                                      ? std::string_view()
+                                      : std::string_view(statement).substr(keyword + 5);
+    int32_t position = 0;
+    for (const std::string& piece : Helpers::SplitAtUnquotedCommas(list)) {
+        std::string name = Helpers::Trimmed(piece);
+        if (name.empty()) {
+            continue;
+        }
+        if (!names.try_emplace(std::move(name), position).second) {
+            RecordError(Err::kDuplicateLabel, "");
+        }
+        ++position;
+    }
+    if (hasLabel) {
+        bool hasColon = false;
+        LabelEntry entry;
+        entry.name = Helpers::ExtractLabel(statement, hasColon);
+        entry.kind = Kind::kLocal;
+        entry.value = 0;
+        entry.definingLine = mainLineCount;
+        DefineLabel(std::move(entry));
+    }
 }

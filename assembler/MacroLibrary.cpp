@@ -1,8 +1,32 @@
-// MACLIB.
-// Placeholder: this subsystem is not built yet.
+// MACLIB: switching the first pass from the source file to a macro library file.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
+#include "platform/Console.h"
 
-int32_t Z80Parser::HandleMaclib(const std::string&) {
-    return 1;
+int32_t Z80Parser::HandleMaclib(const std::string& statement) {
+    const size_t keyword = statement.find("MACLIB");
+    std::string name = keyword == std::string::npos
+                           ? std::string()
+                           : Helpers::Trimmed(statement.substr(keyword + 6));
+    // The statement was upper-cased outside quotes: a quoted name is taken exactly as written,
+    // any other name may match a file whose name differs only in case.
+    bool exact = false;
+    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') {
+        name = name.substr(1, name.size() - 2);
+        exact = true;
+    }
+    libraryPath = Platform::FindFile(Platform::FolderOf(sourcePath), name, !exact);
+
+    // A library stream still open means a library is being read: libraries do not nest.
+    if (name.empty() || libraryFile.IsOpen() || !libraryFile.Open(libraryPath)) {
+        console << "\n************************** ERROR ********************************\n"
+                   "                   MACLIB Invalid path \n"
+                   "                   EXITING ASSEMBLER \n"
+                   "********************************************************************\n\n";
+        RecordError(Err::kLibraryOpen, "");
+        return Err::kLibraryOpen;
+    }
+    console << "\n===========: READING MACRO LIBRARY FILE LINES :===========\n";
+    inputSource = 2;
+    return Result::kDone;
 }

@@ -121,10 +121,12 @@ public:
 
     // ---- Conditional assembly (assembler/Conditionals.cpp) ----
 
+    // True while the statements of a false IF or ELSE part are skipped.
     bool InSkippedBlock() const;
     void HandleIf(std::string statement);
     void HandleElse(std::string statement);
     void HandleEndif();
+    // The condition with "NUL operand" (at `position`) replaced by 0FFFFH or 0.
     std::string ResolveNulOperator(const std::string& text, std::ptrdiff_t position);
 
     std::deque<int32_t> conditionStack;
@@ -253,25 +255,50 @@ public:
 
     // ---- Macro definitions (assembler/MacroDefinition.cpp) ----
 
+    // The MACRO handler: opens a definition, or a nested level of the one being stored.
     void BeginMacroDefinition(const std::string& statement);
+    // Appends a statement to the body of the macro being defined.
     void StoreMacroLine(const std::string& statement);
-    void HandleEndm(const std::string& statement);
+    // The ENDM handler: ends a repeat block (and expands it), a definition level or a call
+    // level. 1, or what the expansion of a block ended with (END met, or a fatal result).
+    int32_t HandleEndm(const std::string& statement);
 
     std::vector<std::unique_ptr<CMacro>> macros;
     std::map<std::string, int32_t> macroIndexByName;
     int32_t currentMacro = 0;
-    int32_t nestingDepth = 0;
+    int32_t nestingDepth = 0; // open levels: definitions, repeat blocks and calls
     std::deque<int32_t> depthStack;
     std::deque<int32_t> macroStack;
     bool inlineRepeatInDefinition = false;
 
     // ---- Macro expansion (assembler/MacroExpansion.cpp) ----
 
+    // Position in `macros` of the macro named by the statement's first word, or -3.
     int32_t FindMacroCall(const std::string& statement) const;
+    // Builds the call record: arguments, local labels, the substituted body, label suffixes.
+    // 1; -1 when the name is not in the line (error 16); 5 for a body label defined twice.
     int32_t PrepareMacroCall(const std::string& line, int32_t macroPosition);
+    // Dispatches the prepared lines of the current call, expanding nested calls. 1, or END met
+    // (2006), or a fatal result.
     int32_t RunMacroCall(const std::string& line, int32_t macroPosition);
+    // Applies the current call's label suffixes and dispatches the line.
     int32_t DispatchExpandedLine(std::string line);
+    // Replaces every label defined in the current call's body by its suffixed form.
+    void ApplyLabelSuffixes(std::string& line) const;
+    // The LOCAL handler: names for the macro being defined, or for the repeat block collected.
     void HandleLocal(const std::string& statement);
+    // Records `recordText` as a call statement and expands the call written in `callText`,
+    // saving and restoring the caller's call. 1, END met (2006), or a fatal result (10008,
+    // 10009 when expansions nest too deeply).
+    int32_t ExpandMacroCall(const std::string& recordText, const std::string& callText,
+                            int32_t macroPosition);
+    // Every statement that an expansion produces (macro body lines and repeat block lines)
+    // reaches the dispatcher through here.
+    int32_t DispatchGenerated(std::string statement);
+    // Forgets levels that no open definition, call or block owns any more.
+    void ForgetStaleLevels();
+    // Shows that expansions nest too deeply on the console; returns 10009.
+    int32_t ReportNestingTooDeep();
 
     std::vector<std::unique_ptr<MacroCall>> macroCalls;
     int32_t currentCall = 0;
@@ -280,17 +307,30 @@ public:
     int16_t localLabelCounter = 1;
     int32_t labelSuffixCounter = 1;
     std::map<std::string, int32_t> repeatLocals;
+    int32_t expansionDepth = 0; // macro calls and repeat blocks being expanded, one in another
+    static constexpr int32_t kMaxExpansionDepth = 255;
 
     // ---- Repeat blocks (assembler/RepeatBlocks.cpp) ----
 
     void HandleRept(const std::string& statement);
+    // 1, or 8 when the statement has no comma after the dummy.
     int32_t HandleIrpc(const std::string& statement);
+    // 1, or 8 when the statement has no comma after the dummy or no <...> list.
     int32_t HandleIrp(const std::string& statement);
-    void ExpandRept();
-    void ExpandIrpc();
-    void ExpandIrp();
+    // Expand the collected block; 1, END met (2006), or a fatal result.
+    int32_t ExpandRept();
+    int32_t ExpandIrpc();
+    int32_t ExpandIrp();
+    // Fresh LOCAL labels and label suffixes in `workingBody`, for one repetition.
     int32_t PrepareRepeatBody();
+    // Defines the label in front of a REPT, IRPC or IRP statement.
     void DefineRepeatLabel(const std::string& statement);
+    // Dispatches one line of an expanded block; a macro call among them is expanded.
+    int32_t DispatchRepeatLine(std::string line);
+    // Repeats `body` `count` times, or once per element with the dummy replaced.
+    int32_t ExpandBlock(const std::vector<std::string>& body,
+                        const std::map<std::string, int32_t>& locals, int32_t count,
+                        const std::map<int32_t, std::string>* elements, const std::string& dummy);
 
     std::vector<std::string> repeatBody;
     std::vector<std::string> workingBody;
@@ -300,9 +340,11 @@ public:
     std::map<int32_t, std::string> irpcElements;
     std::map<int32_t, std::string> irpItems;
     bool expandingRepeat = false;
+    int32_t repeatNesting = 0; // blocks opened inside the block being collected
 
     // ---- Macro libraries (assembler/MacroLibrary.cpp) ----
 
+    // The MACLIB handler: 1, or 10007 when the library cannot be opened.
     int32_t HandleMaclib(const std::string& statement);
 
     std::string libraryPath;

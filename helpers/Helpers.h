@@ -121,9 +121,27 @@ bool ParseAndEvaluate(const std::string& text, double& value, std::ostream& cons
 
 // ---- Conditional assembly and macros (helpers/Macros.cpp) ----
 
+// Position of a stand-alone NUL operator at or after the start, or kNoPos: not inside the quoted
+// string that begins at or after `from`, not in a text holding IF before that quote, and with
+// white space (or the text's ends) around it.
 TextPos FindNulOperator(std::string_view text, TextPos from);
+// True for a MACRO statement: a name, an optional ':', one white-space character and MACRO, with
+// no apostrophe after it; leading white space is allowed when `allowLeadingSpace` is set.
+bool IsMacroStatement(std::string_view text, bool allowLeadingSpace);
+// True for a SET or DEFL statement with a name in front: NAME[:...] SET|DEFL followed by a blank.
+bool IsSetLine(std::string_view text);
+// True when the statement's second word is MACRO: a definition, never a call of its first word.
+bool IsDefinitionStatement(std::string_view statement);
+// True for a line that defines a label with ':' and is not a MACRO statement.
+bool IsLabelLine(std::string_view text);
+// The name of a MACRO statement, or the first word of any other statement, trimmed.
 std::string MacroNameOf(std::string_view text);
+// Replaces &DUMMY&, then &DUMMY, then DUMMY& by `value`; a dummy without '&' stays.
 void SubstituteDummy(std::string& line, std::string_view dummy, std::string_view value);
+// Replaces every occurrence of `word` at or after `from` that stands as a delimited word (see
+// FindDelimitedWord) by `replacement`; the search goes on after each inserted text.
+void ReplaceDelimitedWords(std::string& line, std::string_view word, std::string_view replacement,
+                           size_t from = 0);
 
 // ---- Instruction operand predicates (helpers/Operands.cpp) ----
 

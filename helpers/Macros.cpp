@@ -1,4 +1,179 @@
-// Macro helpers.
-// Placeholder: this subsystem is not built yet.
-#include "assembler/Z80Parser.h"
+// Text helpers of conditional assembly, macros and repeat blocks: the NUL operator, the shapes of
+// MACRO, label and SET/DEFL lines, and the textual replacements of parameters and dummies.
 #include "helpers/Helpers.h"
+
+#include <cctype>
+
+namespace Helpers {
+
+namespace {
+
+constexpr size_t kNone = std::string_view::npos;
+
+// The character classes of the line shapes, in the C locale (bytes above 7FH are in none).
+bool IsSpace(char ch) {
+    return std::isspace(static_cast<unsigned char>(ch)) != 0;
+}
+bool IsNameStart(char ch) {
+    return std::isalpha(static_cast<unsigned char>(ch)) != 0 || ch == '?' || ch == '@';
+}
+bool IsNameChar(char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '$' || ch == '_' ||
+           ch == '?' || ch == '@';
+}
+
+// End of the name that starts at `p` (a name start, then name characters), or kNone.
+size_t NameEnd(std::string_view text, size_t p) {
+    if (p >= text.size() || !IsNameStart(text[p])) {
+        return kNone;
+    }
+    ++p;
+    while (p < text.size() && IsNameChar(text[p])) {
+        ++p;
+    }
+    return p;
+}
+
+} // namespace
+
+TextPos FindNulOperator(std::string_view text, TextPos from) {
+    const size_t p = text.find("NUL");
+    if (p == kNone) {
+        return kNoPos;
+    }
+    // Letters inside a quoted string are no operator.
+    const size_t start = from < 0 ? 0 : static_cast<size_t>(from);
+    const size_t open = start < text.size() ? text.find('\'', start) : kNone;
+    if (open != kNone) {
+        const size_t close = text.find('\'', open + 1);
+        if (p > open && (close == kNone || p < close)) {
+            return kNoPos;
+        }
+    }
+    // A whole IF statement never yields a position: only the condition after IF does.
+    const std::string_view beforeQuote = open == kNone ? text : text.substr(0, open);
+    if (beforeQuote.find("IF") != kNone) {
+        return kNoPos;
+    }
+    if (p + 3 < text.size() && !IsSpace(text[p + 3])) {
+        return kNoPos;
+    }
+    if (p >= 1 && p <= 255 && !IsSpace(text[p - 1])) {
+        return kNoPos;
+    }
+    return static_cast<TextPos>(p);
+}
+
+// The shape: optional leading white space (when allowed), a name, an optional ':', exactly one
+// white-space character, the letters MACRO, and no apostrophe anywhere after them.
+bool IsMacroStatement(std::string_view text, bool allowLeadingSpace) {
+    size_t p = 0;
+    if (allowLeadingSpace) {
+        while (p < text.size() && IsSpace(text[p])) {
+            ++p;
+        }
+    }
+    p = NameEnd(text, p);
+    if (p == kNone) {
+        return false;
+    }
+    if (p < text.size() && text[p] == ':') {
+        ++p;
+    }
+    if (p >= text.size() || !IsSpace(text[p])) {
+        return false;
+    }
+    ++p;
+    if (text.substr(p, 5) != "MACRO") {
+        return false;
+    }
+    return text.find('\'', p + 5) == kNone;
+}
+
+// The shape: a name, any number of ':', white space, SET or DEFL, and white space.
+bool IsSetLine(std::string_view text) {
+    size_t p = NameEnd(text, 0);
+    if (p == kNone) {
+        return false;
+    }
+    while (p < text.size() && text[p] == ':') {
+        ++p;
+    }
+    const size_t blanks = p;
+    while (p < text.size() && IsSpace(text[p])) {
+        ++p;
+    }
+    if (p == blanks) {
+        return false;
+    }
+    size_t keyword = 0;
+    if (text.substr(p, 3) == "SET") {
+        keyword = 3;
+    } else if (text.substr(p, 4) == "DEFL") {
+        keyword = 4;
+    } else {
+        return false;
+    }
+    return p + keyword < text.size() && IsSpace(text[p + keyword]);
+}
+
+bool IsDefinitionStatement(std::string_view statement) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const size_t firstEnd = statement.find_first_of(kBlanks);
+    if (firstEnd == kNone) {
+        return false;
+    }
+    const size_t second = statement.find_first_not_of(kBlanks, firstEnd);
+    if (second == kNone) {
+        return false;
+    }
+    const size_t secondEnd = statement.find_first_of(kBlanks, second);
+    return statement.substr(second, secondEnd == kNone ? kNone : secondEnd - second) == "MACRO";
+}
+
+bool IsLabelLine(std::string_view text) {
+    return !IsMacroStatement(text, true) && HasLabelPrefix(text);
+}
+
+std::string MacroNameOf(std::string_view text) {
+    const size_t colon = text.find(':');
+    const size_t blank = text.find_first_of(" \t");
+    std::string_view name;
+    if (IsMacroStatement(text, true)) {
+        if (blank != kNone) {
+            name = text.substr(0, colon != kNone ? colon : blank);
+        }
+    } else {
+        name = blank == kNone ? text : text.substr(0, blank);
+    }
+    return Trimmed(name);
+}
+
+void SubstituteDummy(std::string& line, std::string_view dummy, std::string_view value) {
+    std::string marked;
+    marked.reserve(dummy.size() + 1);
+    marked += '&';
+    marked += dummy;
+    ReplaceAll(line, marked + "&", value);
+    ReplaceAll(line, marked, value);
+    ReplaceAll(line, std::string(dummy) + "&", value);
+}
+
+void ReplaceDelimitedWords(std::string& line, std::string_view word, std::string_view replacement,
+                           size_t from) {
+    if (word.empty()) {
+        return;
+    }
+    size_t p = line.find(word, from);
+    while (p != kNone) {
+        if (FindDelimitedWord(line, static_cast<TextPos>(p), word, false) ==
+            static_cast<TextPos>(p)) {
+            line.replace(p, word.size(), replacement);
+            p = line.find(word, p + replacement.size());
+        } else {
+            p = line.find(word, p + 1);
+        }
+    }
+}
+
+} // namespace Helpers

@@ -27,5 +27,10 @@ std::string LocalTimeStamp();
 std::string FileNameOf(const std::string& path);
 // The part of a path up to and including its last folder separator (empty when none).
 std::string FolderOf(const std::string& path);
+// The path of the file `name` in `folder` (which is empty or ends with a separator); '/' and
+// '\' both separate folders in `name`. When no file has exactly that path and `ignoreCase` is
+// set, each part of the name may match an existing entry whose name differs only in case.
+// Without any match the exact path is returned.
+std::string FindFile(const std::string& folder, const std::string& name, bool ignoreCase);
 
 } // namespace Platform

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <poll.h>
+#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -164,6 +166,55 @@ std::string FileNameOf(const std::string& path) {
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FindFile(const std::string& folder, const std::string& name, bool ignoreCase) {
+    std::string relative = name;
+    for (char& ch : relative) {
+        if (ch == '\\') {
+            ch = '/';
+        }
+    }
+    const std::string exact = folder + relative;
+    std::error_code failure;
+    if (!ignoreCase || relative.empty() || std::filesystem::exists(exact, failure)) {
+        return exact;
+    }
+    // Walk the parts of the name, taking at each step the entry that matches ignoring case
+    // (the first in name order when several do).
+    std::filesystem::path resolved(folder.empty() ? std::string(".") : folder);
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t slash = relative.find('/', start);
+        const std::string part =
+            relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        start = slash == std::string::npos ? relative.size() + 1 : slash + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        std::filesystem::path next = resolved / part;
+        if (!std::filesystem::exists(next, failure)) {
+            std::string best;
+            for (std::filesystem::directory_iterator entry(resolved, failure), end;
+                 !failure && entry != end; entry.increment(failure)) {
+                const std::string entryName = entry->path().filename().string();
+                if (::strcasecmp(entryName.c_str(), part.c_str()) == 0 &&
+                    (best.empty() || entryName < best)) {
+                    best = entryName;
+                }
+            }
+            if (best.empty()) {
+                return exact;
+            }
+            next = resolved / best;
+        }
+        resolved = std::move(next);
+    }
+    std::string path = resolved.string();
+    if (folder.empty() && path.starts_with("./")) {
+        path.erase(0, 2);
+    }
+    return path;
 }
 
 } // namespace Platform

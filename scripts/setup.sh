@@ -13,6 +13,7 @@ declare -A needs=(
     [z80dasm]=/usr/bin/z80dasm
     [d52]=/usr/bin/dz80
     [srecord]=srec_cat
+    [pasmo]=/usr/bin/pasmo
 )
 
 missing=()

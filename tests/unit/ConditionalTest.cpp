@@ -1,0 +1,148 @@
+// Conditional assembly: the states of IF, ELSE and ENDIF, and the NUL operator in and out of
+// macro calls.
+#include "MacroTestSupport.h"
+#include "helpers/Helpers.h"
+
+#include <gtest/gtest.h>
+
+TEST(Conditionals, ElseAndEndifChangeTheTopState) {
+    struct Case {
+        int32_t top;
+        int32_t afterElse;
+        bool skippedBefore;
+        bool skippedAfter;
+    } cases[] = {
+        {1, 5, false, true }, // IF part of a true condition
+        {2, 4, true,  false}, // IF part of a false condition
+        {3, 3, true,  true }, // nested in a skipped part: stays skipped
+        {4, 5, false, true }, // a second ELSE
+        {5, 5, true,  true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        HandlerFixture fixture;
+        Z80Parser& parser = fixture.parser;
+        parser.conditionStack = {1, c.top};
+        EXPECT_EQ(parser.InSkippedBlock(), c.skippedBefore);
+        parser.HandleElse("ELSE");
+        EXPECT_EQ(parser.conditionStack, (std::deque<int32_t>{1, c.afterElse}));
+        EXPECT_EQ(parser.conditionState, c.afterElse);
+        EXPECT_EQ(parser.InSkippedBlock(), c.skippedAfter);
+        parser.HandleEndif();
+        EXPECT_EQ(parser.conditionStack, (std::deque<int32_t>{1}));
+        EXPECT_EQ(parser.conditionState, 1);
+    }
+}
+
+TEST(Conditionals, IfInsideASkippedPartIsNotEvaluated) {
+    for (int32_t top : {2, 3, 5}) {
+        HandlerFixture fixture;
+        Z80Parser& parser = fixture.parser;
+        parser.conditionStack = {top};
+        parser.HandleIf("IF 1");
+        EXPECT_EQ(parser.conditionStack, (std::deque<int32_t>{top, 3}));
+        EXPECT_TRUE(parser.InSkippedBlock());
+    }
+}
+
+TEST(Conditionals, NulOutsideAMacroTestsTheOperandText) {
+    struct Case {
+        const char* condition;
+        const char* resolved;
+    } cases[] = {
+        {"NUL",         " 0FFFFH"    },
+        {"NUL ''",      " 0FFFFH"    },
+        {"NUL 'A'",     " 0"         },
+        {"NUL X",       " 0"         },
+        {"NOT NUL   ",  "NOT  0FFFFH"}, // the text before NUL, then " 0FFFFH"
+        {"1 AND NUL 5", "1 AND  0"   },
+    };
+    for (const Case& c : cases) {
+        HandlerFixture fixture;
+        const std::string condition = c.condition;
+        const Helpers::TextPos position = Helpers::FindNulOperator(condition, 1);
+        ASSERT_NE(position, Helpers::kNoPos) << c.condition;
+        EXPECT_EQ(fixture.parser.ResolveNulOperator(condition, position), c.resolved)
+            << c.condition;
+    }
+}
+
+TEST(Conditionals, NulInsideAMacroTestsTheCallsArguments) {
+    // M has the parameters A and B; the call gives A only. The body line has had the
+    // arguments substituted, so the operand normally is an argument's text.
+    auto resolve = [](const char* arguments, const std::string& condition) {
+        HandlerFixture fixture;
+        Z80Parser& parser = fixture.parser;
+        parser.macros.push_back(std::make_unique<CMacro>("M"));
+        parser.macros[0]->ReadParameters("M MACRO A,B");
+        parser.macroCalls.push_back(std::make_unique<MacroCall>());
+        parser.macroCalls[0]->ParseArguments(arguments);
+        parser.expandingMacro = true;
+        return parser.ResolveNulOperator(condition, Helpers::FindNulOperator(condition, 1));
+    };
+    struct Case {
+        const char* arguments;
+        const char* condition;
+        const char* resolved;
+    } cases[] = {
+        {" 5",   "NUL",    " 0FFFFH"}, // &B substituted by nothing
+        {" 5",   "NUL 5",  " 0"     }, // &A substituted by its argument
+        {" B",   "NUL B",  " 0FFFFH"}, // a parameter's name (the ^&B form) is its argument
+        {" 5",   "NUL A",  " 0"     },
+        {" 5",   "NUL &B", " 0FFFFH"}, // a reference left in the text
+        {" 5",   "NUL &A", " 0"     },
+        {" 5",   "NUL &Z", " 0FFFFH"}, // no such parameter: nothing collected
+        {" 5",   "NUL ''", " 0FFFFH"},
+        {" 5,6", "NUL",    " 0FFFFH"},
+        {" 5,6", "NUL ''", " 0"     }, // every parameter has an argument
+        {" 5,6", "NUL &B", " 0"     },
+        {" ,6",  "NUL A",  " 0FFFFH"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolve(c.arguments, c.condition), c.resolved)
+            << c.arguments << " / " << c.condition;
+    }
+}
+
+TEST(Conditionals, NestedPartsFollowTheirStates) {
+    struct Case {
+        const char* body; // lines separated by '/', each with a DB of its own number
+        const char* bytes;
+    } cases[] = {
+  // The inner IF of a false part pushes 3 and is not evaluated; its ELSE changes nothing.
+        {"IF 0/IF 1/DB 1/ELSE/DB 2/ENDIF/DB 3/ELSE/DB 4/ENDIF/DB 5",      "0405"},
+ // After a true IF, the ELSE part is state 5: an IF inside it is skipped whole.
+        {"IF 1/DB 1/ELSE/IF 1/DB 2/ENDIF/DB 3/ENDIF/DB 4",                "0104"},
+        {"IF 0/DB 1/ELSE/DB 2/ELSE/DB 3/ENDIF",                           "02"  },
+        {"IF 1/DB 1/ELSE/DB 2/ELSE/DB 3/ENDIF",                           "01"  },
+        {"IF 'A'/DB 1/ENDIF/IF 'A'-65/DB 2/ENDIF",                        "01"  },
+        {"IF 'ABC'/DB 1/ENDIF/IF ''/DB 2/ENDIF/IF 'A' EQ 'B'/DB 3/ENDIF", "01"  },
+        {"X EQU 'B'/IF X EQ 'B'/DB 1/ENDIF/IF 'A''B'/DB 2/ENDIF",         "0102"},
+        {"IF NUL/DB 1/ENDIF/IF NUL ''/DB 2/ENDIF/IF NUL 'A'/DB 3/ENDIF",  "0102"},
+        {"IF FWD/DB 1/ENDIF/FWD EQU 1/IF FWD/DB 2/ENDIF",                 "02"  },
+        {"ELSE/DB 1/ENDIF/DB 2",                                          "0102"},
+        {"IF 0/END/ENDIF",                                                ""    },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string source = "; conditions\n";
+        std::string body = c.body;
+        size_t start = 0;
+        while (start <= body.size()) {
+            const size_t slash = std::min(body.find('/', start), body.size());
+            source.append(" ").append(body, start, slash - start).append("\n");
+            start = slash + 1;
+        }
+        Assembly assembly = Assemble(source);
+        EXPECT_EQ(AllBytes(*assembly.parser), c.bytes);
+    }
+}
+
+TEST(Conditionals, EndInsideASkippedPartEndsThePassWithoutAHexFile) {
+    Assembly assembly = Assemble("; end in a false part\n DB 1\n IF 0\n END\n ENDIF\n DB 2\n");
+    EXPECT_EQ(assembly.result, 1);
+    EXPECT_EQ(assembly.parser->linesRead, 4u);
+    EXPECT_FALSE(assembly.parser->endSeen);
+    EXPECT_TRUE(assembly.listingWritten);
+    EXPECT_FALSE(assembly.hexWritten);
+}

@@ -1,0 +1,340 @@
+// Macro definitions and macro calls: stored bodies, levels, substitution, local labels, label
+// suffixes, nested calls, self-redefinition and the nesting limit.
+#include "MacroTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+const char* const kStartMarker = " ========= STORED MACRO DEFINITION START =========";
+const char* const kEndMarker = " ========= STORED MACRO DEFINITION END ========= ";
+
+} // namespace
+
+TEST(MacroDefinition, StoresBodyParametersLocalsAndMarkers) {
+    Assembly assembly = Assemble("; definition\n"
+                                 "M MACRO A, ,B\n"
+                                 " LD A,&A\n"
+                                 " LOCAL L1,L2\n"
+                                 " TITLE 'X'\n"
+                                 " ENDM\n");
+    const Z80Parser& parser = *assembly.parser;
+    ASSERT_EQ(parser.macros.size(), 1u);
+    const CMacro& macro = *parser.macros[0];
+    EXPECT_EQ(macro.name, "M");
+    EXPECT_EQ(macro.parameters, (std::map<std::string, int32_t>{
+                                    {"&A", 0},
+                                    {"&B", 1}
+    }));
+    EXPECT_EQ(macro.parameterCount, 2);
+    EXPECT_EQ(macro.body, (Texts{"LD A,&A", "ENDM"})); // LOCAL and TITLE are not stored
+    EXPECT_EQ(macro.locals, (std::map<std::string, int32_t>{
+                                {"L1", 0},
+                                {"L2", 1}
+    }));
+    EXPECT_EQ(macro.definingLine, 2);
+    EXPECT_EQ(TextsOfLine(parser, 2),
+              (Texts{"M MACRO A, ,B", std::string("*** M") + kStartMarker}));
+    EXPECT_EQ(TextsOfLine(parser, 6), (Texts{"ENDM", kEndMarker, " "}));
+    EXPECT_TRUE(RecordsOfLine(parser, 3)[0]->inMacroDefinition);
+    EXPECT_FALSE(RecordsOfLine(parser, 6)[2]->inMacroDefinition);
+    EXPECT_FALSE(parser.inMacroDefinition);
+    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_TRUE(parser.depthStack.empty());
+}
+
+TEST(MacroDefinition, NestedDefinitionsAndInlineBlocksKeepTheirLevels) {
+    // The REPT inside INNER opens a level without a depth entry of its own: its ENDM must not
+    // take INNER's entry, or INNER's ENDM would not return to OUTER.
+    Assembly assembly = Assemble("; nested\n"
+                                 "OUTER MACRO\n"
+                                 "INNER MACRO\n"
+                                 " REPT 2\n"
+                                 " NOP\n"
+                                 " ENDM\n"
+                                 " HALT\n"
+                                 " ENDM\n"
+                                 " DB 1\n"
+                                 " ENDM\n"
+                                 " DB 2\n");
+    const Z80Parser& parser = *assembly.parser;
+    ASSERT_EQ(parser.macros.size(), 2u);
+    EXPECT_EQ(parser.macros[0]->body, (Texts{"DB 1", "ENDM"}));
+    EXPECT_EQ(parser.macros[1]->body, (Texts{"REPT 2", "NOP", "ENDM", "HALT", "ENDM"}));
+    EXPECT_EQ(TextsOfLine(parser, 4),
+              (Texts{"REPT 2", " ========= INLINE REPT MACRO DEFINITION START ========= "}));
+    EXPECT_EQ(TextsOfLine(parser, 6),
+              (Texts{"ENDM", " ========= INLINE MACRO DEFINITION END ========= "}));
+    EXPECT_EQ(TextsOfLine(parser, 8), (Texts{"ENDM", kEndMarker}));
+    EXPECT_EQ(TextsOfLine(parser, 10), (Texts{"ENDM", kEndMarker, " "}));
+    EXPECT_FALSE(parser.inMacroDefinition);
+    EXPECT_FALSE(RecordsOfLine(parser, 11)[0]->inMacroDefinition);
+    EXPECT_EQ(parser.nestingDepth, 0);
+}
+
+TEST(MacroDefinition, SelfNestingLineIsStoredWithItsOwnEndm) {
+    Assembly assembly = Assemble("; self nesting\n"
+                                 "INIT MACRO\n"
+                                 " DB 1\n"
+                                 "INIT MACRO\n"
+                                 " DB 2\n"
+                                 " ENDM\n"
+                                 " ENDM\n");
+    const Z80Parser& parser = *assembly.parser;
+    ASSERT_EQ(parser.macros.size(), 1u);
+    EXPECT_EQ(parser.macros[0]->body, (Texts{"DB 1", "INIT MACRO", "DB 2", "ENDM", "ENDM"}));
+    EXPECT_FALSE(parser.inMacroDefinition);
+    EXPECT_EQ(parser.nestingDepth, 0);
+}
+
+TEST(MacroDefinition, DuplicatesAndMissingNamesAreErrors) {
+    Assembly assembly = Assemble("; errors\n"
+                                 "M MACRO\n"
+                                 " ENDM\n"
+                                 "M MACRO\n" // the most recent macro's name: still a duplicate
+                                 " NOP\n"
+                                 " ENDM\n"
+                                 " MACRO X\n");
+    const Z80Parser& parser = *assembly.parser;
+    EXPECT_EQ(RecordsOfLine(parser, 4)[0]->errorCode, Err::kDuplicateLabel);
+    EXPECT_EQ(parser.macros[0]->body, (Texts{"ENDM"}));
+    EXPECT_EQ(parser.macroIndexByName.at("M"), 0);
+    // No definition opened: the lines up to ENDM are ordinary statements.
+    EXPECT_FALSE(RecordsOfLine(parser, 5)[0]->inMacroDefinition);
+    EXPECT_EQ(RecordsOfLine(parser, 7)[0]->errorCode, Err::kSyntax);
+    EXPECT_EQ(parser.nestingDepth, 0);
+}
+
+TEST(MacroExpansion, SubstitutesArgumentsIntoTheBody) {
+    struct Case {
+        const char* parameters;
+        const char* bodyLine;
+        const char* call;
+        const char* expanded;
+        int32_t callError;
+    } cases[] = {
+        {"A",     "LD A,&A",      "FOO 5",      "LD A,5",       0                       },
+        {"A,B",   "DB &A,&B",     "FOO",        "DB ,",         Err::kMissingMacroParams},
+        {"A",     "DB &A",        "FOO <1,2>",  "DB 1,2",       0                       },
+        {"A,B,C", "DB &A,&B,&C",  "FOO 1,,3",   "DB 1,,3",      Err::kMissingMacroParams},
+        {"A",     "DB ^&A",       "FOO 7",      "DB A",         0                       },
+        {"A",     "DB &A",        "FOO 1^2^^3", "DB 12^3",      0                       },
+        {"A",     "DB '&A'",      "FOO X''Y",   "DB 'X''''Y'",  0                       },
+        {"A,AB",  "DB &AB,&A",    "FOO 1,2",    "DB 2,1",       0                       },
+        {"N",     "IF NUL &N",    "FOO 5",      "IF NUL 5",     0                       },
+        {"N",     "X SET NUL &N", "FOO 5",      "X SET NUL &N", 0                       },
+        {"A",     "DB &A",        "FOO 1,2",    "DB 1",         Err::kMissingMacroParams},
+        {"A",     "DB &A",        "FOO 'A,B'",  "DB 'A,B'",     0                       },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bodyLine) + " / " + c.call);
+        Assembly assembly = Assemble(std::string("; substitution\nFOO MACRO ") + c.parameters +
+                                     "\n " + c.bodyLine + "\n ENDM\n " + c.call + "\n");
+        const Z80Parser& parser = *assembly.parser;
+        ASSERT_EQ(parser.macroCalls.size(), 1u);
+        EXPECT_EQ(parser.macroCalls[0]->expandedLines, (Texts{c.expanded, "ENDM"}));
+        const auto records = RecordsOfLine(parser, 5);
+        ASSERT_FALSE(records.empty());
+        EXPECT_TRUE(records[0]->firstOfExpansion);
+        EXPECT_EQ(records[0]->errorCode, c.callError);
+    }
+}
+
+TEST(MacroExpansion, ArgumentsComeFromTheCallStatementOnly) {
+    Assembly assembly = Assemble("; pieces\n"
+                                 "FOO MACRO A\n"
+                                 " DB &A\n"
+                                 " ENDM\n"
+                                 " NOP ! FOO 5 ! DB 9\n");
+    const Z80Parser& parser = *assembly.parser;
+    // The call is recorded with the whole line; the statement after it is not processed.
+    EXPECT_EQ(TextsOfLine(parser, 5), (Texts{"NOP", "NOP ! FOO 5 ! DB 9", "DB 5", "ENDM", " "}));
+}
+
+TEST(MacroExpansion, LocalLabelsAndBodyLabelsAreFreshInEachCall) {
+    Assembly assembly = Assemble("; labels\n"
+                                 "M MACRO\n"
+                                 " LOCAL L1\n"
+                                 "L1: NOP\n"
+                                 "LOOP: DJNZ LOOP\n"
+                                 " JR L1\n"
+                                 " CALL LOOP\n"
+                                 "AB: NOP\n" // two characters: no suffix
+                                 "X SET 1\n"
+                                 " ENDM\n"
+                                 " M\n"
+                                 " M\n");
+    const Z80Parser& parser = *assembly.parser;
+    EXPECT_EQ(ExpandedTexts(parser, 11),
+              (Texts{"M", "??0001: NOP", "LOOP_1: DJNZ LOOP_1", "JR ??0001", "CALL LOOP_1",
+                     "AB: NOP", "X SET 1", "ENDM", " "}));
+    EXPECT_EQ(ExpandedTexts(parser, 12),
+              (Texts{"M", "??0002: NOP", "LOOP_2: DJNZ LOOP_2", "JR ??0002", "CALL LOOP_2",
+                     "AB: NOP", "X SET 1", "ENDM", " "}));
+}
+
+TEST(MacroExpansion, NestedCallsExpandInPlaceAndSelfCallsDoNotRecurse) {
+    Assembly assembly = Assemble("; nested\n"
+                                 "INNER MACRO X\n"
+                                 " DB &X\n"
+                                 " ENDM\n"
+                                 "OUTER MACRO Y\n"
+                                 "LOOP: INNER LOOP\n" // a labelled call line is no call
+                                 " INNER &Y\n"
+                                 " OUTER\n"
+                                 " DB 2\n"
+                                 " ENDM\n"
+                                 " OUTER 1\n");
+    const Z80Parser& parser = *assembly.parser;
+    EXPECT_EQ(ExpandedTexts(parser, 11), (Texts{"OUTER 1", "LOOP_1: INNER LOOP_1", "INNER 1",
+                                                "DB 1", "ENDM", "OUTER", "DB 2", "ENDM", " "}));
+    const auto records = RecordsOfLine(parser, 11);
+    EXPECT_TRUE(records[2]->firstOfExpansion); // the nested call statement
+    EXPECT_EQ(parser.macroCalls.size(), 2u);
+    EXPECT_EQ(parser.currentCall, 0);
+    EXPECT_FALSE(parser.expandingMacro);
+    EXPECT_EQ(parser.expansionDepth, 0);
+    EXPECT_TRUE(parser.callStack.empty());
+    EXPECT_EQ(parser.nestingDepth, 0);
+}
+
+TEST(MacroExpansion, SelfRedefinitionStoresTheUnsubstitutedLines) {
+    Assembly assembly = Assemble("; redefinition\n"
+                                 "INIT MACRO P\n"
+                                 " DB 1,&P\n"
+                                 "INIT MACRO Q\n"
+                                 " DB 2,&Q\n"
+                                 " ENDM\n"
+                                 " ENDM\n"
+                                 " INIT 3\n"
+                                 " INIT 4\n");
+    const Z80Parser& parser = *assembly.parser;
+    EXPECT_EQ(ExpandedTexts(parser, 8), (Texts{"INIT 3", "DB 1,3", "DB 2,3", "ENDM", "ENDM", " "}));
+    EXPECT_EQ(ExpandedTexts(parser, 9), (Texts{"INIT 4", "DB 2,4", "ENDM", " "}));
+    const CMacro& macro = *parser.macros[0];
+    EXPECT_EQ(macro.body, (Texts{"DB 2,&Q", "ENDM"}));
+    EXPECT_EQ(macro.parameters, (std::map<std::string, int32_t>{
+                                    {"&Q", 0}
+    }));
+    EXPECT_EQ(parser.nestingDepth, 0);
+}
+
+TEST(MacroExpansion, EndInsideACallEndsTheFirstPass) {
+    Assembly assembly = Assemble("; end\n"
+                                 "RUN MACRO CMD\n"
+                                 " &CMD\n"
+                                 " ENDM\n"
+                                 " RUN END\n"
+                                 " NOP\n");
+    EXPECT_TRUE(assembly.parser->endSeen);
+    EXPECT_EQ(assembly.parser->linesRead, 5u);
+    EXPECT_FALSE(assembly.parser->expandingMacro);
+}
+
+TEST(MacroExpansion, CallsNestAtMost255Deep) {
+    // M1 calls M2 ... calls Mn; the last one emits a byte.
+    auto chain = [](int depth) {
+        std::string source = "; chain\n";
+        for (int i = 1; i <= depth; ++i) {
+            source.append("M").append(std::to_string(i)).append(" MACRO\n");
+            if (i < depth) {
+                source.append(" M").append(std::to_string(i + 1)).append("\n");
+            } else {
+                source.append(" DB 1\n");
+            }
+            source.append(" ENDM\n");
+        }
+        return source + " M1\n END\n";
+    };
+    Assembly deepest = Assemble(chain(255));
+    EXPECT_EQ(deepest.result, 1);
+    EXPECT_EQ(deepest.console.find("MACRO CALLS NESTED TOO DEEPLY"), std::string::npos);
+    EXPECT_EQ(deepest.parser->macroCalls.size(), 255u);
+
+    Assembly tooDeep = Assemble(chain(256));
+    EXPECT_EQ(tooDeep.result, 10000);
+    EXPECT_NE(tooDeep.console.find("MACRO CALLS NESTED TOO DEEPLY"), std::string::npos);
+    EXPECT_FALSE(tooDeep.listingWritten);
+    EXPECT_FALSE(tooDeep.hexWritten);
+    EXPECT_FALSE(tooDeep.parser->Succeeded());
+}
+
+TEST(MacroExpansion, EndlessMutualCallsStopCleanly) {
+    Assembly assembly = Assemble("; ping pong\n"
+                                 "PING MACRO\n"
+                                 " PONG\n"
+                                 " ENDM\n"
+                                 "PONG MACRO\n"
+                                 " PING\n"
+                                 " ENDM\n"
+                                 " PING\n"
+                                 " NOP\n"
+                                 " END\n");
+    EXPECT_EQ(assembly.result, 10000);
+    EXPECT_NE(
+        assembly.console.find("\n********** WARNING *******  MACRO CALLS NESTED TOO DEEPLY\n"),
+        std::string::npos);
+    EXPECT_EQ(assembly.parser->linesRead, 8u); // the pass stopped at the call
+    EXPECT_EQ(RecordsOfLine(*assembly.parser, 8).back()->errorCode, Err::kMacroNesting);
+    EXPECT_FALSE(assembly.listingWritten);
+}
+
+TEST(MacroExpansion, PercentArgumentsAreEvaluated) {
+    struct Case {
+        const char* call;
+        const char* expanded;
+        int32_t callError;
+    } cases[] = {
+        {"FOO %3*4",        "DB 12",    0           },
+        {"FOO <%1+1,%2+2>", "DB 2,4",   0           },
+        {"FOO %0-1",        "DB 65535", 0           },
+        {"FOO %NONE",       "DB %NONE", Err::kSyntax}, // not evaluable: left as written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Assembly assembly =
+            Assemble(std::string("; percent\nFOO MACRO A\n DB &A\n ENDM\n ") + c.call + "\n");
+        const Z80Parser& parser = *assembly.parser;
+        ASSERT_EQ(parser.macroCalls.size(), 1u);
+        EXPECT_EQ(parser.macroCalls[0]->expandedLines[0], c.expanded);
+        EXPECT_EQ(RecordsOfLine(parser, 5)[0]->errorCode, c.callError);
+    }
+}
+
+TEST(MacroExpansion, NulTestsArgumentsInsideACall) {
+    Assembly assembly = Assemble("; nul\n"
+                                 "OPT MACRO A,B\n"
+                                 " IF NUL &B\n"
+                                 " DB 1\n"
+                                 " ELSE\n"
+                                 " DB &B\n"
+                                 " ENDIF\n"
+                                 " IF NUL &A\n"
+                                 " DB 0EEH\n"
+                                 " ENDIF\n"
+                                 " ENDM\n"
+                                 " OPT 5\n"
+                                 " OPT 5,6\n"
+                                 " OPT ,7\n");
+    EXPECT_EQ(AllBytes(*assembly.parser), "010607EE");
+}
+
+TEST(MacroDefinition, AStrayEndmLeavesLaterDefinitionsWhole) {
+    Assembly assembly = Assemble("; stray\n"
+                                 " ENDM\n"
+                                 "M MACRO\n"
+                                 " REPT 2\n"
+                                 " NOP\n"
+                                 " ENDM\n"
+                                 " HALT\n"
+                                 " ENDM\n"
+                                 " DB 1\n");
+    const Z80Parser& parser = *assembly.parser;
+    EXPECT_EQ(TextsOfLine(parser, 2), (Texts{"ENDM", " "}));
+    ASSERT_EQ(parser.macros.size(), 1u);
+    EXPECT_EQ(parser.macros[0]->body, (Texts{"REPT 2", "NOP", "ENDM", "HALT", "ENDM"}));
+    EXPECT_FALSE(RecordsOfLine(parser, 9)[0]->inMacroDefinition);
+    EXPECT_EQ(parser.nestingDepth, 0);
+}
