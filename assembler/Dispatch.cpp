@@ -202,19 +202,21 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     case Kind::kIrp: {
         ++nestingDepth;
         repeatMode = kind == Kind::kRept ? 1 : kind == Kind::kIrpc ? 2 : 3;
+        // The start handler runs before the listing marker is recorded, so that its diagnostics
+        // stay on the block's own statement.
+        int32_t started = Result::kDone;
+        if (kind == Kind::kRept) {
+            HandleRept(statement);
+        } else {
+            started = kind == Kind::kIrpc ? HandleIrpc(statement) : HandleIrp(statement);
+            if (started == Err::kSyntax) {
+                RecordError(Err::kSyntax, "");
+            }
+        }
         if (!expandingMacro) {
             RecordStatement(RepeatStartMarker(kind));
         }
-        if (kind == Kind::kRept) {
-            HandleRept(statement);
-            return Result::kDone;
-        }
-        const int32_t started = kind == Kind::kIrpc ? HandleIrpc(statement) : HandleIrp(statement);
-        if (started == Err::kSyntax) {
-            RecordError(Err::kSyntax, "");
-            return Err::kSyntax;
-        }
-        return Result::kDone;
+        return started == Err::kSyntax ? Err::kSyntax : Result::kDone;
     }
     default:
         // EXITM outside a block, PAGE: recorded and listed, nothing else.

@@ -57,7 +57,7 @@ TEST(RepeatBlock, StartStatementsAndTheirErrors) {
         Assembly assembly =
             Assemble(std::string("; start\n ") + c.start + "\n DB '&X'\n ENDM\n NOP\n");
         const Z80Parser& parser = *assembly.parser;
-        EXPECT_EQ(RecordsOfLine(parser, 2).back()->errorCode, c.error); // after the marker
+        EXPECT_EQ(RecordsOfLine(parser, 2).front()->errorCode, c.error); // on the statement itself
         EXPECT_EQ(ExpandedTexts(parser, 4), c.expanded);
         // The block is collected and ended whatever its start statement reported.
         EXPECT_FALSE(RecordsOfLine(parser, 5)[0]->fromRepeatBlock);
