@@ -24,13 +24,14 @@ std::string_view RepeatStartMarker(int32_t kind) {
 } // namespace
 
 int32_t Z80Parser::ClassifyStatement(const std::string& statement) {
-    std::vector<std::string> words;
-    if (Helpers::SplitStatement(statement, " \t\n\v\f\r", false, words) == Err::kMissingQuote) {
+    std::vector<std::string_view>& words = statementWords;
+    words.clear();
+    if (Helpers::SplitStatementViews(statement, " \t\n\v\f\r", words) == Err::kMissingQuote) {
         RecordError(Err::kMissingQuote, "");
     }
     int32_t kind = Kind::kInstruction;
     for (size_t i = 0; i < words.size() && i < 2; ++i) {
-        auto found = tables.statementKeywords.find(Helpers::Trimmed(words[i]));
+        auto found = tables.statementKeywords.find(Helpers::TrimmedView(words[i]));
         if (found != tables.statementKeywords.end()) {
             kind = found->second;
             break;

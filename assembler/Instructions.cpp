@@ -23,6 +23,18 @@ std::string HexBytes(int64_t value, int32_t count) {
     return digits;
 }
 
+// Appends what HexBytes gives, without a temporary text or a formatted print.
+void AppendHexBytes(std::string& out, int64_t value, int32_t count) {
+    if (count < 1 || count > 8) {
+        out += HexBytes(value, count);
+        return;
+    }
+    for (int32_t byte = count - 1; byte >= 0; --byte) {
+        Helpers::AppendHexByte(out,
+                               static_cast<unsigned>(static_cast<uint64_t>(value) >> (8 * byte)));
+    }
+}
+
 std::string HexByte(uint16_t value) {
     return HexBytes(value & 0xFF, 1);
 }
@@ -105,11 +117,11 @@ void Z80Parser::HandleInstruction(std::string text) {
     StatementRecord& record = CurrentStatementRecord();
     switch (operandKind) {
     case kNoOperand:
-        record.bytes += HexBytes(opcodeValue, instructionLength);
+        AppendHexBytes(record.bytes, opcodeValue, instructionLength);
         locationCounter += static_cast<uint32_t>(instructionLength);
         break;
     case kByteOperand:
-        record.bytes += HexBytes(opcodeValue, instructionLength - 1);
+        AppendHexBytes(record.bytes, opcodeValue, instructionLength - 1);
         EmitByteOperand(address);
         break;
     case kWordOperand:
@@ -145,7 +157,8 @@ void Z80Parser::EmitWordOperand() {
     } else {
         record.pass2Flag = 0;
     }
-    record.bytes += HexBytes(opcodeValue, instructionLength - 2) + Helpers::WordToHexLE(value);
+    AppendHexBytes(record.bytes, opcodeValue, instructionLength - 2);
+    record.bytes += Helpers::WordToHexLE(value);
     locationCounter += static_cast<uint32_t>(instructionLength);
 }
 
@@ -185,7 +198,7 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
             CheckDisplacementRange(value, relativeOperand);
         }
     }
-    record.bytes += HexByte(value);
+    Helpers::AppendHexByte(record.bytes, value & 0xFF);
 }
 
 // Second pass: evaluates the operand of the current record again and writes it over the

@@ -16,21 +16,22 @@ int32_t Z80Parser::ProcessLine(std::string line) {
     }
     Helpers::UpperOutsideQuotes(line);
 
-    std::vector<std::string> pieces;
-    if (Helpers::SplitStatement(line, "!", false, pieces) == Err::kMissingQuote) {
+    std::vector<std::string_view> pieces; // views of `line`, which stays as it is below
+    if (Helpers::SplitStatementViews(line, "!", pieces) == Err::kMissingQuote) {
         RecordError(Err::kMissingQuote, line);
         return Err::kMissingQuote;
     }
 
     int32_t result = Result::kDone;
-    for (std::string& piece : pieces) {
-        Helpers::TrimSpaces(piece);
+    for (std::string_view view : pieces) {
+        std::string piece(Helpers::TrimmedView(view));
         if (piece.empty()) {
             continue;
         }
         // A call inside a repeat block being collected is collected with it; "M MACRO" defines
-        // M again and does not call it.
-        const int32_t macroPosition = InSkippedBlock() || inMacroDefinition || repeatMode != 0 ||
+        // M again and does not call it. Without macros there is nothing to look for.
+        const int32_t macroPosition = macroIndexByName.empty() || InSkippedBlock() ||
+                                              inMacroDefinition || repeatMode != 0 ||
                                               Helpers::IsDefinitionStatement(piece)
                                           ? -3
                                           : FindMacroCall(piece);

@@ -5,6 +5,7 @@
 #include "mathparser/CMathParser.h"
 #include "platform/Console.h"
 
+#include <charconv>
 #include <new>
 
 namespace {
@@ -21,6 +22,15 @@ std::string OutputPath(const std::string& sourcePath, const char* extension) {
         return extension;
     }
     return sourcePath.substr(0, dot + 1) + extension;
+}
+
+// Writes the progress mark "N," of one line read, in one piece and without the stream's number
+// formatting, which would cost more than reading the line.
+void WriteProgress(std::ostream& console, uint32_t count) {
+    char text[16];
+    char* end = std::to_chars(text, text + sizeof text - 1, count).ptr;
+    *end++ = ',';
+    console.write(text, end - text);
 }
 
 } // namespace
@@ -67,7 +77,7 @@ int32_t Z80Parser::Run() {
             line = sourceFile.ReadLine();
             ++mainLineCount;
             ++linesRead;
-            console << mainLineCount << ',';
+            WriteProgress(console, mainLineCount);
         } else {
             if (libraryFile.AtEnd()) {
                 libraryFile.Close();
@@ -78,7 +88,7 @@ int32_t Z80Parser::Run() {
             line = libraryFile.ReadLine();
             ++libraryLineCount;
             ++linesRead;
-            console << libraryLineCount << ',';
+            WriteProgress(console, libraryLineCount);
         }
         if (line.empty()) {
             RecordSourceLine(line, false);

@@ -90,6 +90,7 @@ public:
     bool registerOffset = false;
     bool consoleListingOff = true;
     bool omitLibraryLines = false;
+    std::vector<std::string_view> statementWords; // ClassifyStatement's words, reused
 
     // ---- Symbol table (assembler/Symbols.cpp) ----
 

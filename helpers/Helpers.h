@@ -31,6 +31,9 @@ std::string_view TrimmedView(std::string_view text);
 // pieces to `pieces`. Returns 0, or Err::kMissingQuote when a quote is never closed.
 int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
                    std::vector<std::string>& pieces);
+// SplitStatement without keepDelimiter, giving the pieces as views of `text`.
+int SplitStatementViews(std::string_view text, std::string_view delimiters,
+                        std::vector<std::string_view>& pieces);
 // The texts between the commas after which the apostrophes are paired (commas outside quoted
 // strings). An empty piece before a comma is kept; an empty last piece is not, unless the text
 // has no separator at all (an empty text gives one empty piece).

@@ -50,6 +50,17 @@ bool IsWordDelimiter(char ch) {
     }
 }
 
+// Whether `ch` is one of the few `characters`; a plain loop, cheaper than a library search for
+// each character of a line.
+bool IsOneOf(char ch, std::string_view characters) {
+    for (char candidate : characters) {
+        if (candidate == ch) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // The part of `text` that TrimSpaces keeps.
@@ -76,18 +87,21 @@ std::string Trimmed(std::string_view text) {
     return std::string(TrimmedView(text));
 }
 
-int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
-                   std::vector<std::string>& pieces) {
+namespace {
+
+// Walks `text` the way SplitStatement splits it and hands every piece to `emit` as the range
+// [begin, end) of `text` it covers, plus whether the delimiter that ended it is appended once
+// more (SplitStatement keeps a delimiter it meets inside a string whose closing apostrophe was
+// taken for the one of AF'). Each piece is a range of the text, so nothing is copied here.
+template <class Emit>
+int ScanPieces(std::string_view text, std::string_view delimiters, bool keepDelimiter,
+               Emit&& emit) {
     constexpr size_t kNone = std::string_view::npos;
     bool inQuote = false;
     size_t closePos = kNone;
-    std::string piece;
+    size_t begin = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
-        const bool isDelimiter = delimiters.find(ch) != kNone;
-        if (!isDelimiter || inQuote) {
-            piece += ch;
-        }
         // The apostrophe of the register name AF' neither opens nor closes a string.
         const bool afRegister = i >= 3 && ch == '\'' && text[i - 2] == 'A' && text[i - 1] == 'F';
         if (ch == '\'' && !afRegister) {
@@ -105,18 +119,39 @@ int SplitStatement(std::string_view text, std::string_view delimiters, bool keep
         if (inQuote && i <= closePos) {
             continue;
         }
-        if (isDelimiter) {
-            if (keepDelimiter) {
-                piece += ch;
-            }
-            if (!piece.empty()) {
-                pieces.push_back(std::move(piece));
-            }
-            piece.clear();
+        if (!IsOneOf(ch, delimiters)) {
+            continue;
         }
+        // Inside a string the delimiter already belongs to the piece.
+        const size_t end = inQuote || keepDelimiter ? i + 1 : i;
+        const bool repeated = inQuote && keepDelimiter;
+        if (end > begin || repeated) {
+            emit(begin, end, repeated);
+        }
+        begin = i + 1;
     }
-    pieces.push_back(std::move(piece));
+    emit(begin, text.size(), false);
     return 0;
+}
+
+} // namespace
+
+int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
+                   std::vector<std::string>& pieces) {
+    return ScanPieces(text, delimiters, keepDelimiter,
+                      [&](size_t begin, size_t end, bool repeated) {
+                          std::string& piece = pieces.emplace_back(text.substr(begin, end - begin));
+                          if (repeated) {
+                              piece += text[end - 1];
+                          }
+                      });
+}
+
+int SplitStatementViews(std::string_view text, std::string_view delimiters,
+                        std::vector<std::string_view>& pieces) {
+    return ScanPieces(text, delimiters, false, [&](size_t begin, size_t end, bool) {
+        pieces.push_back(text.substr(begin, end - begin));
+    });
 }
 
 std::vector<std::string> SplitAtUnquotedCommas(std::string_view text) {

@@ -2,6 +2,7 @@
 #include "helpers/Helpers.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace Helpers;
 
@@ -51,6 +52,76 @@ TEST(SplitStatement, SplitsOutsideQuotesAndKeepsAfRegister) {
         std::vector<std::string> pieces;
         EXPECT_EQ(SplitStatement(c.text, c.delimiters, c.keep, pieces), c.result);
         EXPECT_EQ(pieces, c.pieces);
+    }
+}
+
+// The character-by-character splitter the range-based one replaced, kept as the reference.
+int ReferenceSplit(std::string_view text, std::string_view delimiters, bool keepDelimiter,
+                   std::vector<std::string>& pieces) {
+    bool inQuote = false;
+    size_t closePos = std::string_view::npos;
+    std::string piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        const bool isDelimiter = delimiters.find(ch) != std::string_view::npos;
+        if (!isDelimiter || inQuote) {
+            piece += ch;
+        }
+        const bool afRegister = i >= 3 && ch == '\'' && text[i - 2] == 'A' && text[i - 1] == 'F';
+        if (ch == '\'' && !afRegister) {
+            closePos = text.find('\'', i + 1);
+            if (!inQuote) {
+                inQuote = true;
+                if (closePos == std::string_view::npos) {
+                    return 27;
+                }
+            } else {
+                inQuote = false;
+            }
+            continue;
+        }
+        if (inQuote && i <= closePos) {
+            continue;
+        }
+        if (isDelimiter) {
+            if (keepDelimiter) {
+                piece += ch;
+            }
+            if (!piece.empty()) {
+                pieces.push_back(std::move(piece));
+            }
+            piece.clear();
+        }
+    }
+    pieces.push_back(std::move(piece));
+    return 0;
+}
+
+TEST(SplitStatement, SameAsCharacterSplitterOnRandomTexts) {
+    // Short texts over the characters that matter: quotes, the AF' rule and the delimiters.
+    const std::string alphabet = "AF' !,\tX";
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const size_t length = random() % 12;
+        for (size_t i = 0; i < length; ++i) {
+            text += alphabet[random() % alphabet.size()];
+        }
+        SCOPED_TRACE(text);
+        for (std::string_view delimiters : {"!", ",", " \t"}) {
+            for (bool keep : {false, true}) {
+                std::vector<std::string> expected;
+                std::vector<std::string> pieces;
+                const int expectedResult = ReferenceSplit(text, delimiters, keep, expected);
+                ASSERT_EQ(SplitStatement(text, delimiters, keep, pieces), expectedResult);
+                ASSERT_EQ(pieces, expected) << delimiters << keep;
+                if (!keep) {
+                    std::vector<std::string_view> views;
+                    ASSERT_EQ(SplitStatementViews(text, delimiters, views), expectedResult);
+                    ASSERT_EQ(std::vector<std::string>(views.begin(), views.end()), expected);
+                }
+            }
+        }
     }
 }
 
