@@ -280,16 +280,21 @@ void Z80Parser::FailEncoding() {
     encodingFailed = true;
 }
 
-// The displacement of the indexed forms that carry a second operand must be a literal number,
-// because only one operand byte can wait for the second pass. Unreadable: error 6 and 0.
-int64_t Z80Parser::LiteralDisplacement(const std::string& text) {
+// The displacement of the indexed forms that carry it inside the opcode bytes (LD (IX+d),n and
+// the CB forms). It is evaluated like any operand; one not yet defined in the first pass makes
+// the whole instruction wait for the second pass, which encodes it again.
+int64_t Z80Parser::FixedDisplacement(const std::string& text) {
     std::string displacement = DisplacementText(text);
-    int16_t value = 0;
-    if (Helpers::ParseNumber(displacement, value) != Helpers::kNumberOk) {
-        RecordError(Err::kBadNumber, "");
+    if (displacement.empty()) {
+        RecordError(Err::kBadNumber, ""); // (IX) alone has no displacement to read
         return 0;
     }
-    CheckDisplacementRange(static_cast<uint16_t>(value), false);
+    const uint16_t value = EvaluateExpression(displacement);
+    if (undefinedInExpression) {
+        displacementDeferred = pass == 1;
+        return 0;
+    }
+    CheckDisplacementRange(value, false);
     return static_cast<uint8_t>(value);
 }
 
@@ -303,6 +308,7 @@ void Z80Parser::InstructionEncoder(const std::string& text, std::string_view mne
     relativeOperand = false;
     operandText.clear();
     displacementOperand = false;
+    displacementDeferred = false;
     encodingFailed = false;
 
     // CP, JP and CPI read as 8080 instructions under the 8080 option.
@@ -476,7 +482,7 @@ void Z80Parser::EncodeLoad(const std::string& text, std::ptrdiff_t mnemonicEnd) 
         if (first == Reg::kHL) {
             SetByteOperand(0x36, 2, ops.second);
         } else if (IsIndexRegister(first)) {
-            const int64_t value = (IndexPrefix(first) << 16 | 0x3600) | LiteralDisplacement(text);
+            const int64_t value = (IndexPrefix(first) << 16 | 0x3600) | FixedDisplacement(text);
             SetByteOperand(value, 4, ops.second);
         } else {
             FailEncoding();
@@ -841,7 +847,7 @@ void Z80Parser::EncodeRotate(const std::string& text, int32_t code, std::ptrdiff
         SetForm(0xCB06 + base, 2);
     } else if (op.isMemory && (Helpers::IsIndexIX(text) || Helpers::IsIndexIY(text))) {
         const int64_t prefix = Helpers::IsIndexIX(text) ? kPrefixIX : kPrefixIY;
-        SetForm(prefix << 24 | 0xCB0000 | LiteralDisplacement(text) << 8 | (base + 6), 4);
+        SetForm(prefix << 24 | 0xCB0000 | FixedDisplacement(text) << 8 | (base + 6), 4);
     } else {
         FailEncoding();
     }
@@ -860,8 +866,7 @@ void Z80Parser::EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t 
     } else if (ops.isMemory && ops.code == Reg::kHL) {
         SetForm(0xCB06 + base, 2);
     } else if (ops.isMemory && IsIndexRegister(ops.code)) {
-        SetForm(IndexPrefix(ops.code) << 24 | 0xCB0000 | LiteralDisplacement(text) << 8 |
-                    (base + 6),
+        SetForm(IndexPrefix(ops.code) << 24 | 0xCB0000 | FixedDisplacement(text) << 8 | (base + 6),
                 4);
     } else {
         FailEncoding();

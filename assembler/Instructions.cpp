@@ -115,6 +115,17 @@ void Z80Parser::HandleInstruction(std::string text) {
         return; // no form matched: nothing is emitted and the location counter stays
     }
     StatementRecord& record = CurrentStatementRecord();
+    if (displacementDeferred) {
+        // Zero placeholders of the full length; the second pass encodes the text again.
+        record.bytes += HexBytes(0, instructionLength);
+        record.pass2Flag = 1;
+        record.pass2Kind = Kind::kInstruction;
+        record.fixupKind = kDeferredIndexed;
+        record.fixupText = text;
+        record.fixupParam = static_cast<int32_t>(mnemonicEnd);
+        locationCounter += static_cast<uint32_t>(instructionLength);
+        return;
+    }
     switch (operandKind) {
     case kNoOperand:
         AppendHexBytes(record.bytes, opcodeValue, instructionLength);
@@ -201,6 +212,37 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
     Helpers::AppendHexByte(record.bytes, value & 0xFF);
 }
 
+// Second pass: an indexed instruction whose displacement was not defined in the first pass is
+// encoded again from its text, now that every label is known; its length cannot change.
+void Z80Parser::RepeatDeferredEncoding() {
+    const std::string text = CurrentStatementRecord().fixupText;
+    const std::ptrdiff_t mnemonicEnd = CurrentStatementRecord().fixupParam;
+    const std::string mnemonic(Helpers::FirstWord(text));
+    const auto found = tables.mnemonicCodes.find(mnemonic);
+    if (found == tables.mnemonicCodes.end()) {
+        return;
+    }
+    InstructionEncoder(text, mnemonic, found->second, mnemonicEnd);
+    StatementRecord& record = CurrentStatementRecord();
+    if (encodingFailed || (operandKind != kNoOperand && operandKind != kByteOperand)) {
+        return;
+    }
+    std::string bytes = HexBytes(opcodeValue, operandKind == kNoOperand ? instructionLength
+                                                                        : instructionLength - 1);
+    if (operandKind == kByteOperand) {
+        std::string expression = operandText;
+        uint16_t value = EvaluateExpression(expression);
+        if (undefinedInExpression) {
+            value = 0;
+            RecordError(record.fromExpansion ? Err::kSyntaxInMacro : Err::kSyntax, "");
+        }
+        bytes += HexByte(value);
+    }
+    if (bytes.size() == record.bytes.size()) {
+        record.bytes = std::move(bytes);
+    }
+}
+
 // Second pass: evaluates the operand of the current record again and writes it over the
 // placeholder at the end of its bytes.
 void Z80Parser::PatchInstruction() {
@@ -243,6 +285,9 @@ void Z80Parser::PatchInstruction() {
         }
         return;
     }
+    case kDeferredIndexed:
+        RepeatDeferredEncoding();
+        return;
     case kDeferredRestart: {
         const std::string restart = record.fixupText;
         InstructionEncoder(restart, "", record.pass2Flag, record.fixupParam);

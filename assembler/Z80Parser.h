@@ -154,16 +154,19 @@ public:
     static constexpr int32_t kByteOperand = 8;     // one byte comes from `operandText`
     static constexpr int32_t kWordOperand = 16;    // one word, low byte first
     static constexpr int32_t kDeferredRestart = 5; // RST whose operand waits for the second pass
+    static constexpr int32_t kDeferredIndexed = 6; // an indexed form whose displacement waits
     int32_t operandKind = kNoOperand;
     int64_t opcodeValue = -1; // the known bytes, first byte most significant
     int32_t instructionLength = 1;
     bool relativeOperand = false;
     std::string operandText;
-    bool displacementOperand = false; // the byte operand is an index displacement
-    bool encodingFailed = false;      // no form matched: the error is recorded, nothing is emitted
+    bool displacementOperand = false;  // the byte operand is an index displacement
+    bool displacementDeferred = false; // a displacement inside the opcode is not yet defined
+    bool encodingFailed = false;       // no form matched: the error is recorded, nothing is emitted
 
 private:
     void PatchInstruction();
+    void RepeatDeferredEncoding();
     void EmitByteOperand(uint32_t address);
     void EmitWordOperand();
     // Records the range error of a relative or index displacement `value` (two's complement).
@@ -220,7 +223,7 @@ private:
     void SetWordOperand(int64_t value, int32_t length, std::string_view text);
     void SetDisplacementOperand(int64_t value, int32_t length, const std::string& text);
     void FailEncoding();
-    int64_t LiteralDisplacement(const std::string& text);
+    int64_t FixedDisplacement(const std::string& text);
     bool EncodeOption8080(const std::string& text, std::string_view mnemonic, int32_t code,
                           std::ptrdiff_t mnemonicEnd);
     void Encode8080(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);

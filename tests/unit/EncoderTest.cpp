@@ -245,7 +245,7 @@ TEST(InstructionEncoder, ChecksLiteralDisplacements) {
         {"LD (IY-129),0",  0xFD367F,   Err::kIndexDisplacementRange},
         {"BIT 0,(IX+200)", 0xDDCBC846, Err::kIndexDisplacementRange},
         {"RLC (IY-300)",   0xFDCBD406, Err::kIndexDisplacementRange},
-        {"LD (IX+OFS),5",  0xDD3600,   Err::kBadNumber             },
+        {"LD (IX+OFS),5",  0xDD3600,   Err::kNone                  }, // waits for the second pass
         {"SET 1,(IX)",     0xDDCB00CE, Err::kBadNumber             },
         {"LD (IX),5",      0xDD3600,   Err::kBadNumber             },
         {"LD (IX+10H),5",  0xDD3610,   Err::kNone                  },
