@@ -1,8 +1,10 @@
 // Whole-file line reader for the source and macro library files.
 #include "LineReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 bool LineReader::Open(const std::string& path) {
     Close();
@@ -10,12 +12,23 @@ bool LineReader::Open(const std::string& path) {
     if (file == nullptr) {
         return false;
     }
-    char buffer[1 << 16];
+    // The size of a regular file lets the text be read in one piece, without the copies of a
+    // growing buffer; the loop still reads whatever is there when the size is unknown or wrong.
+    std::error_code failure;
+    if (std::filesystem::is_regular_file(path, failure)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, failure);
+        if (!failure && size < data.max_size()) {
+            data.reserve(static_cast<size_t>(size) + 1);
+        }
+    }
     bool failed = false;
     for (;;) {
-        size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        data.append(buffer, got);
-        if (got < sizeof buffer) {
+        const size_t before = data.size();
+        const size_t room = std::max<size_t>(data.capacity() - before, 1 << 16);
+        data.resize(before + room);
+        const size_t got = std::fread(data.data() + before, 1, room, file);
+        data.resize(before + got);
+        if (got < room) {
             failed = std::ferror(file) != 0;
             break;
         }
@@ -25,6 +38,7 @@ bool LineReader::Open(const std::string& path) {
         data.clear();
         return false;
     }
+    lineCount = 1 + static_cast<size_t>(std::count(data.begin(), data.end(), '\n'));
     open = true;
     return true;
 }
@@ -33,6 +47,7 @@ void LineReader::Close() {
     data.clear();
     data.shrink_to_fit();
     position = 0;
+    lineCount = 0;
     open = false;
     atEnd = false;
 }

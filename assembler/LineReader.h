@@ -16,10 +16,13 @@ public:
     bool AtEnd() const { return atEnd; }
     // The next line without its line end.
     std::string ReadLine();
+    // How many lines the whole file gives (the line ends plus one), counted when it was opened.
+    size_t LineCount() const { return lineCount; }
 
 private:
     std::string data;
     size_t position = 0;
+    size_t lineCount = 0;
     bool open = false;
     bool atEnd = false;
 };

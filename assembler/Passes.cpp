@@ -66,6 +66,8 @@ int32_t Z80Parser::Run() {
         return runResult = Err::kFileOpen;
     }
     console << "\n===========: READING FILE LINES - FIRST PASS :===========\n";
+    // One record per source line: reserved at once, the records are never moved.
+    lines.reserve(sourceFile.LineCount());
 
     int32_t result = Result::kDone;
     for (;;) {

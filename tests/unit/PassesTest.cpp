@@ -87,6 +87,39 @@ TEST(Run, LineNumberOnlyAndLongLines) {
     EXPECT_EQ(parser.lines[2].text, "no line end");
 }
 
+TEST(LineReader, ReadsEveryLineAndCountsThemWhenOpened) {
+    ScratchFolder scratch;
+    // Lines across several of the reader's 64 KB blocks, CR LF ends, no end on the last line.
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 30000; ++i) {
+        expected.push_back("line " + std::to_string(i));
+        text += expected.back() + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    text += "last";
+    expected.push_back("last");
+    std::ofstream(scratch.path + "big.asm", std::ios::binary) << text;
+    std::ofstream(scratch.path + "empty.asm", std::ios::binary);
+
+    LineReader reader;
+    ASSERT_TRUE(reader.Open(scratch.path + "big.asm"));
+    EXPECT_EQ(reader.LineCount(), expected.size());
+    std::vector<std::string> read;
+    while (!reader.AtEnd()) {
+        read.push_back(reader.ReadLine());
+    }
+    EXPECT_EQ(read, expected);
+
+    ASSERT_TRUE(reader.Open(scratch.path + "empty.asm"));
+    EXPECT_EQ(reader.LineCount(), 1u);
+    EXPECT_EQ(reader.ReadLine(), "");
+    EXPECT_TRUE(reader.AtEnd());
+
+    EXPECT_FALSE(reader.Open(scratch.path)); // a folder cannot be read
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(reader.LineCount(), 0u);
+}
+
 TEST(ProcessLine, UnbalancedQuoteRecordsTheWholeLine) {
     HandlerFixture fixture;
     EXPECT_EQ(fixture.parser.ProcessLine("ld a,'x ! nop"), Err::kMissingQuote);
