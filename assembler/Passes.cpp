@@ -142,6 +142,10 @@ bool Z80Parser::Succeeded() const {
 
 int32_t Z80Parser::SecondPass() {
     listingPath = OutputPath(sourcePath, "txt");
+    // A listing is many times the size of its source: a large buffer writes it in few calls.
+    constexpr size_t kListingBufferSize = 1 << 18;
+    listingBuffer = std::make_unique<char[]>(kListingBufferSize);
+    listingFile.rdbuf()->pubsetbuf(listingBuffer.get(), kListingBufferSize);
     listingFile.open(listingPath, std::ios::out | std::ios::trunc);
     if (!listingFile) {
         console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << " :===========\n";

@@ -387,5 +387,8 @@ public:
     const OpcodeTables tables;
     LineReader sourceFile;
     LineReader libraryFile;
+    // The listing file's buffer, set before the file is opened; declared first so that it
+    // outlives the file.
+    std::unique_ptr<char[]> listingBuffer;
     std::ofstream listingFile;
 };

@@ -2,6 +2,7 @@
 #include "helpers/Helpers.h"
 
 #include <cctype>
+#include <cstdint>
 
 namespace Helpers {
 
@@ -50,16 +51,26 @@ bool IsWordDelimiter(char ch) {
     }
 }
 
-// Whether `ch` is one of the few `characters`; a plain loop, cheaper than a library search for
-// each character of a line.
-bool IsOneOf(char ch, std::string_view characters) {
-    for (char candidate : characters) {
-        if (candidate == ch) {
-            return true;
+// A set of byte values, built once per scan so that each character is tested with one lookup.
+class CharacterSet {
+public:
+    explicit CharacterSet(std::string_view characters) {
+        for (char ch : characters) {
+            Add(ch);
         }
     }
-    return false;
-}
+    void Add(char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        words[byte >> 6] |= uint64_t{1} << (byte & 63);
+    }
+    bool Has(char ch) const {
+        const auto byte = static_cast<unsigned char>(ch);
+        return ((words[byte >> 6] >> (byte & 63)) & 1) != 0;
+    }
+
+private:
+    uint64_t words[4] = {};
+};
 
 } // namespace
 
@@ -97,11 +108,17 @@ template <class Emit>
 int ScanPieces(std::string_view text, std::string_view delimiters, bool keepDelimiter,
                Emit&& emit) {
     constexpr size_t kNone = std::string_view::npos;
+    const CharacterSet isDelimiter(delimiters);
+    CharacterSet isSpecial = isDelimiter; // a character other than these changes nothing
+    isSpecial.Add('\'');
     bool inQuote = false;
     size_t closePos = kNone;
     size_t begin = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
+        if (!isSpecial.Has(ch)) {
+            continue;
+        }
         // The apostrophe of the register name AF' neither opens nor closes a string.
         const bool afRegister = i >= 3 && ch == '\'' && text[i - 2] == 'A' && text[i - 1] == 'F';
         if (ch == '\'' && !afRegister) {
@@ -119,7 +136,7 @@ int ScanPieces(std::string_view text, std::string_view delimiters, bool keepDeli
         if (inQuote && i <= closePos) {
             continue;
         }
-        if (!IsOneOf(ch, delimiters)) {
+        if (!isDelimiter.Has(ch)) {
             continue;
         }
         // Inside a string the delimiter already belongs to the piece.
@@ -185,8 +202,9 @@ void UpperOutsideQuotes(std::string& text) {
             inQuote = !inQuote;
             continue;
         }
-        if (!inQuote) {
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        // Only a to z change, as toupper does in the "C" locale the program runs in.
+        if (!inQuote && ch >= 'a' && ch <= 'z') {
+            ch = static_cast<char>(ch - 'a' + 'A');
         }
     }
 }

@@ -1,6 +1,7 @@
 // Source line text helpers: trimming, quote-aware splitting, comments, case, word search.
 #include "helpers/Helpers.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -99,7 +100,7 @@ int ReferenceSplit(std::string_view text, std::string_view delimiters, bool keep
 
 TEST(SplitStatement, SameAsCharacterSplitterOnRandomTexts) {
     // Short texts over the characters that matter: quotes, the AF' rule and the delimiters.
-    const std::string alphabet = "AF' !,\tX";
+    const std::string alphabet = "AF' !,\tX\xA1";
     std::mt19937 random(12345);
     for (int round = 0; round < 20000; ++round) {
         std::string text;
@@ -139,6 +140,21 @@ TEST(UpperOutsideQuotes, KeepsQuotedCase) {
         UpperOutsideQuotes(text);
         EXPECT_EQ(text, c.out) << c.in;
     }
+}
+
+TEST(UpperOutsideQuotes, ChangesEveryByteAsToupperDoes) {
+    std::string text;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != '\'') {
+            text += static_cast<char>(byte);
+        }
+    }
+    std::string expected = text;
+    for (char& ch : expected) {
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    UpperOutsideQuotes(text);
+    EXPECT_EQ(text, expected);
 }
 
 TEST(SplitComment, CutsAtFirstSemicolonOutsideQuotes) {
