@@ -80,6 +80,7 @@ int RunAssembler(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    Platform::PrepareMemory();
     if (!Platform::PrepareConsole()) {
         std::cout << "Get Handle failed (0)" << std::endl;
         return 1;

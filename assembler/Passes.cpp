@@ -68,6 +68,7 @@ int32_t Z80Parser::Run() {
     console << "\n===========: READING FILE LINES - FIRST PASS :===========\n";
     // One record per source line: reserved at once, the records are never moved.
     lines.reserve(sourceFile.LineCount());
+    Platform::AdviseLargePages(lines.data(), lines.capacity() * sizeof(LineRecord));
 
     int32_t result = Result::kDone;
     for (;;) {

@@ -9,23 +9,25 @@
 
 // One recorded statement: its text, the bytes it emits and what the second pass needs.
 struct StatementRecord {
+    // The members are grouped by size so that the record, one of which is kept for every
+    // statement of the source, has no padding inside.
     std::string text;
     std::string bytes; // upper-case hex text, two digits per byte, in address order
-    uint16_t address = 0;
+    std::string fixupText;
     int32_t errorCode = Err::kNone; // the first diagnostic attached to the statement
-    bool isEnd = false;
     int32_t kind = 0;
     int32_t pass2Flag = 0; // non-zero: re-evaluated in the second pass (DW: operand bit set)
     int32_t pass2Kind = 0; // Kind::kInstruction or Kind::kDw
-    uint16_t fixupBase = 0;
-    std::string fixupText;
-    uint8_t fixupKind = 0;
     int32_t fixupParam = 0;
+    int32_t macroIndex = 0;
+    uint16_t address = 0;
+    uint16_t fixupBase = 0;
+    uint8_t fixupKind = 0;
+    bool isEnd = false;
     bool fromExpansion = false;
     bool fromRepeatBlock = false;
     bool firstOfExpansion = false;
     bool inMacroDefinition = false;
-    int32_t macroIndex = 0;
     bool fromLibrary = false;
 };
 

@@ -1,6 +1,7 @@
 // The thin layer between the assembler and the machine: terminal, keys, clock and paths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,17 @@ namespace Platform {
 // output is a terminal; the terminal's attributes are restored when the program exits.
 // Returns false when the console cannot be prepared.
 bool PrepareConsole();
+
+// Prepares the memory of a run, once at the start of the program. The records of a large
+// source fill tens to hundreds of MB that are written once; with 4 KB pages each page costs a
+// fault, which on a virtual machine can take more time than the assembly itself. So, with the
+// GNU C library on Linux, blocks up to 32 MB come from the heap, the heap grows by large steps
+// of address space (only the pages touched take memory), and the system is asked to back it
+// with transparent huge pages where it offers them on request. Nothing changes where any of
+// this is refused or not offered.
+void PrepareMemory();
+// Asks for huge pages for the part of [start, start + size) that is aligned to them.
+void AdviseLargePages(const void* start, size_t size);
 
 // True when standard input is an interactive terminal.
 bool InputIsTerminal();

@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <poll.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -97,6 +101,45 @@ bool PrepareConsole() {
         RegisterRestore();
     }
     return true;
+}
+
+void AdviseLargePages(const void* start, size_t size) {
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const auto address = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t begin = (address + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (address + size) & ~(kLargePage - 1);
+    if (end > begin) {
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
+void PrepareMemory() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr int kLargestHeapBlock = 32 << 20; // the most the C library accepts
+    constexpr int kHeapStep = 1 << 30;
+    ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    ::mallopt(M_TOP_PAD, kHeapStep);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * (kHeapStep - 1)); // never give the step back while running
+    // One block larger than what the heap has left makes it take its step now, and the new
+    // part of the heap is advised as a whole.
+    void* const before = ::sbrk(0);
+    void* const block = std::malloc(std::size_t{1} << 20);
+    if (block != nullptr) {
+        *static_cast<volatile char*>(block) = 0; // a block never used may be left out
+    }
+    void* const after = ::sbrk(0);
+    if (before != reinterpret_cast<void*>(-1) && after != reinterpret_cast<void*>(-1) &&
+        after > before) {
+        AdviseLargePages(
+            before, static_cast<size_t>(static_cast<char*>(after) - static_cast<char*>(before)));
+    }
+    std::free(block);
+#endif
 }
 
 bool InputIsTerminal() {
