@@ -68,6 +68,10 @@ int32_t Z80Parser::Run() {
     console << "\n===========: READING FILE LINES - FIRST PASS :===========\n";
     // One record per source line: reserved at once, the records are never moved.
     lines.reserve(sourceFile.LineCount());
+    // Room for a label on one line in four, so that a large program's symbol table is not
+    // moved and rehashed again and again as it grows.
+    labels.reserve(sourceFile.LineCount() / 4);
+    labelIndex.reserve(sourceFile.LineCount() / 4);
     Platform::AdviseLargePages(lines.data(), lines.capacity() * sizeof(LineRecord));
 
     int32_t result = Result::kDone;
