@@ -226,12 +226,10 @@ void Z80Parser::PrintListingLine() {
         }
 
         if (out.toFile && !listingLineText.empty()) {
-            listingFile.write(listingLineText.data(),
-                              static_cast<std::streamsize>(listingLineText.size()));
+            ListingFormat::WriteText(listingFile, listingLineText);
         }
         if (out.toConsole && !consoleLineText.empty()) {
-            console.write(consoleLineText.data(),
-                          static_cast<std::streamsize>(consoleLineText.size()));
+            ListingFormat::WriteText(console, consoleLineText);
         }
     } catch (const std::exception& failure) {
         ReportInternalFailure("Error Printing Pass2: ", failure.what(), __LINE__, "Z80Parser",

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,31 @@ inline void AppendHex(std::string& out, uint32_t value, size_t width, char fill)
         value >>= 4;
     } while (value != 0);
     AppendRight(out, std::string_view(digits + sizeof digits - count, count), width, fill);
+}
+
+// Writes `text` to `stream` with the outcome of stream.write(): nothing is written to a stream
+// that is not good (a bad one gets failbit too), a short or failed write sets badbit, and a
+// unit-buffered stream is flushed. It
+// goes straight to the stream buffer, without the sentry object that write() builds for every
+// call, which costs more than the copy of a listing line or a progress mark.
+inline void WriteText(std::ostream& stream, std::string_view text) {
+    if (!stream.good()) {
+        if (stream.bad()) {
+            stream.setstate(std::ios::failbit);
+        }
+        return;
+    }
+    const auto size = static_cast<std::streamsize>(text.size());
+    try {
+        if (stream.rdbuf()->sputn(text.data(), size) != size) {
+            stream.setstate(std::ios::badbit);
+        }
+    } catch (...) {
+        stream.setstate(std::ios::badbit);
+    }
+    if ((stream.flags() & std::ios::unitbuf) != 0) {
+        stream.flush();
+    }
 }
 
 } // namespace ListingFormat

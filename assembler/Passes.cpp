@@ -1,5 +1,6 @@
 // The two passes: reading and recording the source lines, then re-evaluating, listing and
 // writing the HEX file from the records.
+#include "assembler/ListingFormat.h"
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 #include "mathparser/CMathParser.h"
@@ -30,7 +31,7 @@ void WriteProgress(std::ostream& console, uint32_t count) {
     char text[16];
     char* end = std::to_chars(text, text + sizeof text - 1, count).ptr;
     *end++ = ',';
-    console.write(text, end - text);
+    ListingFormat::WriteText(console, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 } // namespace

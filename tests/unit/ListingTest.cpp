@@ -1,6 +1,7 @@
 // The listing of recorded lines, its header, the label table and the summary, driven from
 // hand-made records so that every column and every rule is pinned down exactly.
 #include "TestSupport.h"
+#include "assembler/ListingFormat.h"
 #include "helpers/Helpers.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +379,42 @@ TEST(ListingLine, AFailureIsReportedAndTheNextLineIsListed) {
                                  std::regex("Error Printing Pass2: .+ at Line : [0-9]+  of File: "
                                             "Z80Parser\n TXT File Line = 7\n")))
         << fixture.console.str();
+}
+
+TEST(WriteText, EndsInTheStateThatStreamWriteLeaves) {
+    // Each stream is prepared twice: one copy is given stream.write(), the other WriteText.
+    struct Case {
+        const char* name;
+        std::ios::iostate before;
+        bool failingBuffer;
+        bool unitBuffered;
+    } cases[] = {
+        {"good",           std::ios::goodbit, false, false},
+        {"unit buffered",  std::ios::goodbit, false, true },
+        {"already failed", std::ios::failbit, false, false},
+        {"at end",         std::ios::eofbit,  false, false},
+        {"bad",            std::ios::badbit,  false, false},
+        {"failing buffer", std::ios::goodbit, true,  false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream written[2];
+        FailingBuffer failing[2];
+        for (int i = 0; i < 2; ++i) {
+            written[i] << "x";
+            if (c.failingBuffer) {
+                static_cast<std::ostream&>(written[i]).rdbuf(&failing[i]);
+            }
+            if (c.unitBuffered) {
+                written[i].setf(std::ios::unitbuf);
+            }
+            written[i].setstate(c.before);
+        }
+        written[0].write("LINE\n", 5);
+        ListingFormat::WriteText(written[1], "LINE\n");
+        EXPECT_EQ(written[1].rdstate(), written[0].rdstate());
+        EXPECT_EQ(written[1].str(), written[0].str());
+    }
 }
 
 TEST(ListingHeader, TitleTimeStampAndOptions) {
