@@ -16,7 +16,9 @@ int32_t Z80Parser::ProcessLine(std::string line) {
     }
     Helpers::UpperOutsideQuotes(line);
 
-    std::vector<std::string_view> pieces; // views of `line`, which stays as it is below
+    // Views of `line`, which stays as it is below; the vector is kept from line to line.
+    std::vector<std::string_view>& pieces = linePieces;
+    pieces.clear();
     if (Helpers::SplitStatementViews(line, "!", pieces) == Err::kMissingQuote) {
         RecordError(Err::kMissingQuote, line);
         return Err::kMissingQuote;

@@ -215,19 +215,26 @@ void Z80Parser::RecordStatement(std::string_view text) {
         return;
     }
     try {
-        StatementRecord record;
-        record.text = text;
+        const bool firstOfExpansion = macroCallPending;
+        macroCallPending = false;
+        // Built where it is kept, without a temporary record to move; a record whose text
+        // cannot be stored is not kept.
+        LineRecord& line = CurrentLineRecord();
+        StatementRecord& record = line.statements.emplace_back();
+        try {
+            record.text = text;
+        } catch (const std::bad_alloc&) {
+            line.statements.pop_back();
+            throw;
+        }
         record.address = static_cast<uint16_t>(locationCounter);
         record.kind = currentKind;
         record.fromExpansion = expandingMacro;
         record.fromRepeatBlock = expandingRepeat;
-        record.firstOfExpansion = macroCallPending;
-        macroCallPending = false;
+        record.firstOfExpansion = firstOfExpansion;
         record.inMacroDefinition = inMacroDefinition;
         record.macroIndex = currentMacro;
         record.fromLibrary = inputSource == 2;
-        LineRecord& line = CurrentLineRecord();
-        line.statements.push_back(std::move(record));
         currentStatement = static_cast<uint32_t>(line.statements.size() - 1);
     } catch (const std::bad_alloc& failure) {
         ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");

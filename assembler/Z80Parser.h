@@ -69,6 +69,8 @@ public:
 
     int32_t ProcessLine(std::string line);
 
+    std::vector<std::string_view> linePieces; // the statements of the line processed, reused
+
     // ---- Diagnostics (assembler/Diagnostics.cpp) ----
 
     // Attaches `code` to the current statement unless it already has one; `text` becomes the
