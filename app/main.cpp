@@ -52,6 +52,11 @@ std::string ReadDroppedPath() {
     return path;
 }
 
+// The parser of the run, kept until the process ends: the records of a large source are
+// hundreds of thousands of small blocks, and handing them back one by one just before the exit
+// would only delay it. (A pointer held here is not a leak for leak checkers.)
+Z80Parser* finishedParser = nullptr;
+
 int RunAssembler(const std::string& path) {
     auto parser = std::make_unique<Z80Parser>(path, std::cout);
     while (Platform::KeyWaiting()) {
@@ -70,6 +75,7 @@ int RunAssembler(const std::string& path) {
     std::cout << "Program Memory Size = " << memorySize << " Bytes" << '\n';
     std::cout.flush();
     const int status = parser->Succeeded() ? 0 : 1;
+    finishedParser = parser.release();
     if (Platform::InputIsTerminal()) {
         Platform::ReadKey();
     }
