@@ -28,7 +28,10 @@ while [ $# -gt 0 ]; do
 done
 
 for tool in hyperfine pasmo z80-unknown-coff-as z80-unknown-coff-objcopy python3 /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/setup.sh installs it)" >&2; exit 2; }
+    command -v "$tool" >/dev/null || {
+        echo "missing: $tool (Debian packages hyperfine, pasmo, binutils-z80, time, python3)" >&2
+        exit 2
+    }
 done
 
 if [ -z "$binary" ]; then
