@@ -31,7 +31,11 @@ int32_t Z80Parser::ClassifyStatement(const std::string& statement) {
     }
     int32_t kind = Kind::kInstruction;
     for (size_t i = 0; i < words.size() && i < 2; ++i) {
-        auto found = tables.statementKeywords.find(Helpers::TrimmedView(words[i]));
+        const std::string_view word = Helpers::TrimmedView(words[i]);
+        if (!tables.MayBeKeyword(word)) {
+            continue;
+        }
+        auto found = tables.statementKeywords.find(word);
         if (found != tables.statementKeywords.end()) {
             kind = found->second;
             break;

@@ -302,6 +302,9 @@ const Entry kOffsetMnemonics[] = {
 OpcodeTables::OpcodeTables() {
     Fill(mnemonicCodes, kMnemonics);
     Fill(statementKeywords, kKeywords);
+    for (const auto& [keyword, kind] : kKeywords) {
+        keywordStarts.set(StartIndex(keyword));
+    }
     Fill(operatorWords, kOperatorWords);
     registerLetterCodes = {
         {"A", "65"},

@@ -52,3 +52,14 @@ TEST(OpcodeTables, LookupsAreExactAndCaseSensitive) {
     }
     EXPECT_EQ(tables.registerLetterCodes.at("R"), "82");
 }
+
+TEST(OpcodeTables, KeywordFilterPassesEveryKeyword) {
+    const OpcodeTables tables;
+    for (const auto& [keyword, kind] : tables.statementKeywords) {
+        EXPECT_TRUE(tables.MayBeKeyword(keyword)) << keyword;
+    }
+    // The words of common instructions are passed over without a search.
+    for (const char* word : {"LD", "A,B", "HL,(1234H)", "JP", "(IX+5),A", "A", ""}) {
+        EXPECT_FALSE(tables.MayBeKeyword(word)) << word;
+    }
+}
