@@ -5,11 +5,13 @@
 #include "helpers/Helpers.h"
 #include "platform/Console.h"
 
+#include <algorithm>
 #include <exception>
 
 using ListingFormat::AppendDecimal;
 using ListingFormat::AppendHex;
 using ListingFormat::AppendRight;
+using ListingFormat::ColumnWriter;
 
 namespace {
 
@@ -31,25 +33,31 @@ struct LineOutput {
 void AppendStatementForm(uint32_t position, const LineRecord& line,
                          const StatementRecord& statement, LineOutput& out) {
     if (out.toFile) {
-        std::string& text = out.file;
-        AppendDecimal(text, line.lineNumber, kNumberWidth, ' ');
-        text.append(9, ' ');
-        AppendHex(text, statement.address, kNumberWidth, ' ');
+        // Written in place: this is the line the listing of a large source consists of.
+        const size_t most =
+            ColumnWriter::DecimalMost(kNumberWidth) + 9 + ColumnWriter::HexMost(kNumberWidth) + 1 +
+            1 + kLongBytesIndent + std::max(statement.bytes.size(), kColumnWidth) + 2 +
+            std::max(statement.text.size(), kColumnWidth) + 2 + line.comment.size() + 1;
+        ColumnWriter text(out.file, most);
+        text.Decimal(line.lineNumber, kNumberWidth, ' ');
+        text.Fill(9, ' ');
+        text.Hex(statement.address, kNumberWidth, ' ');
         if (statement.fromExpansion) {
-            text += '+';
+            text.Put('+');
         }
         if (statement.bytes.size() > kColumnWidth) {
-            text += '\n';
-            text.append(kLongBytesIndent, ' ');
+            text.Put('\n');
+            text.Fill(kLongBytesIndent, ' ');
         }
-        AppendRight(text, statement.bytes, kColumnWidth);
-        text.append(2, ' ');
-        AppendRight(text, statement.text, kColumnWidth);
-        text.append(2, ' ');
+        text.Right(statement.bytes, kColumnWidth);
+        text.Fill(2, ' ');
+        text.Right(statement.text, kColumnWidth);
+        text.Fill(2, ' ');
         if (!statement.inMacroDefinition) {
-            text += line.comment;
+            text.Put(line.comment);
         }
-        text += '\n';
+        text.Put('\n');
+        text.Finish();
     }
     if (out.toConsole) {
         std::string& text = out.console;

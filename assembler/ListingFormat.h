@@ -42,6 +42,66 @@ inline void AppendHex(std::string& out, uint32_t value, size_t width, char fill)
     AppendRight(out, std::string_view(digits + sizeof digits - count, count), width, fill);
 }
 
+// Writes one listing line at the end of `out` with a single growth of the buffer: made with
+// the most the line can take, it puts the columns in place and Finish() cuts `out` to what was
+// put. The same columns as the Append functions, without a length check for each piece.
+class ColumnWriter {
+public:
+    ColumnWriter(std::string& out, size_t most) : out(out) {
+        const size_t start = out.size();
+        out.resize(start + most);
+        at = out.data() + start;
+    }
+    ColumnWriter(const ColumnWriter&) = delete;
+    ColumnWriter& operator=(const ColumnWriter&) = delete;
+
+    // The most that Decimal and Hex put for a minimum `width`.
+    static constexpr size_t DecimalMost(size_t width) { return width > 10 ? width : 10; }
+    static constexpr size_t HexMost(size_t width) { return width > 8 ? width : 8; }
+
+    void Put(char ch) { *at++ = ch; }
+    void Put(std::string_view text) {
+        text.copy(at, text.size());
+        at += text.size();
+    }
+    void Fill(size_t count, char fill) {
+        for (size_t i = 0; i < count; ++i) {
+            at[i] = fill;
+        }
+        at += count;
+    }
+    void Right(std::string_view text, size_t width, char fill = ' ') {
+        if (text.size() < width) {
+            Fill(width - text.size(), fill);
+        }
+        Put(text);
+    }
+    void Decimal(uint32_t value, size_t width, char fill) {
+        char digits[10];
+        size_t count = 0;
+        do {
+            digits[sizeof digits - ++count] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        Right(std::string_view(digits + sizeof digits - count, count), width, fill);
+    }
+    void Hex(uint32_t value, size_t width, char fill) {
+        constexpr char kHexDigits[] = "0123456789ABCDEF";
+        char digits[8];
+        size_t count = 0;
+        do {
+            digits[sizeof digits - ++count] = kHexDigits[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+        Right(std::string_view(digits + sizeof digits - count, count), width, fill);
+    }
+    void Finish() { out.resize(static_cast<size_t>(at - out.data())); }
+
+private:
+    std::string& out;
+    char* at;
+};
+
 // Writes `text` to `stream` with the outcome of stream.write(): nothing is written to a stream
 // that is not good (a bad one gets failbit too), a short or failed write sets badbit, and a
 // unit-buffered stream is flushed. It

@@ -381,6 +381,45 @@ TEST(ListingLine, AFailureIsReportedAndTheNextLineIsListed) {
         << fixture.console.str();
 }
 
+TEST(ColumnWriter, PutsTheColumnsTheAppendFunctionsGive) {
+    struct Case {
+        uint32_t number;
+        std::string text;
+        size_t width;
+        char fill;
+    } cases[] = {
+        {0,          "",                         4,  ' '},
+        {7,          "AB",                       4,  '0'},
+        {65535,      "LD A,B",                   20, ' '},
+        {4294967295, "A TEXT LONGER THAN WIDTH", 4,  ' '},
+        {123456,     "X",                        0,  '*'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string expected = "kept|";
+        ListingFormat::AppendDecimal(expected, c.number, c.width, c.fill);
+        ListingFormat::AppendHex(expected, c.number, c.width, c.fill);
+        ListingFormat::AppendRight(expected, c.text, c.width, c.fill);
+        expected.append(3, c.fill);
+        expected += c.text;
+        expected += '\n';
+
+        std::string written = "kept|";
+        const size_t most = ListingFormat::ColumnWriter::DecimalMost(c.width) +
+                            ListingFormat::ColumnWriter::HexMost(c.width) +
+                            std::max(c.text.size(), c.width) + 3 + c.text.size() + 1;
+        ListingFormat::ColumnWriter writer(written, most);
+        writer.Decimal(c.number, c.width, c.fill);
+        writer.Hex(c.number, c.width, c.fill);
+        writer.Right(c.text, c.width, c.fill);
+        writer.Fill(3, c.fill);
+        writer.Put(c.text);
+        writer.Put('\n');
+        writer.Finish();
+        EXPECT_EQ(written, expected);
+    }
+}
+
 TEST(WriteText, EndsInTheStateThatStreamWriteLeaves) {
     // Each stream is prepared twice: one copy is given stream.write(), the other WriteText.
     struct Case {
