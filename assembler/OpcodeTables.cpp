@@ -303,9 +303,12 @@ OpcodeTables::OpcodeTables() {
     Fill(mnemonicCodes, kMnemonics);
     Fill(statementKeywords, kKeywords);
     for (const auto& [keyword, kind] : kKeywords) {
-        keywordStarts.set(StartIndex(keyword));
+        keywordStarts.Add(keyword);
     }
     Fill(operatorWords, kOperatorWords);
+    for (const auto& [word, number] : kOperatorWords) {
+        operatorWordStarts.Add(word);
+    }
     registerLetterCodes = {
         {"A", "65"},
         {"B", "66"},

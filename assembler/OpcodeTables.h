@@ -3,7 +3,6 @@
 
 #include "helpers/TextMap.h"
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,17 +40,14 @@ struct OpcodeTables {
     // Convenience lookups: the value, or `missing` when the key is absent.
     static int32_t Find(const TextMap<int32_t>& table, std::string_view key, int32_t missing = -1);
 
-    // False when `word` is certainly no key of statementKeywords: the first two characters of
-    // every keyword (all have two or more) are marked in a small filter, so that most words of
-    // an instruction are passed over without a search.
-    bool MayBeKeyword(std::string_view word) const {
-        return word.size() >= 2 && keywordStarts[StartIndex(word)];
+    // False when `word` is certainly no key of statementKeywords, or of operatorWords: most
+    // words of an instruction, and labels, are passed over without a search.
+    bool MayBeKeyword(std::string_view word) const { return keywordStarts.MayContain(word); }
+    bool MayBeOperatorWord(std::string_view word) const {
+        return operatorWordStarts.MayContain(word);
     }
 
 private:
-    static size_t StartIndex(std::string_view word) {
-        return (static_cast<unsigned char>(word[0]) * 64U + static_cast<unsigned char>(word[1])) &
-               1023U;
-    }
-    std::bitset<1024> keywordStarts;
+    TextStartFilter keywordStarts;
+    TextStartFilter operatorWordStarts;
 };

@@ -184,7 +184,9 @@ int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
 
         std::string name(raw);
         RemoveDollars(name);
-        if (const auto word = tables.operatorWords.find(name); word != tables.operatorWords.end()) {
+        if (const auto word = tables.MayBeOperatorWord(name) ? tables.operatorWords.find(name)
+                                                             : tables.operatorWords.end();
+            word != tables.operatorWords.end()) {
             const int number = word->second;
             if (number == kHighOperator || number == kLowOperator) {
                 pendingByteSelect = number;

@@ -58,8 +58,14 @@ TEST(OpcodeTables, KeywordFilterPassesEveryKeyword) {
     for (const auto& [keyword, kind] : tables.statementKeywords) {
         EXPECT_TRUE(tables.MayBeKeyword(keyword)) << keyword;
     }
-    // The words of common instructions are passed over without a search.
+    for (const auto& [word, number] : tables.operatorWords) {
+        EXPECT_TRUE(tables.MayBeOperatorWord(word)) << word;
+    }
+    // The words of common instructions, and labels, are passed over without a search.
     for (const char* word : {"LD", "A,B", "HL,(1234H)", "JP", "(IX+5),A", "A", ""}) {
         EXPECT_FALSE(tables.MayBeKeyword(word)) << word;
+    }
+    for (const char* word : {"L1", "START", "K12", "E5", "X", ""}) {
+        EXPECT_FALSE(tables.MayBeOperatorWord(word)) << word;
     }
 }
