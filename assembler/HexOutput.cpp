@@ -15,10 +15,13 @@ unsigned HexValue(char digit) {
                         : static_cast<unsigned>(digit - 'A' + 10);
 }
 
-// Collects the records of one file. A run is the hex text of contiguous bytes still to be
+// Collects the records of one file and hands them to `file` in blocks, so that the text of a
+// large program is never held whole. A run is the hex text of contiguous bytes still to be
 // written, starting at `runAddress`; records never pass address FFFFH.
 class HexWriter {
 public:
+    explicit HexWriter(std::ostream& file) : file(file) {}
+
     // Starts a new run at `address`.
     void Start(uint32_t address) {
         run.clear();
@@ -43,9 +46,11 @@ public:
         WriteRecord(Pending());
     }
 
-    void End() { text += ":00000001FF\n"; }
-
-    const std::string& Text() const { return text; }
+    // The end record, and whatever text is still held.
+    void End() {
+        text += ":00000001FF\n";
+        Write();
+    }
 
 private:
     size_t Pending() const { return (run.size() - consumed) / 2; }
@@ -76,8 +81,18 @@ private:
             run.erase(0, consumed);
             consumed = 0;
         }
+        if (text.size() >= kBlockSize) {
+            Write();
+        }
     }
 
+    void Write() {
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    }
+
+    static constexpr size_t kBlockSize = 1 << 16;
+    std::ostream& file;
     std::string text;
     std::string run;
     size_t consumed = 0; // hex digits of `run` already written
@@ -97,7 +112,9 @@ void Z80Parser::WriteHexFile() {
         return;
     }
     try {
-        HexWriter writer;
+        hexPath = sourcePath.substr(0, sourcePath.find_last_of('.') + 1) + "hex";
+        std::ofstream file(hexPath, std::ios::out | std::ios::trunc | std::ios::binary);
+        HexWriter writer(file);
         bool started = false;
         uint32_t nextAddress = 0;
         bool ended = false;
@@ -132,10 +149,6 @@ void Z80Parser::WriteHexFile() {
             }
         }
         writer.End();
-
-        hexPath = sourcePath.substr(0, sourcePath.find_last_of('.') + 1) + "hex";
-        std::ofstream file(hexPath, std::ios::out | std::ios::trunc | std::ios::binary);
-        file << writer.Text();
         file.close();
         if (!file) {
             console << "\n===========: CANNOT WRITE HEX FILE " << hexPath << " :===========\n";
