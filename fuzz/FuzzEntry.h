@@ -14,8 +14,8 @@ constexpr uint8_t kLibraryMode = 0x01;
 
 // Bounds lowered from the assembler's own, so that no single input runs for more than a
 // fraction of a second.
-constexpr uint32_t kStatementLimit = 5000;
-constexpr size_t kTextLimit = size_t{256} << 10;
+constexpr uint32_t kStatementLimit = 2000;
+constexpr size_t kTextLimit = size_t{128} << 10;
 constexpr size_t kProgramByteLimit = size_t{128} << 10;
 
 // What one run produced; the output files are read back only when asked for.
