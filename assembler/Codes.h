@@ -83,6 +83,8 @@ constexpr int32_t kInternal = 10006;
 constexpr int32_t kLibraryOpen = 10007;
 constexpr int32_t kNoSuchMacro = 10008;
 constexpr int32_t kMacroNesting = 10009;
+constexpr int32_t kExpansionTooLarge = 10010; // the bounds of Z80Parser::kGenerated*Limit
+constexpr int32_t kProgramTooLarge = 10011;   // more bytes than Z80Parser::kProgramByteLimit
 
 // True for a code that counts as an error (as opposed to a warning).
 constexpr bool IsError(int32_t code) {

@@ -49,6 +49,16 @@ void Z80Parser::DefineDataLabel(const std::string& statement, int32_t kind, uint
     DefineLabel(std::move(entry));
 }
 
+int32_t Z80Parser::CountProgramBytes() {
+    programBytes += CurrentStatementRecord().bytes.size() / 2;
+    if (programBytes <= programByteLimit) {
+        return Result::kDone;
+    }
+    console << '\n' << Helpers::ErrorText(Err::kProgramTooLarge);
+    RecordError(Err::kProgramTooLarge, "");
+    return Err::kProgramTooLarge;
+}
+
 void Z80Parser::HandleDb(std::string statement, std::string_view keyword) {
     const uint32_t address = locationCounter;
     std::string field;

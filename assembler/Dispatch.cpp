@@ -184,24 +184,24 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
         return Result::kDone;
     case Kind::kDb:
         HandleDb(std::move(statement), "DB");
-        return Result::kDone;
+        return CountProgramBytes();
     case Kind::kDefb:
         HandleDb(std::move(statement), "DEFB");
-        return Result::kDone;
+        return CountProgramBytes();
     case Kind::kDefm:
         HandleDb(std::move(statement), "DEFM");
-        return Result::kDone;
+        return CountProgramBytes();
     case Kind::kDw:
     case Kind::kDefw:
         HandleDw(std::move(statement));
-        return Result::kDone;
+        return CountProgramBytes();
     case Kind::kDs:
     case Kind::kDefs:
         HandleDs(std::move(statement));
-        return Result::kDone;
+        return CountProgramBytes();
     case Kind::kInstruction:
         HandleInstruction(std::move(statement));
-        return Result::kDone;
+        return CountProgramBytes();
     case Kind::kRept:
     case Kind::kIrpc:
     case Kind::kIrp: {

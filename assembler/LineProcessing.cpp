@@ -48,8 +48,10 @@ int32_t Z80Parser::ProcessLine(std::string line) {
             return expansion == Result::kEndMet ? Result::kEndMet : Result::kDone;
         }
         const int32_t dispatched = DispatchStatement(std::move(piece));
-        if (dispatched == Result::kEndMet) {
-            return Result::kEndMet;
+        // END ends the line; so does a fatal result, which a later statement's result must not
+        // replace (the first pass would go on after a library that could not be opened).
+        if (dispatched == Result::kEndMet || Result::IsFatal(dispatched)) {
+            return dispatched;
         }
         if (dispatched != Result::kDone) {
             result = dispatched;

@@ -48,10 +48,12 @@ void UnescapeCarets(std::string& value) {
     value = std::move(result);
 }
 
-// One body line with the call's arguments in place of the parameters.
-std::string SubstituteBodyLine(std::string line, const CMacro& macro, const MacroCall& call) {
+// One body line with the call's arguments in place of the parameters. False when the line would
+// grow longer than `limit` characters.
+bool SubstituteBodyLine(std::string& line, const CMacro& macro, const MacroCall& call,
+                        size_t limit) {
     if (Helpers::FindNulOperator(line, 0) != Helpers::kNoPos) {
-        return line;
+        return line.size() <= limit;
     }
     // A parameter whose name begins with another parameter's name goes first, so that the
     // shorter key does not take the start of the longer reference.
@@ -74,9 +76,11 @@ std::string SubstituteBodyLine(std::string line, const CMacro& macro, const Macr
             line.erase(i - 1, 2);
             continue;
         }
-        Helpers::ReplaceAll(line, key, value);
+        if (!Helpers::ReplaceAll(line, key, value, limit)) {
+            return false;
+        }
     }
-    return line;
+    return line.size() <= limit;
 }
 
 } // namespace
@@ -95,6 +99,20 @@ int32_t Z80Parser::ReportNestingTooDeep() {
     return Err::kMacroNesting;
 }
 
+int32_t Z80Parser::ReportExpansionTooLarge() {
+    console << '\n' << Helpers::ErrorText(Err::kExpansionTooLarge);
+    return Err::kExpansionTooLarge;
+}
+
+bool Z80Parser::ChargeGeneratedText(size_t size) {
+    if (size > GeneratedTextRoom()) {
+        generatedText = generatedTextLimit;
+        return false;
+    }
+    generatedText += size;
+    return true;
+}
+
 void Z80Parser::ForgetStaleLevels() {
     if (!inMacroDefinition && !expandingMacro && !expandingRepeat && repeatMode == 0) {
         nestingDepth = 0;
@@ -108,6 +126,10 @@ int32_t Z80Parser::ExpandMacroCall(const std::string& recordText, const std::str
                                    int32_t macroPosition) {
     if (expansionDepth >= kMaxExpansionDepth) {
         return ReportNestingTooDeep();
+    }
+    // A call written in a macro body or a repeat block is a statement the expansion produced.
+    if ((expandingMacro || expandingRepeat) && ++generatedStatements > generatedStatementLimit) {
+        return ReportExpansionTooLarge();
     }
     ForgetStaleLevels();
     const bool nested = expandingMacro;
@@ -205,8 +227,16 @@ int32_t Z80Parser::PrepareMacroCall(const std::string& line, int32_t macroPositi
     }
     call.macroIndex = macroPosition;
     call.expandedLines.reserve(macro.body.size());
+    // The substituted body may not outgrow what expansions may still produce: an argument used
+    // many times and passed on through nested calls would grow without bound.
+    size_t room = GeneratedTextRoom();
     for (const std::string& bodyLine : macro.body) {
-        call.expandedLines.push_back(SubstituteBodyLine(bodyLine, macro, call));
+        std::string line = bodyLine;
+        if (!SubstituteBodyLine(line, macro, call, room)) {
+            return ReportExpansionTooLarge();
+        }
+        room -= line.size();
+        call.expandedLines.push_back(std::move(line));
     }
 
     // LOCAL names become their labels; labels defined in the body get this call's suffix.
@@ -231,6 +261,13 @@ int32_t Z80Parser::PrepareMacroCall(const std::string& line, int32_t macroPositi
         }
         call.labelSuffixes.emplace(label, label + "_" + std::to_string(labelSuffixCounter));
         ++labelSuffixCounter;
+    }
+    size_t produced = 0;
+    for (const std::string& expanded : call.expandedLines) {
+        produced += expanded.size();
+    }
+    if (!ChargeGeneratedText(produced)) {
+        return ReportExpansionTooLarge();
     }
     return Result::kDone;
 }
@@ -278,10 +315,18 @@ int32_t Z80Parser::RunMacroCall(const std::string&, int32_t macroPosition) {
             currentMacro = macroPosition;
             StoreMacroLine(formerBody.size() == call.expandedLines.size() ? formerBody[n] : line);
             if (Helpers::FindNulOperator(line, 0) == Helpers::kNoPos) {
+                const size_t before = line.size();
                 for (const auto& [key, position] : macro.parameters) {
                     const auto p = static_cast<size_t>(position);
-                    Helpers::ReplaceDelimitedWords(
-                        line, key, p < call.arguments.size() ? call.arguments[p] : std::string());
+                    if (!Helpers::ReplaceDelimitedWords(
+                            line, key,
+                            p < call.arguments.size() ? call.arguments[p] : std::string(), 0,
+                            before + GeneratedTextRoom())) {
+                        return ReportExpansionTooLarge();
+                    }
+                }
+                if (line.size() > before && !ChargeGeneratedText(line.size() - before)) {
+                    return ReportExpansionTooLarge();
                 }
             }
         }
@@ -322,6 +367,9 @@ int32_t Z80Parser::DispatchExpandedLine(std::string line) {
 }
 
 int32_t Z80Parser::DispatchGenerated(std::string statement) {
+    if (++generatedStatements > generatedStatementLimit) {
+        return ReportExpansionTooLarge();
+    }
     return DispatchStatement(std::move(statement));
 }
 

@@ -3,6 +3,8 @@
 #include "helpers/Helpers.h"
 #include "platform/Console.h"
 
+#include <filesystem>
+
 int32_t Z80Parser::HandleMaclib(const std::string& statement) {
     const size_t keyword = statement.find("MACLIB");
     std::string name = keyword == std::string::npos
@@ -17,8 +19,11 @@ int32_t Z80Parser::HandleMaclib(const std::string& statement) {
     }
     libraryPath = Platform::FindFile(Platform::FolderOf(sourcePath), name, !exact);
 
-    // A library stream still open means a library is being read: libraries do not nest.
-    if (name.empty() || libraryFile.IsOpen() || !libraryFile.Open(libraryPath)) {
+    // A library stream still open means a library is being read: libraries do not nest. Only a
+    // regular file is read: a device such as /dev/zero would never end.
+    std::error_code failure;
+    if (name.empty() || libraryFile.IsOpen() ||
+        !std::filesystem::is_regular_file(libraryPath, failure) || !libraryFile.Open(libraryPath)) {
         console << "\n************************** ERROR ********************************\n"
                    "                   MACLIB Invalid path \n"
                    "                   EXITING ASSEMBLER \n"

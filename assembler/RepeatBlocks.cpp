@@ -230,8 +230,12 @@ int32_t Z80Parser::ExpandBlock(const std::vector<std::string>& body,
         std::vector<std::string> lines = std::move(workingBody);
         workingBody.clear();
         for (std::string& line : lines) {
-            if (elements != nullptr) {
-                Helpers::SubstituteDummy(line, dummy, element->second);
+            // Each repetition's lines count against what expansions may produce.
+            if ((elements != nullptr &&
+                 !Helpers::SubstituteDummy(line, dummy, element->second, GeneratedTextRoom())) ||
+                !ChargeGeneratedText(line.size())) {
+                result = ReportExpansionTooLarge();
+                break;
             }
             const bool isExit = elements != nullptr && line.starts_with("EXITM");
             result = DispatchRepeatLine(std::move(line));

@@ -121,6 +121,17 @@ public:
     bool BeginDataStatement(const std::string& statement, std::string_view keyword,
                             int32_t missingCode, std::string& field, bool& hasLabel);
     void DefineDataLabel(const std::string& statement, int32_t kind, uint32_t address);
+    // Counts the bytes of the statement just handled; kProgramTooLarge (shown on the console)
+    // once the program holds more than `programByteLimit` bytes, else 1.
+    int32_t CountProgramBytes();
+
+    // The bound on the bytes a program defines and reserves (README, "Limits"): 256 times the
+    // address space. Every byte, DS ones too, is kept as hex text on its statement and written
+    // to the listing and the HEX file, so this bounds memory and output size. The fuzz target
+    // lowers it.
+    static constexpr size_t kProgramByteLimit = size_t{16} << 20;
+    size_t programByteLimit = kProgramByteLimit;
+    size_t programBytes = 0;
 
     // ---- Conditional assembly (assembler/Conditionals.cpp) ----
 
@@ -315,6 +326,24 @@ public:
     std::map<std::string, int32_t> repeatLocals;
     int32_t expansionDepth = 0; // macro calls and repeat blocks being expanded, one in another
     static constexpr int32_t kMaxExpansionDepth = 255;
+
+    // Bounds on what macro calls and repeat blocks may produce in one run, generous for real
+    // programs (README, "Limits"). Passing one stops the first pass with kExpansionTooLarge
+    // instead of running for hours or filling memory. The fuzz target lowers them.
+    static constexpr uint32_t kGeneratedStatementLimit = 250000;
+    static constexpr size_t kGeneratedTextLimit = size_t{32} << 20;
+    uint32_t generatedStatementLimit = kGeneratedStatementLimit;
+    size_t generatedTextLimit = kGeneratedTextLimit;
+    uint32_t generatedStatements = 0; // statements that expansions produced
+    size_t generatedText = 0;         // characters of the lines that expansions produced
+    // Characters that expansions may still produce.
+    size_t GeneratedTextRoom() const {
+        return generatedText < generatedTextLimit ? generatedTextLimit - generatedText : 0;
+    }
+    // Counts `size` characters of produced lines; false when that passes the bound.
+    bool ChargeGeneratedText(size_t size);
+    // Shows on the console that expansions produced too much; returns kExpansionTooLarge.
+    int32_t ReportExpansionTooLarge();
 
     // ---- Repeat blocks (assembler/RepeatBlocks.cpp) ----
 

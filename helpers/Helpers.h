@@ -42,6 +42,9 @@ std::vector<std::string> SplitAtUnquotedCommas(std::string_view text);
 void UpperOutsideQuotes(std::string& text);
 // Cuts `text` before its comment (the first ';' outside quotes) and returns the comment.
 std::string SplitComment(std::string& text);
+// True for the characters that may stand next to a delimited word: white space and
+// ! & ' ( ) * + , - / : < = >.
+bool IsWordDelimiter(char ch);
 // Position of `word` at or after `from` when it stands as a delimited word, else kNoPos.
 // With dropAmpersand, an '&' that follows the word is deleted from `text`.
 TextPos FindDelimitedWord(std::string& text, TextPos from, std::string_view word,
@@ -52,8 +55,11 @@ void CollapseQuotes(std::string& text);
 void RemoveSpaces(std::string& text);
 // The banner and message of a diagnostic code, ending with a line end.
 std::string ErrorText(int32_t code);
-// Replaces every occurrence of `from` by `to`, each search continuing after the inserted text.
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
+// Replaces every occurrence of `from` by `to`, each search continuing after the inserted text, in
+// one pass over the text. False, with `text` unchanged, when the result would be longer than
+// `limit` characters.
+bool ReplaceAll(std::string& text, std::string_view from, std::string_view to,
+                size_t limit = SIZE_MAX);
 // The text up to the first space or tab (the whole text when there is none).
 std::string_view FirstWord(std::string_view text);
 
@@ -139,12 +145,15 @@ bool IsDefinitionStatement(std::string_view statement);
 bool IsLabelLine(std::string_view text);
 // The name of a MACRO statement, or the first word of any other statement, trimmed.
 std::string MacroNameOf(std::string_view text);
-// Replaces &DUMMY&, then &DUMMY, then DUMMY& by `value`; a dummy without '&' stays.
-void SubstituteDummy(std::string& line, std::string_view dummy, std::string_view value);
+// Replaces &DUMMY&, then &DUMMY, then DUMMY& by `value`; a dummy without '&' stays. False when
+// a step would make the line longer than `limit` characters (the line is then incomplete).
+bool SubstituteDummy(std::string& line, std::string_view dummy, std::string_view value,
+                     size_t limit = SIZE_MAX);
 // Replaces every occurrence of `word` at or after `from` that stands as a delimited word (see
-// FindDelimitedWord) by `replacement`; the search goes on after each inserted text.
-void ReplaceDelimitedWords(std::string& line, std::string_view word, std::string_view replacement,
-                           size_t from = 0);
+// FindDelimitedWord) by `replacement`; the search goes on after each inserted text. One pass
+// over the line. False, with `line` unchanged, when the result would be longer than `limit`.
+bool ReplaceDelimitedWords(std::string& line, std::string_view word, std::string_view replacement,
+                           size_t from = 0, size_t limit = SIZE_MAX);
 
 // ---- Instruction operand predicates (helpers/Operands.cpp) ----
 

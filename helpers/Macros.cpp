@@ -149,31 +149,75 @@ std::string MacroNameOf(std::string_view text) {
     return Trimmed(name);
 }
 
-void SubstituteDummy(std::string& line, std::string_view dummy, std::string_view value) {
+bool SubstituteDummy(std::string& line, std::string_view dummy, std::string_view value,
+                     size_t limit) {
     std::string marked;
     marked.reserve(dummy.size() + 1);
     marked += '&';
     marked += dummy;
-    ReplaceAll(line, marked + "&", value);
-    ReplaceAll(line, marked, value);
-    ReplaceAll(line, std::string(dummy) + "&", value);
+    return ReplaceAll(line, marked + "&", value, limit) && ReplaceAll(line, marked, value, limit) &&
+           ReplaceAll(line, std::string(dummy) + "&", value, limit);
 }
 
-void ReplaceDelimitedWords(std::string& line, std::string_view word, std::string_view replacement,
-                           size_t from) {
+bool ReplaceDelimitedWords(std::string& line, std::string_view word, std::string_view replacement,
+                           size_t from, size_t limit) {
     if (word.empty()) {
-        return;
+        return line.size() <= limit;
     }
-    size_t p = line.find(word, from);
-    while (p != kNone) {
-        if (FindDelimitedWord(line, static_cast<TextPos>(p), word, false) ==
-            static_cast<TextPos>(p)) {
-            line.replace(p, word.size(), replacement);
-            p = line.find(word, p + replacement.size());
-        } else {
-            p = line.find(word, p + 1);
+    // Walks the occurrences that are replaced, in order, calling `replace(p)` for each. A word
+    // is judged by its neighbours in the text as replaced so far: the character before it may
+    // be the end of the replacement inserted just in front of it.
+    auto walk = [&](auto&& replace) {
+        size_t end = 0;        // the end in `line` of the last replaced word
+        bool replaced = false; // a replacement ends exactly at `end`
+        char last = '\0';      // the last character of the text replaced so far up to `end`
+        bool hasLast = false;
+        for (size_t p = line.find(word, from); p != kNone;) {
+            const size_t after = p + word.size();
+            bool delimited = after >= line.size() || IsWordDelimiter(line[after]);
+            if (p > end || !replaced) {
+                delimited = delimited && (p == 0 || IsWordDelimiter(line[p - 1]));
+            } else if (hasLast) {
+                delimited = delimited && IsWordDelimiter(last);
+            }
+            if (!delimited) {
+                p = line.find(word, p + 1);
+                continue;
+            }
+            replace(p);
+            if (!replacement.empty()) {
+                last = replacement.back();
+                hasLast = true;
+            } else if (p > end || !replaced) {
+                hasLast = p > 0;
+                last = hasLast ? line[p - 1] : '\0';
+            }
+            replaced = true;
+            end = after;
+            p = line.find(word, after);
         }
+    };
+    size_t count = 0;
+    walk([&](size_t) { ++count; });
+    const size_t kept = line.size() - count * word.size();
+    if (kept > limit || (!replacement.empty() && count > (limit - kept) / replacement.size())) {
+        return false;
     }
+    if (count == 0) {
+        return true;
+    }
+    // Built once: replacing in place would move the whole tail at every occurrence.
+    std::string result;
+    result.reserve(kept + count * replacement.size());
+    size_t copied = 0;
+    walk([&](size_t p) {
+        result.append(line, copied, p - copied);
+        result.append(replacement);
+        copied = p + word.size();
+    });
+    result.append(line, copied, kNone);
+    line = std::move(result);
+    return true;
 }
 
 } // namespace Helpers

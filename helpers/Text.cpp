@@ -28,7 +28,8 @@ bool IsBlank(char ch) {
     return std::isspace(static_cast<unsigned char>(ch)) != 0;
 }
 
-// Characters that may stand next to a word found by FindDelimitedWord.
+} // namespace
+
 bool IsWordDelimiter(char ch) {
     switch (ch) {
     case '!':
@@ -50,6 +51,8 @@ bool IsWordDelimiter(char ch) {
         return IsBlank(ch);
     }
 }
+
+namespace {
 
 // A set of byte values, built once per scan so that each character is tested with one lookup.
 class CharacterSet {
@@ -286,15 +289,35 @@ void RemoveSpaces(std::string& text) {
     text.resize(out);
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+bool ReplaceAll(std::string& text, std::string_view from, std::string_view to, size_t limit) {
     if (from.empty()) {
-        return;
+        return text.size() <= limit;
     }
-    size_t p = text.find(from);
-    while (p != std::string::npos) {
-        text.replace(p, from.size(), to);
-        p = text.find(from, p + to.size());
+    // The occurrences are those of the original text, left to right, since every search goes
+    // on after the inserted text: counting them first gives the exact size of the result.
+    size_t count = 0;
+    for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + from.size())) {
+        ++count;
     }
+    const size_t kept = text.size() - count * from.size();
+    if (kept > limit || (!to.empty() && count > (limit - kept) / to.size())) {
+        return false;
+    }
+    if (count == 0) {
+        return true;
+    }
+    // Built once: replacing in place would move the whole tail at every occurrence.
+    std::string result;
+    result.reserve(kept + count * to.size());
+    size_t copied = 0;
+    for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, copied)) {
+        result.append(text, copied, p - copied);
+        result.append(to);
+        copied = p + from.size();
+    }
+    result.append(text, copied, std::string::npos);
+    text = std::move(result);
+    return true;
 }
 
 void RemoveDollars(std::string& text) {
