@@ -90,14 +90,14 @@ void Z80Parser::HandleRept(const std::string& statement) {
         // A number written out may be 0: the block is then left out without an error.
         int16_t value = 0;
         if (Helpers::ParseNumber(count, value) == Helpers::kNumberOk) {
-            repeatCount = value;
+            repeatCount = static_cast<uint16_t>(value);
         } else {
             repeatCount = 0;
             RecordError(Err::kBadNumber, "");
         }
         return;
     }
-    repeatCount = static_cast<int16_t>(EvaluateExpression(count));
+    repeatCount = EvaluateExpression(count);
     if (repeatCount == 0) {
         RecordError(Err::kBadNumber, "");
     }

@@ -369,7 +369,7 @@ public:
 
     std::vector<std::string> repeatBody;
     std::vector<std::string> workingBody;
-    int16_t repeatCount = 0;
+    uint16_t repeatCount = 0; // 0 to 65535: the 16-bit count read without a sign
     std::string irpcDummy;
     std::string irpDummy;
     std::map<int32_t, std::string> irpcElements;

@@ -119,8 +119,7 @@ CASES = {
     "nested_brackets_10000": (nested_brackets, 0, ["NO ERRORS FOUND"], [":0100000002FD"]),
     "nested_operations_10000": (nested_operations, 1, ["Nesting too deep in expression"], []),
     "mutual_macro_recursion": (mutual_recursion, 1, ["MACRO CALLS NESTED TOO DEEPLY"], []),
-    # A count is a signed 16-bit number: 65535 is -1 and repeats nothing.
-    "rept_65535_through_macro": (repeat_through_macro(65535), 0, ["NO ERRORS FOUND"], []),
+    "rept_65535_through_macro": (repeat_through_macro(65535), 1, [TOO_LARGE], []),
     "rept_32767_through_macro": (repeat_through_macro(32767), 1, [TOO_LARGE], []),
     "maclib_missing": (maclib_missing, 1, [MACLIB_FAILED], []),
     "maclib_folder": (maclib_folder, 1, [MACLIB_FAILED], []),

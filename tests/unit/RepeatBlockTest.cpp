@@ -200,3 +200,22 @@ TEST(RepeatBlock, CountsAndExitmWithValues) {
         EXPECT_EQ(AllBytes(*assembly.parser), c.bytes);
     }
 }
+
+TEST(RepeatBlock, CountIsSixteenBitsWithoutSign) {
+    // Counts above 7FFFH repeat that many times; they are not negative counts that repeat nothing.
+    const struct {
+        const char* count;
+        uint32_t bytes;
+    } cases[] = {
+        {"40000",         40000},
+        {"9C40H",         40000},
+        {"20000*2",       40000},
+        {"0",             0    },
+        {"32767+1-32768", 0    },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        Assembly assembly = Assemble(std::string("; count\n REPT ") + c.count + "\n NOP\n ENDM\n");
+        EXPECT_EQ(assembly.parser->locationCounter, c.bytes);
+    }
+}
