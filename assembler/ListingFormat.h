@@ -19,27 +19,37 @@ inline void AppendRight(std::string& out, std::string_view text, size_t width, c
     out.append(text);
 }
 
-// Appends `value` in decimal, right-aligned in at least `width` characters.
-inline void AppendDecimal(std::string& out, uint32_t value, size_t width, char fill) {
-    char digits[10];
+// The decimal digits of `value`, written at the end of `digits`.
+inline std::string_view DecimalDigits(uint32_t value, char (&digits)[10]) {
     size_t count = 0;
     do {
         digits[sizeof digits - ++count] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    AppendRight(out, std::string_view(digits + sizeof digits - count, count), width, fill);
+    return std::string_view(digits + sizeof digits - count, count);
 }
 
-// Appends `value` in upper-case hexadecimal, right-aligned in at least `width` characters.
-inline void AppendHex(std::string& out, uint32_t value, size_t width, char fill) {
+// The upper-case hexadecimal digits of `value`, written at the end of `digits`.
+inline std::string_view HexDigits(uint32_t value, char (&digits)[8]) {
     constexpr char kHexDigits[] = "0123456789ABCDEF";
-    char digits[8];
     size_t count = 0;
     do {
         digits[sizeof digits - ++count] = kHexDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    AppendRight(out, std::string_view(digits + sizeof digits - count, count), width, fill);
+    return std::string_view(digits + sizeof digits - count, count);
+}
+
+// Appends `value` in decimal, right-aligned in at least `width` characters.
+inline void AppendDecimal(std::string& out, uint32_t value, size_t width, char fill) {
+    char digits[10];
+    AppendRight(out, DecimalDigits(value, digits), width, fill);
+}
+
+// Appends `value` in upper-case hexadecimal, right-aligned in at least `width` characters.
+inline void AppendHex(std::string& out, uint32_t value, size_t width, char fill) {
+    char digits[8];
+    AppendRight(out, HexDigits(value, digits), width, fill);
 }
 
 // Writes one listing line at the end of `out` with a single growth of the buffer: made with
@@ -78,22 +88,11 @@ public:
     }
     void Decimal(uint32_t value, size_t width, char fill) {
         char digits[10];
-        size_t count = 0;
-        do {
-            digits[sizeof digits - ++count] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        Right(std::string_view(digits + sizeof digits - count, count), width, fill);
+        Right(DecimalDigits(value, digits), width, fill);
     }
     void Hex(uint32_t value, size_t width, char fill) {
-        constexpr char kHexDigits[] = "0123456789ABCDEF";
         char digits[8];
-        size_t count = 0;
-        do {
-            digits[sizeof digits - ++count] = kHexDigits[value & 0xF];
-            value >>= 4;
-        } while (value != 0);
-        Right(std::string_view(digits + sizeof digits - count, count), width, fill);
+        Right(HexDigits(value, digits), width, fill);
     }
     void Finish() { out.resize(static_cast<size_t>(at - out.data())); }
 

@@ -1,6 +1,7 @@
 // Text helpers of conditional assembly, macros and repeat blocks: the NUL operator, the shapes of
 // MACRO, label and SET/DEFL lines, and the textual replacements of parameters and dummies.
 #include "helpers/Helpers.h"
+#include "helpers/ReplaceOccurrences.h"
 
 #include <cctype>
 
@@ -197,27 +198,7 @@ bool ReplaceDelimitedWords(std::string& line, std::string_view word, std::string
             p = line.find(word, after);
         }
     };
-    size_t count = 0;
-    walk([&](size_t) { ++count; });
-    const size_t kept = line.size() - count * word.size();
-    if (kept > limit || (!replacement.empty() && count > (limit - kept) / replacement.size())) {
-        return false;
-    }
-    if (count == 0) {
-        return true;
-    }
-    // Built once: replacing in place would move the whole tail at every occurrence.
-    std::string result;
-    result.reserve(kept + count * replacement.size());
-    size_t copied = 0;
-    walk([&](size_t p) {
-        result.append(line, copied, p - copied);
-        result.append(replacement);
-        copied = p + word.size();
-    });
-    result.append(line, copied, kNone);
-    line = std::move(result);
-    return true;
+    return ReplaceOccurrences(line, word.size(), replacement, limit, walk);
 }
 
 } // namespace Helpers

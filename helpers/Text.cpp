@@ -1,5 +1,6 @@
 // Text operations on source lines: trimming, splitting at delimiters outside quotes, comments.
 #include "helpers/Helpers.h"
+#include "helpers/ReplaceOccurrences.h"
 
 #include <cctype>
 #include <cstdint>
@@ -294,30 +295,13 @@ bool ReplaceAll(std::string& text, std::string_view from, std::string_view to, s
         return text.size() <= limit;
     }
     // The occurrences are those of the original text, left to right, since every search goes
-    // on after the inserted text: counting them first gives the exact size of the result.
-    size_t count = 0;
-    for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + from.size())) {
-        ++count;
-    }
-    const size_t kept = text.size() - count * from.size();
-    if (kept > limit || (!to.empty() && count > (limit - kept) / to.size())) {
-        return false;
-    }
-    if (count == 0) {
-        return true;
-    }
-    // Built once: replacing in place would move the whole tail at every occurrence.
-    std::string result;
-    result.reserve(kept + count * to.size());
-    size_t copied = 0;
-    for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, copied)) {
-        result.append(text, copied, p - copied);
-        result.append(to);
-        copied = p + from.size();
-    }
-    result.append(text, copied, std::string::npos);
-    text = std::move(result);
-    return true;
+    // on after the inserted text.
+    return ReplaceOccurrences(text, from.size(), to, limit, [&](auto&& visit) {
+        for (size_t p = text.find(from); p != std::string::npos;
+             p = text.find(from, p + from.size())) {
+            visit(p);
+        }
+    });
 }
 
 void RemoveDollars(std::string& text) {
