@@ -54,8 +54,9 @@ std::string ReadDroppedPath() {
 
 // The parser of the run, kept until the process ends: the records of a large source are
 // hundreds of thousands of small blocks, and handing them back one by one just before the exit
-// would only delay it. (A pointer held here is not a leak for leak checkers.)
-Z80Parser* finishedParser = nullptr;
+// would only delay it. A leak checker sees the parser through this pointer; `volatile` keeps
+// the compiler from dropping a store that nothing reads.
+Z80Parser* volatile finishedParser = nullptr;
 
 int RunAssembler(const std::string& path) {
     auto parser = std::make_unique<Z80Parser>(path, std::cout);
