@@ -213,13 +213,22 @@ int32_t Z80Parser::ExpandBlock(const std::vector<std::string>& body,
     if (expansionDepth >= kMaxExpansionDepth) {
         return ReportNestingTooDeep();
     }
+    const size_t repetitions =
+        elements != nullptr ? elements->size() : static_cast<size_t>(count > 0 ? count : 0);
+    if (body.empty()) {
+        // Nothing to dispatch: the repetitions would only draw their LOCAL names. Skipping the
+        // loop keeps an empty block inside a large one from running billions of empty rounds,
+        // which no bound on produced statements would catch.
+        localLabelCounter =
+            static_cast<int16_t>(static_cast<uint16_t>(localLabelCounter) +
+                                 static_cast<uint16_t>(repetitions * locals.size() % 0x10000));
+        return Result::kDone;
+    }
     ++expansionDepth;
     const bool outerRepeat = expandingRepeat;
     expandingRepeat = true;
 
     int32_t result = Result::kDone;
-    const size_t repetitions =
-        elements != nullptr ? elements->size() : static_cast<size_t>(count > 0 ? count : 0);
     auto element =
         elements != nullptr ? elements->begin() : std::map<int32_t, std::string>::const_iterator();
     bool exitSeen = false;

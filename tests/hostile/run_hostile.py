@@ -77,6 +77,11 @@ def repeat_through_macro(count):
     return make
 
 
+def empty_block_in_large_block():
+    # The inner block has no lines: 30000 times 65535 empty rounds, no statement produced.
+    return {"src.asm": b" REPT 30000\n REPT 0FFFFH\n ENDM\n ENDM\n NOP\n END\n"}
+
+
 def maclib_missing():
     return {"src.asm": b" MACLIB NOSUCH.LIB\n NOP\n END\n"}
 
@@ -121,6 +126,8 @@ CASES = {
     "mutual_macro_recursion": (mutual_recursion, 1, ["MACRO CALLS NESTED TOO DEEPLY"], []),
     "rept_65535_through_macro": (repeat_through_macro(65535), 1, [TOO_LARGE], []),
     "rept_32767_through_macro": (repeat_through_macro(32767), 1, [TOO_LARGE], []),
+    "empty_block_in_large_block": (empty_block_in_large_block, 0, ["NO ERRORS FOUND"],
+                                   [":0100000000FF"]),
     "maclib_missing": (maclib_missing, 1, [MACLIB_FAILED], []),
     "maclib_folder": (maclib_folder, 1, [MACLIB_FAILED], []),
     "maclib_device": (maclib_device, 1, [MACLIB_FAILED], []),
