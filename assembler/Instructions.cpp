@@ -35,6 +35,17 @@ void AppendHexBytes(std::string& out, int64_t value, int32_t count) {
     }
 }
 
+// Marks an instruction record for the second pass: `flag` is its pass2Flag, `kind` what the
+// second pass does with `text`, `param` that kind's detail.
+void MarkForSecondPass(StatementRecord& record, int32_t flag, int32_t kind, const std::string& text,
+                       int32_t param) {
+    record.pass2Flag = flag;
+    record.pass2Kind = Kind::kInstruction;
+    record.fixupKind = kind;
+    record.fixupText = text;
+    record.fixupParam = param;
+}
+
 std::string HexByte(uint16_t value) {
     return HexBytes(value & 0xFF, 1);
 }
@@ -118,11 +129,7 @@ void Z80Parser::HandleInstruction(std::string text) {
     if (displacementDeferred) {
         // Zero placeholders of the full length; the second pass encodes the text again.
         record.bytes += HexBytes(0, instructionLength);
-        record.pass2Flag = 1;
-        record.pass2Kind = Kind::kInstruction;
-        record.fixupKind = kDeferredIndexed;
-        record.fixupText = text;
-        record.fixupParam = static_cast<int32_t>(mnemonicEnd);
+        MarkForSecondPass(record, 1, kDeferredIndexed, text, static_cast<int32_t>(mnemonicEnd));
         locationCounter += static_cast<uint32_t>(instructionLength);
         return;
     }
@@ -139,11 +146,8 @@ void Z80Parser::HandleInstruction(std::string text) {
         EmitWordOperand();
         break;
     case kDeferredRestart:
-        record.pass2Flag = static_cast<int32_t>(opcodeValue);
-        record.pass2Kind = Kind::kInstruction;
-        record.fixupParam = static_cast<int32_t>(mnemonicEnd);
-        record.fixupText = text;
-        record.fixupKind = kDeferredRestart;
+        MarkForSecondPass(record, static_cast<int32_t>(opcodeValue), kDeferredRestart, text,
+                          static_cast<int32_t>(mnemonicEnd));
         locationCounter += 1;
         break;
     default:
@@ -161,10 +165,7 @@ void Z80Parser::EmitWordOperand() {
     StatementRecord& record = CurrentStatementRecord();
     if (undefinedInExpression) {
         value = 0;
-        record.pass2Flag = 1;
-        record.pass2Kind = Kind::kInstruction;
-        record.fixupText = expression;
-        record.fixupKind = kWordOperand;
+        MarkForSecondPass(record, 1, kWordOperand, expression, record.fixupParam);
     } else {
         record.pass2Flag = 0;
     }
@@ -196,13 +197,10 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
     }
     if (undefinedInExpression) {
         value = 0;
-        record.pass2Flag = 1;
-        record.pass2Kind = Kind::kInstruction;
-        record.fixupText = expression;
-        record.fixupKind = kByteOperand;
-        record.fixupParam = relativeOperand       ? kRelativeByte
-                            : displacementOperand ? kDisplacementByte
-                                                  : kPlainByte;
+        MarkForSecondPass(record, 1, kByteOperand, expression,
+                          relativeOperand       ? kRelativeByte
+                          : displacementOperand ? kDisplacementByte
+                                                : kPlainByte);
     } else {
         record.pass2Flag = 0;
         if (relativeOperand || displacementOperand) {
