@@ -29,7 +29,27 @@ bool IsBlank(char ch) {
     return std::isspace(static_cast<unsigned char>(ch)) != 0;
 }
 
+// A character that may continue a name, so that "AF" after it is not the register AF.
+bool IsNameCharacter(char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return std::isalnum(byte) != 0 || ch == '_' || ch == '$' || ch == '?' || ch == '@' || ch == '.';
+}
+
+char Upper(char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
 } // namespace
+
+bool IsAfApostrophe(std::string_view text, size_t i) {
+    if (i < 2 || i >= text.size() || text[i] != '\'') {
+        return false;
+    }
+    if (Upper(text[i - 2]) != 'A' || Upper(text[i - 1]) != 'F') {
+        return false;
+    }
+    return i == 2 || !IsNameCharacter(text[i - 3]);
+}
 
 bool IsWordDelimiter(char ch) {
     switch (ch) {
@@ -123,9 +143,9 @@ int ScanPieces(std::string_view text, std::string_view delimiters, bool keepDeli
         if (!isSpecial.Has(ch)) {
             continue;
         }
-        // The apostrophe of the register name AF' neither opens nor closes a string.
-        const bool afRegister = i >= 3 && ch == '\'' && text[i - 2] == 'A' && text[i - 1] == 'F';
-        if (ch == '\'' && !afRegister) {
+        // The apostrophe of the register name AF' opens no string; inside one it is a closing
+        // apostrophe like any other ('LEAF' is a string).
+        if (ch == '\'' && (inQuote || !IsAfApostrophe(text, i))) {
             closePos = text.find('\'', i + 1);
             if (!inQuote) {
                 inQuote = true;
@@ -201,46 +221,38 @@ std::vector<std::string> SplitAtUnquotedCommas(std::string_view text) {
 
 void UpperOutsideQuotes(std::string& text) {
     bool inQuote = false;
-    for (char& ch : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char& ch = text[i];
         if (ch == '\'') {
-            inQuote = !inQuote;
+            if (inQuote || !IsAfApostrophe(text, i)) {
+                inQuote = !inQuote;
+            }
             continue;
         }
         // Only a to z change, as toupper does in the "C" locale the program runs in.
-        if (!inQuote && ch >= 'a' && ch <= 'z') {
-            ch = static_cast<char>(ch - 'a' + 'A');
+        if (!inQuote) {
+            ch = Upper(ch);
         }
     }
 }
 
 std::string SplitComment(std::string& text) {
-    constexpr size_t kNone = std::string::npos;
-    size_t start = 0;
-    // The first ';' and the first apostrophe at or after `start`; found once and only searched
-    // again when `start` has moved past them, so a long line is scanned in linear time.
-    size_t semicolon = text.find(';');
-    size_t quote = text.find('\'');
-    for (;;) {
-        if (semicolon != kNone && semicolon < start) {
-            semicolon = text.find(';', start);
-        }
-        if (semicolon == kNone) {
-            return {};
-        }
-        if (quote != kNone && quote < start) {
-            quote = text.find('\'', start);
-        }
-        if (quote == kNone || semicolon < quote) {
-            std::string comment = text.substr(semicolon);
-            text.erase(semicolon);
+    // One walk: an apostrophe opens or closes a string (the one of AF' opens none), and the first
+    // ';' outside a string starts the comment. A string never closed hides every ';' after it.
+    bool inQuote = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\'') {
+            if (inQuote || !IsAfApostrophe(text, i)) {
+                inQuote = !inQuote;
+            }
+        } else if (ch == ';' && !inQuote) {
+            std::string comment = text.substr(i);
+            text.erase(i);
             return comment;
         }
-        size_t close = text.find('\'', quote + 1);
-        if (close == kNone) {
-            return {};
-        }
-        start = close + 1;
     }
+    return {};
 }
 
 TextPos FindDelimitedWord(std::string& text, TextPos from, std::string_view word,

@@ -45,7 +45,9 @@ TEST(SplitStatement, SplitsOutsideQuotesAndKeepsAfRegister) {
         {"A,B",             ",",   true,  0,  {"A,", "B"}           },
         {"LD A,'x",         "!",   false, 27, {}                    },
         {"LD A,'x' ! DB '", "!",   false, 27, {"LD A,'x' "}         }, // pieces so far are kept
-        {"AF'",             "!",   false, 27, {}                    }, // the AF' rule needs position 3
+        {"EX AF,AF'!NOP",   "!",   false, 0,  {"EX AF,AF'", "NOP"}  },
+        {"DB 'LEAF',1!X",   "!",   false, 0,  {"DB 'LEAF',1", "X"}  }, // inside a string it closes
+        {"DB LEAF'!'",      "!",   false, 0,  {"DB LEAF'!'"}        }, // AF ending a name is no AF'
         {"LABEL DB 1",      " \t", false, 0,  {"LABEL", "DB", "1"}  },
     };
     for (const Case& c : cases) {
@@ -68,7 +70,9 @@ int ReferenceSplit(std::string_view text, std::string_view delimiters, bool keep
         if (!isDelimiter || inQuote) {
             piece += ch;
         }
-        const bool afRegister = i >= 3 && ch == '\'' && text[i - 2] == 'A' && text[i - 1] == 'F';
+        const bool afRegister =
+            !inQuote && i >= 2 && ch == '\'' && text[i - 2] == 'A' && text[i - 1] == 'F' &&
+            (i == 2 || std::string_view("AFX").find(text[i - 3]) == std::string_view::npos);
         if (ch == '\'' && !afRegister) {
             closePos = text.find('\'', i + 1);
             if (!inQuote) {
@@ -130,10 +134,12 @@ TEST(UpperOutsideQuotes, KeepsQuotedCase) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"ld a,'x'",         "LD A,'x'"        },
-        {"db 'ab',cd",       "DB 'ab',CD"      },
-        {"ex af,af' ; swap", "EX AF,AF' ; swap"}, // no AF' rule: the rest keeps its case
-        {"nop",              "NOP"             },
+        {"ld a,'x'",        "LD A,'x'"       },
+        {"db 'ab',cd",      "DB 'ab',CD"     },
+        {"ex af,af' ! nop", "EX AF,AF' ! NOP"}, // the apostrophe of AF' opens no string
+        {"db 'leaf',x",     "DB 'leaf',X"    },
+        {"db leaf',x'",     "DB LEAF',x'"    },
+        {"nop",             "NOP"            },
     };
     for (const Case& c : cases) {
         std::string text = c.in;
@@ -163,7 +169,10 @@ TEST(SplitComment, CutsAtFirstSemicolonOutsideQuotes) {
     } cases[] = {
         {"LD A,1 ! LD B,2 ; load", "LD A,1 ! LD B,2 ", "; load"},
         {"DB 'A;B' ; x",           "DB 'A;B' ",        "; x"   },
-        {"EX AF,AF' ; swap",       "EX AF,AF' ; swap", ""      }, // the lone apostrophe hides the ';'
+        {"EX AF,AF' ; swap",       "EX AF,AF' ",       "; swap"}, // AF' opens no string
+        {"ex af,af';x",            "ex af,af'",        ";x"    },
+        {"DB 'LEAF' ; x",          "DB 'LEAF' ",       "; x"   },
+        {"DB 'A ; x",              "DB 'A ; x",        ""      }, // a lone apostrophe hides the ';'
         {"NOP",                    "NOP",              ""      },
         {"; all",                  "",                 "; all" },
         {"DB ';',';' ;c;d",        "DB ';',';' ",      ";c;d"  },
