@@ -38,6 +38,15 @@ bool LineReader::Open(const std::string& path) {
         data.clear();
         return false;
     }
+    // CP/M pads a text file to its last 128-byte record with 1AH, its end-of-text mark: the text
+    // ends at the first one. A UTF-8 byte-order mark at the start is no part of the text.
+    const size_t endOfText = data.find('\x1A');
+    if (endOfText != std::string::npos) {
+        data.resize(endOfText);
+    }
+    if (data.starts_with("\xEF\xBB\xBF")) {
+        position = 3;
+    }
     lineCount = 1 + static_cast<size_t>(std::count(data.begin(), data.end(), '\n'));
     open = true;
     return true;

@@ -4,6 +4,8 @@
 #include <string>
 
 // The whole file is read when it is opened. Lines end at LF; a CR before the LF is dropped.
+// The text ends at the first 1AH byte (CP/M's end-of-text mark), and a UTF-8 byte-order mark at
+// its start is skipped.
 // AtEnd() becomes true only when a read runs into the end of the data, so a file whose last
 // line ends with a line end yields one more, empty, line, just as a stream tested for end of
 // file before each read does.

@@ -17,11 +17,23 @@ int32_t Z80Parser::HandleMaclib(const std::string& statement) {
         name = name.substr(1, name.size() - 2);
         exact = true;
     }
-    libraryPath = Platform::FindFile(Platform::FolderOf(sourcePath), name, !exact);
+    const std::string folder = Platform::FolderOf(sourcePath);
+    libraryPath = Platform::FindFile(folder, name, !exact);
 
     // A library stream still open means a library is being read: libraries do not nest. Only a
     // regular file is read: a device such as /dev/zero would never end.
     std::error_code failure;
+    // CP/M's MACLIB names a library without its type: NAME stands for NAME.LIB when no file NAME
+    // exists.
+    const size_t lastPart = name.find_last_of("/\\");
+    const bool hasType =
+        name.find('.', lastPart == std::string::npos ? 0 : lastPart + 1) != std::string::npos;
+    if (!name.empty() && !hasType && !std::filesystem::is_regular_file(libraryPath, failure)) {
+        const std::string typed = Platform::FindFile(folder, name + ".LIB", !exact);
+        if (std::filesystem::is_regular_file(typed, failure)) {
+            libraryPath = typed;
+        }
+    }
     if (name.empty() || libraryFile.IsOpen() ||
         !std::filesystem::is_regular_file(libraryPath, failure) || !libraryFile.Open(libraryPath)) {
         console << "\n************************** ERROR ********************************\n"
