@@ -1,20 +1,40 @@
-// Console front end: obtains the source path, runs one assembly and reports its statistics.
+// Console front end: reads the command line, runs one assembly and reports its statistics.
+#include "app/CommandLine.h"
 #include "assembler/Z80Parser.h"
 #include "platform/Console.h"
 
+#include <cstdio>
 #include <exception>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <streambuf>
 #include <string>
+#include <vector>
+
+#ifndef Z80MASM_VERSION
+#define Z80MASM_VERSION "unknown"
+#endif
 
 namespace {
 
+const char kProgram[] = "z80masm";
 const char kBanner[] = "        Z80/8080/85 MACRO Assembler.  Ver 1.0 Sep 2022 Brixol (QRW). For "
                        "Vexa Z80 Simulator";
 
+enum ExitStatus : int {
+    kSucceeded = 0,
+    kFailed = 1, // errors in the source, or the run could not be completed
+    kUsage = 2,  // the command line is wrong
+};
+
+// The longest path taken from the keys: a device or an endless pipe on the input ends there.
+constexpr size_t kLongestTypedPath = 4096;
+
 // Reads a path typed or dropped onto the console: up to the first '.', then three more keys
-// taken as the extension. A dropped path with spaces comes between double quotes.
+// taken as the extension. A dropped path with spaces comes between double quotes. A line end
+// ends an unquoted path early.
 std::string ReadDroppedPath() {
     std::string path;
     int key = Platform::ReadKey();
@@ -22,7 +42,7 @@ std::string ReadDroppedPath() {
         return path;
     }
     if (key == '"') {
-        for (;;) {
+        while (path.size() < kLongestTypedPath) {
             key = Platform::ReadKey();
             if (key < 0 || key == '"') {
                 break;
@@ -34,8 +54,11 @@ std::string ReadDroppedPath() {
         }
     } else {
         path += static_cast<char>(key);
-        while (Platform::KeyWaiting()) {
+        while (path.size() < kLongestTypedPath && Platform::KeyWaiting()) {
             key = Platform::ReadKey();
+            if (key == '\n' || key == '\r') {
+                return path;
+            }
             path += static_cast<char>(key);
             if (key == '.') {
                 break;
@@ -44,12 +67,44 @@ std::string ReadDroppedPath() {
     }
     for (int i = 0; i < 3; ++i) {
         key = Platform::ReadKey();
-        if (key < 0) {
+        if (key < 0 || key == '\n' || key == '\r') {
             break;
         }
         path += static_cast<char>(key);
     }
     return path;
+}
+
+// The console of a quiet run: takes everything and keeps nothing.
+class DiscardingBuffer : public std::streambuf {
+protected:
+    int overflow(int ch) override { return traits_type::not_eof(ch); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// The options that are read but not carried out yet; naming one is a usage error, so that no
+// run silently ignores what it was asked for.
+std::string UnsupportedOption(const CommandLine& line) {
+    if (!line.binaryPath.empty()) {
+        return "--bin";
+    }
+    if (!line.symbolPath.empty()) {
+        return "--sym";
+    }
+    if (!line.dependencyPath.empty()) {
+        return "--MD";
+    }
+    if (!line.includeFolders.empty()) {
+        return "-I";
+    }
+    if (!line.definitions.empty()) {
+        return "-D";
+    }
+    return {};
+}
+
+void PrintUsageError(const std::string& message) {
+    std::cerr << kProgram << ": " << message << " (see '" << kProgram << " --help')" << std::endl;
 }
 
 // The parser of the run, kept until the process ends: the records of a large source are
@@ -58,26 +113,78 @@ std::string ReadDroppedPath() {
 // the compiler from dropping a store that nothing reads.
 Z80Parser* volatile finishedParser = nullptr;
 
-int RunAssembler(const std::string& path) {
-    auto parser = std::make_unique<Z80Parser>(path, std::cout);
-    while (Platform::KeyWaiting()) {
-        Platform::ReadKey();
-    }
+int RunAssembler(const std::string& path, const CommandLine& line, std::ostream& console) {
+    RunSettings settings;
+    settings.hexPath = line.hexPath;
+    settings.listingPath = line.listingPath;
+    settings.writeListing = !line.noListing;
+    settings.progressMarks = !line.quiet && Platform::OutputIsTerminal();
+    auto parser = std::make_unique<Z80Parser>(path, console, std::move(settings));
     const int64_t started = Platform::MonotonicNanoseconds();
     parser->Run();
     const int64_t finished = Platform::MonotonicNanoseconds();
     const double seconds = static_cast<double>((finished - started) / 1000) / 1000000.0;
 
-    std::cout << parser->linesRead << " LINES READ"
-              << " AND " << parser->statementsEvaluated << " INSTRUCTIONS EVALUATED IN "
-              << std::setprecision(3) << seconds << " secs" << std::endl;
+    console << parser->linesRead << " LINES READ"
+            << " AND " << parser->statementsEvaluated << " INSTRUCTIONS EVALUATED IN "
+            << std::setprecision(3) << seconds << " secs" << std::endl;
     // Addresses are 16-bit: a program that runs past FFFFH still has a positive size.
     const int32_t memorySize = (parser->endAddress - parser->startAddress) & 0xFFFF;
-    std::cout << "Program Memory Size = " << memorySize << " Bytes" << '\n';
-    std::cout.flush();
-    const int status = parser->Succeeded() ? 0 : 1;
+    console << "Program Memory Size = " << memorySize << " Bytes" << '\n';
+    console.flush();
+    const bool succeeded = parser->Succeeded();
+    if (!succeeded && line.quiet) {
+        // The quiet console shows none of the run's messages; say at least where they are.
+        std::cerr << kProgram << ": " << path << ": assembly failed";
+        if (line.noListing || parser->listingPath.empty()) {
+            std::cerr << std::endl;
+        } else {
+            std::cerr << " (see " << parser->listingPath << ")" << std::endl;
+        }
+    }
     finishedParser = parser.release();
-    if (Platform::InputIsTerminal()) {
+    return succeeded ? kSucceeded : kFailed;
+}
+
+int Main(const std::vector<std::string>& arguments) {
+    const CommandLine line = ParseCommandLine(arguments);
+    switch (line.action) {
+    case CommandAction::kUsageError:
+        PrintUsageError(line.error);
+        return kUsage;
+    case CommandAction::kHelp:
+        std::cout << UsageText(kProgram) << std::flush;
+        return kSucceeded;
+    case CommandAction::kVersion:
+        std::cout << kProgram << ' ' << Z80MASM_VERSION << std::endl;
+        return kSucceeded;
+    case CommandAction::kAssemble:
+    case CommandAction::kInteractive:
+        break;
+    }
+    if (const std::string option = UnsupportedOption(line); !option.empty()) {
+        PrintUsageError("option '" + option + "' is not supported yet");
+        return kUsage;
+    }
+
+    DiscardingBuffer discarded;
+    std::ostream quietConsole(&discarded);
+    std::ostream& console = line.quiet ? quietConsole : std::cout;
+    const bool interactive = line.action == CommandAction::kInteractive;
+    std::string path = line.sourcePath;
+    if (interactive) {
+        if (!line.quiet) {
+            Platform::PrepareInteractiveConsole();
+            std::cout << kBanner << "\n\n"
+                      << "Please drop a Z80/8085 Assembly file (.Z80 or.ASM) onto the screen..."
+                      << std::endl;
+        }
+        path = ReadDroppedPath();
+        // Keys typed while the path was dropped must not answer the wait at the end.
+        Platform::DiscardTypedKeys();
+    }
+    const int status = RunAssembler(path, line, console);
+    if (interactive && Platform::InputIsTerminal()) {
         Platform::ReadKey();
     }
     return status;
@@ -87,26 +194,18 @@ int RunAssembler(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    Platform::PrepareProcess();
     Platform::PrepareMemory();
-    if (!Platform::PrepareConsole()) {
-        std::cout << "Get Handle failed (0)" << std::endl;
-        return 1;
-    }
-    int status = 1;
+    int status = kFailed;
     try {
-        std::string path;
-        if (argc > 1) {
-            path = argv[1];
-        } else {
-            std::cout << kBanner << "\n\n"
-                      << "Please drop a Z80/8085 Assembly file (.Z80 or.ASM) onto the screen..."
-                      << std::endl;
-            path = ReadDroppedPath();
-        }
-        status = RunAssembler(path);
+        status = Main(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        // Nothing here may need memory: the message is written as it stands.
+        std::fputs("z80masm: out of memory: the run was stopped\n", stderr);
+        status = kFailed;
     } catch (const std::exception& failure) {
-        std::cout << failure.what() << '\n';
-        status = 1;
+        std::fprintf(stderr, "z80masm: internal failure: %s\n", failure.what());
+        status = kFailed;
     }
     std::cout.flush();
     return status;

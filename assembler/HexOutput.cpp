@@ -112,7 +112,9 @@ void Z80Parser::WriteHexFile() {
         return;
     }
     try {
-        hexPath = sourcePath.substr(0, sourcePath.find_last_of('.') + 1) + "hex";
+        hexPath = settings.hexPath.empty()
+                      ? sourcePath.substr(0, sourcePath.find_last_of('.') + 1) + "hex"
+                      : settings.hexPath;
         std::ofstream file(hexPath, std::ios::out | std::ios::trunc | std::ios::binary);
         HexWriter writer(file);
         bool started = false;

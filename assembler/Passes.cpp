@@ -25,19 +25,22 @@ std::string OutputPath(const std::string& sourcePath, const char* extension) {
     return sourcePath.substr(0, dot + 1) + extension;
 }
 
-// Writes the progress mark "N," of one line read, in one piece and without the stream's number
-// formatting, which would cost more than reading the line.
+// Shows the count of lines read so far in place of the count shown before it (a carriage
+// return, then the number), in one piece and without the stream's number formatting.
 void WriteProgress(std::ostream& console, uint32_t count) {
     char text[16];
-    char* end = std::to_chars(text, text + sizeof text - 1, count).ptr;
-    *end++ = ',';
+    text[0] = '\r';
+    char* end = std::to_chars(text + 1, text + sizeof text, count).ptr;
     ListingFormat::WriteText(console, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
+// Lines read between two progress marks: a terminal need not be rewritten for every line.
+constexpr uint32_t kProgressStep = 256;
+
 } // namespace
 
-Z80Parser::Z80Parser(std::string path, std::ostream& consoleStream)
-    : sourcePath(std::move(path)), console(consoleStream) {
+Z80Parser::Z80Parser(std::string path, std::ostream& consoleStream, RunSettings runSettings)
+    : sourcePath(std::move(path)), settings(std::move(runSettings)), console(consoleStream) {
 }
 
 Z80Parser::~Z80Parser() = default;
@@ -85,7 +88,6 @@ int32_t Z80Parser::Run() {
             line = sourceFile.ReadLine();
             ++mainLineCount;
             ++linesRead;
-            WriteProgress(console, mainLineCount);
         } else {
             if (libraryFile.AtEnd()) {
                 libraryFile.Close();
@@ -96,7 +98,9 @@ int32_t Z80Parser::Run() {
             line = libraryFile.ReadLine();
             ++libraryLineCount;
             ++linesRead;
-            WriteProgress(console, libraryLineCount);
+        }
+        if (settings.progressMarks && linesRead % kProgressStep == 0) {
+            WriteProgress(console, linesRead);
         }
         if (line.empty()) {
             RecordSourceLine(line, false);
@@ -120,6 +124,9 @@ int32_t Z80Parser::Run() {
             }
             break;
         }
+    }
+    if (settings.progressMarks) {
+        WriteProgress(console, linesRead);
     }
     sourceFile.Close();
     libraryFile.Close();
@@ -147,13 +154,18 @@ bool Z80Parser::Succeeded() const {
 }
 
 int32_t Z80Parser::SecondPass() {
-    listingPath = OutputPath(sourcePath, "txt");
+    listingPath =
+        settings.listingPath.empty() ? OutputPath(sourcePath, "txt") : settings.listingPath;
     // A listing is many times the size of its source: a large buffer writes it in few calls.
     constexpr size_t kListingBufferSize = 1 << 18;
     listingBuffer = std::make_unique<char[]>(kListingBufferSize);
     listingFile.rdbuf()->pubsetbuf(listingBuffer.get(), kListingBufferSize);
-    listingFile.open(listingPath, std::ios::out | std::ios::trunc);
-    if (!listingFile) {
+    if (!settings.writeListing) {
+        listingFile.setstate(std::ios::badbit); // the listing writers skip a stream in error
+    } else {
+        listingFile.open(listingPath, std::ios::out | std::ios::trunc);
+    }
+    if (settings.writeListing && !listingFile) {
         console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << " :===========\n";
         outputFailed = true;
     }
@@ -183,7 +195,7 @@ int32_t Z80Parser::SecondPass() {
     PrintLabelTable();
     WriteHexFile();
     listingFile.close();
-    if (listingFile.fail() && !outputFailed) {
+    if (settings.writeListing && listingFile.fail() && !outputFailed) {
         console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << " :===========\n";
         outputFailed = true;
     }

@@ -7,6 +7,7 @@
 #include "assembler/LineReader.h"
 #include "assembler/OpcodeTables.h"
 #include "assembler/Records.h"
+#include "assembler/RunSettings.h"
 #include "helpers/TextMap.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@
 class Z80Parser {
 public:
     // `console` receives every console line of the run (progress, banners, summary).
-    Z80Parser(std::string sourcePath, std::ostream& console);
+    Z80Parser(std::string sourcePath, std::ostream& console, RunSettings settings = {});
     ~Z80Parser();
     Z80Parser(const Z80Parser&) = delete;
     Z80Parser& operator=(const Z80Parser&) = delete;
@@ -36,6 +37,7 @@ public:
     bool Succeeded() const;
 
     std::string sourcePath;
+    RunSettings settings;
     std::string listingPath;
     std::string hexPath;
     int32_t pass = 1;

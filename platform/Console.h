@@ -7,10 +7,13 @@
 
 namespace Platform {
 
-// Prepares the console for the run: bright white on blue and a cleared screen when standard
-// output is a terminal; the terminal's attributes are restored when the program exits.
-// Returns false when the console cannot be prepared.
-bool PrepareConsole();
+// Prepares the process once at the start: a write to a closed pipe fails with an error instead
+// of ending the process (so a console read by `head` cannot stop a run before its outputs are
+// written), and the terminal's state is restored when SIGINT, SIGTERM or SIGHUP ends it.
+void PrepareProcess();
+// Bright white on blue and a cleared screen when standard output is a terminal, for the
+// interactive mode; the terminal's attributes are restored when the program exits.
+void PrepareInteractiveConsole();
 
 // Prepares the memory of a run, once at the start of the program. The records of a large
 // source fill tens to hundreds of MB that are written once; with 4 KB pages each page costs a
@@ -18,13 +21,20 @@ bool PrepareConsole();
 // GNU C library on Linux, blocks up to 32 MB come from the heap, the heap grows by large steps
 // of address space (only the pages touched take memory), and the system is asked to back it
 // with transparent huge pages where it offers them on request. Nothing changes where any of
-// this is refused or not offered.
+// this is refused or not offered. Under a limit on the address space or the data segment the
+// step is a fraction of the limit (none when the limit is small), and where the system
+// commits address space strictly there is no step; should an allocation still fail, the step
+// is given up and the allocation tried once more before it fails for good.
 void PrepareMemory();
 // Asks for huge pages for the part of [start, start + size) that is aligned to them.
 void AdviseLargePages(const void* start, size_t size);
 
 // True when standard input is an interactive terminal.
 bool InputIsTerminal();
+// True when standard output is an interactive terminal.
+bool OutputIsTerminal();
+// Discards the keys typed so far, on a terminal only: a pipe, a file or a device is never read.
+void DiscardTypedKeys();
 // Whether a key (or, when input is not a terminal, a byte of input) is waiting; never waits.
 bool KeyWaiting();
 // Reads one key without echo, waiting for it; -1 when the input has ended.

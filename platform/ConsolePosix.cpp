@@ -1,14 +1,19 @@
 // POSIX console layer: ANSI colours, termios key reading, the clock and path pieces.
 #include "platform/Console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <new>
 #include <poll.h>
 #include <strings.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -17,8 +22,9 @@
 
 namespace {
 
-bool colourSet = false;
-bool rawKeys = false;
+// Read by the signal handler, so changed only as whole flags after the state they guard.
+volatile std::sig_atomic_t colourSet = 0;
+volatile std::sig_atomic_t rawKeys = 0;
 termios savedTerminal{};
 int pendingByte = -1; // a byte read ahead by KeyWaiting when input is not a terminal
 bool inputEnded = false;
@@ -34,16 +40,25 @@ void WriteAll(const char* text, size_t length) {
     }
 }
 
+// Undoes what this layer changed on the terminal. Uses only calls that are safe in a signal
+// handler.
 void RestoreTerminal() {
     if (colourSet) {
         static const char kReset[] = "\x1b[0m";
         WriteAll(kReset, sizeof kReset - 1);
-        colourSet = false;
+        colourSet = 0;
     }
     if (rawKeys) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-        rawKeys = false;
+        rawKeys = 0;
     }
+}
+
+// Restores the terminal, then lets the signal end the process as it would have.
+extern "C" void RestoreAndRaise(int signal) {
+    RestoreTerminal();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
 }
 
 void RegisterRestore() {
@@ -67,7 +82,7 @@ void EnterRawKeys() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-        rawKeys = true;
+        rawKeys = 1;
         RegisterRestore();
     }
 }
@@ -88,19 +103,72 @@ int ReadByte() {
     }
 }
 
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+// The C library's own padding when the heap grows.
+constexpr int kDefaultTopPad = 128 << 10;
+
+// The step by which the heap grows, in bytes; 0 when the heap is better left as it is. A
+// step is only address space, but each time the heap grows the whole step must fit: under a
+// limit on the address space or the data segment it is a quarter of the limit, and with
+// strict accounting of committed memory, where the step would count in full, there is none.
+size_t HeapStep() {
+    constexpr size_t kLargestStep = size_t{1} << 30;
+    constexpr size_t kSmallestStep = size_t{64} << 20;
+    constexpr size_t kLargePage = size_t{2} << 20;
+    size_t limit = SIZE_MAX;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit value{};
+        if (::getrlimit(resource, &value) == 0 && value.rlim_cur != RLIM_INFINITY) {
+            limit = std::min<size_t>(limit, value.rlim_cur);
+        }
+    }
+    const size_t step = std::min(kLargestStep, limit / 4) & ~(kLargePage - 1);
+    if (step < kSmallestStep) {
+        return 0;
+    }
+    std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
+    int mode = 0;
+    if (overcommit >> mode && mode == 2) {
+        return 0;
+    }
+    return step;
+}
+
+// Called by operator new when an allocation fails: gives the large step up, so the
+// allocation is tried again asking only for what it needs; a second failure is final.
+void GiveUpHeapStep() {
+    std::set_new_handler(nullptr);
+    ::mallopt(M_TOP_PAD, kDefaultTopPad);
+}
+#endif
+
 } // namespace
 
 namespace Platform {
 
-bool PrepareConsole() {
+void PrepareProcess() {
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        // A signal ignored by whoever started the program (nohup, a background job) stays so.
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+            continue;
+        }
+        action = {};
+        action.sa_handler = RestoreAndRaise;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void PrepareInteractiveConsole() {
     if (::isatty(STDOUT_FILENO)) {
         // Bright white on blue, then clear the screen and home the cursor.
         static const char kPrepare[] = "\x1b[1;37;44m\x1b[2J\x1b[H";
-        WriteAll(kPrepare, sizeof kPrepare - 1);
-        colourSet = true;
         RegisterRestore();
+        colourSet = 1;
+        WriteAll(kPrepare, sizeof kPrepare - 1);
     }
-    return true;
 }
 
 void AdviseLargePages(const void* start, size_t size) {
@@ -120,11 +188,16 @@ void AdviseLargePages(const void* start, size_t size) {
 
 void PrepareMemory() {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    const size_t heapStep = HeapStep();
+    if (heapStep == 0) {
+        return;
+    }
     constexpr int kLargestHeapBlock = 32 << 20; // the most the C library accepts
-    constexpr int kHeapStep = 1 << 30;
     ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-    ::mallopt(M_TOP_PAD, kHeapStep);
-    ::mallopt(M_TRIM_THRESHOLD, 2 * (kHeapStep - 1)); // never give the step back while running
+    ::mallopt(M_TOP_PAD, static_cast<int>(heapStep));
+    // Never give the step back while running.
+    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * (heapStep - 1)));
+    std::set_new_handler(GiveUpHeapStep);
     // One block larger than what the heap has left makes it take its step now, and the new
     // part of the heap is advised as a whole.
     void* const before = ::sbrk(0);
@@ -144,6 +217,21 @@ void PrepareMemory() {
 
 bool InputIsTerminal() {
     return ::isatty(STDIN_FILENO) != 0;
+}
+
+bool OutputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) != 0;
+}
+
+void DiscardTypedKeys() {
+    if (!InputIsTerminal()) {
+        return;
+    }
+    // Bounded, so that a key held down (or a terminal that never stops sending) cannot keep the
+    // run from starting.
+    for (int discarded = 0; discarded < 4096 && KeyWaiting(); ++discarded) {
+        ReadKey();
+    }
 }
 
 bool KeyWaiting() {

@@ -47,8 +47,8 @@ TEST(MacroLibrary, LibrariesEndByEndOrByEndOfFileAndNumberTheirLinesOnwards) {
               (Texts{"1: ONE MACRO V", "2: DB &V", "3: ENDM", "4: END", "5: TWO MACRO", "6: DB 2",
                      "7: ENDM", "8: ONE MACRO V", "9: DB &V", "10: ENDM", "11: END"}));
     EXPECT_NE(assembly.console.find("\n===========: READING MACRO LIBRARY FILE LINES :===========\n"
-                                    "1,2,3,4,\n===========: COMPLETED READING MACRO LIBRARY FILE "
-                                    ":===========\n3,"),
+                                    "\n===========: COMPLETED READING MACRO LIBRARY FILE "
+                                    ":===========\n"),
               std::string::npos);
     // The second reading of FIRST.LIB defines ONE again: a duplicate.
     EXPECT_EQ(parser.macros.size(), 3u);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 TEST(Run, AcceptsOnlyTheFourExtensionsOfTheFileName) {
     struct Case {
@@ -56,7 +57,7 @@ TEST(Run, RecordsEveryLineAndCountsProgress) {
     // The final line end yields one more, empty, line.
     ASSERT_EQ(parser.lines.size(), 5u);
     EXPECT_EQ(parser.linesRead, 5u);
-    EXPECT_NE(assembly.console.find("1,2,3,4,5,"), std::string::npos);
+    EXPECT_EQ(assembly.console.find("\r"), std::string::npos); // no progress unless asked
     EXPECT_TRUE(parser.lines[0].isCommentLine);
     EXPECT_EQ(parser.lines[0].text, " ; comment");
     EXPECT_EQ(parser.lines[0].comment, " ; comment");
@@ -68,6 +69,24 @@ TEST(Run, RecordsEveryLineAndCountsProgress) {
     EXPECT_EQ(parser.lines[2].statements[0].text, "NOP");
     EXPECT_EQ(parser.lines[3].text, " *star");
     EXPECT_EQ(parser.statementsEvaluated, 1u); // comment and empty lines are never dispatched
+}
+
+TEST(Run, ProgressIsOneCountRewrittenInPlace) {
+    ScratchFolder scratch;
+    std::string source;
+    for (int i = 0; i < 600; ++i) {
+        source += " NOP\n";
+    }
+    std::ofstream(scratch.path + "p.asm") << source << " END\n";
+    std::ostringstream console;
+    RunSettings settings;
+    settings.progressMarks = true;
+    Z80Parser parser(scratch.path + "p.asm", console, settings);
+    parser.Run();
+    const std::string text = console.str();
+    const size_t first = text.find('\r');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.substr(first, text.find('\n', first) - first), "\r256\r512\r601");
 }
 
 TEST(Run, EndStopsReadingTheMainFile) {

@@ -1,0 +1,229 @@
+// The command line: a table of the options and one pass over the arguments.
+#include "app/CommandLine.h"
+
+#include <array>
+#include <string_view>
+
+namespace {
+
+enum class Option {
+    kHelp,
+    kVersion,
+    kHex,
+    kListing,
+    kNoListing,
+    kBinary,
+    kSymbols,
+    kDependencies,
+    kInclude,
+    kDefine,
+    kQuiet,
+};
+
+struct OptionSpec {
+    Option option;
+    char shortName; // '\0' when the option has only a long name
+    std::string_view longName;
+    bool takesValue;
+};
+
+constexpr std::array kOptions{
+    OptionSpec{Option::kHelp,         'h',  "help",       false},
+    OptionSpec{Option::kVersion,      '\0', "version",    false},
+    OptionSpec{Option::kHex,          'o',  "hex",        true },
+    OptionSpec{Option::kListing,      'l',  "listing",    true },
+    OptionSpec{Option::kNoListing,    '\0', "no-listing", false},
+    OptionSpec{Option::kBinary,       'b',  "bin",        true },
+    OptionSpec{Option::kSymbols,      's',  "sym",        true },
+    OptionSpec{Option::kDependencies, '\0', "MD",         true },
+    OptionSpec{Option::kInclude,      'I',  "",           true },
+    OptionSpec{Option::kDefine,       'D',  "",           true },
+    OptionSpec{Option::kQuiet,        'q',  "quiet",      false},
+};
+
+const OptionSpec* FindShort(char name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.shortName == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+const OptionSpec* FindLong(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (!spec.longName.empty() && spec.longName == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+// How an option is named in a message: "-o" or "--hex".
+std::string Spelling(const OptionSpec& spec, bool asLong) {
+    return asLong ? "--" + std::string(spec.longName) : std::string{'-', spec.shortName};
+}
+
+// Applies one option with its value; false with `line.error` set when the value is not valid.
+bool Apply(CommandLine& line, Option option, std::string value, bool& helpSeen, bool& versionSeen) {
+    switch (option) {
+    case Option::kHelp:
+        helpSeen = true;
+        return true;
+    case Option::kVersion:
+        versionSeen = true;
+        return true;
+    case Option::kHex:
+        line.hexPath = std::move(value);
+        return true;
+    case Option::kListing:
+        line.listingPath = std::move(value);
+        return true;
+    case Option::kNoListing:
+        line.noListing = true;
+        return true;
+    case Option::kBinary:
+        line.binaryPath = std::move(value);
+        return true;
+    case Option::kSymbols:
+        line.symbolPath = std::move(value);
+        return true;
+    case Option::kDependencies:
+        line.dependencyPath = std::move(value);
+        return true;
+    case Option::kInclude:
+        line.includeFolders.push_back(std::move(value));
+        return true;
+    case Option::kDefine: {
+        const size_t equals = value.find('=');
+        CommandDefinition definition{value.substr(0, equals),
+                                     equals == std::string::npos ? "1" : value.substr(equals + 1)};
+        if (definition.name.empty() || definition.value.empty()) {
+            line.error = "-D needs NAME or NAME=VALUE, not '" + value + "'";
+            return false;
+        }
+        line.definitions.push_back(std::move(definition));
+        return true;
+    }
+    case Option::kQuiet:
+        line.quiet = true;
+        return true;
+    }
+    return true;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    bool helpSeen = false;
+    bool versionSeen = false;
+    bool optionsEnded = false;
+    bool sourceSeen = false;
+    const auto fail = [&line](std::string message) {
+        if (line.error.empty()) {
+            line.error = std::move(message);
+        }
+    };
+    const auto addSource = [&](const std::string& path) {
+        if (sourceSeen) {
+            fail("only one source file may be given ('" + line.sourcePath + "' and '" + path +
+                 "')");
+            return;
+        }
+        sourceSeen = true;
+        line.sourcePath = path;
+    };
+
+    for (size_t index = 0; index < arguments.size() && line.error.empty(); ++index) {
+        const std::string& argument = arguments[index];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            addSource(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument[1] == '-') {
+            const size_t equals = argument.find('=');
+            const std::string_view name = std::string_view(argument).substr(
+                2, equals == std::string::npos ? equals : equals - 2);
+            const OptionSpec* spec = FindLong(name);
+            if (spec == nullptr) {
+                fail("unknown option '--" + std::string(name) + "'");
+                break;
+            }
+            std::string value;
+            if (equals != std::string::npos) {
+                if (!spec->takesValue) {
+                    fail("option '" + Spelling(*spec, true) + "' takes no value");
+                    break;
+                }
+                value = argument.substr(equals + 1);
+            } else if (spec->takesValue) {
+                if (index + 1 == arguments.size()) {
+                    fail("option '" + Spelling(*spec, true) + "' needs a value");
+                    break;
+                }
+                value = arguments[++index];
+            }
+            Apply(line, spec->option, std::move(value), helpSeen, versionSeen);
+            continue;
+        }
+        // One or more short options; the first that takes a value takes the rest of the
+        // argument, or the next argument when nothing is left.
+        for (size_t at = 1; at < argument.size(); ++at) {
+            const OptionSpec* spec = FindShort(argument[at]);
+            if (spec == nullptr) {
+                fail(std::string("unknown option '-") + argument[at] + "'");
+                break;
+            }
+            if (!spec->takesValue) {
+                Apply(line, spec->option, {}, helpSeen, versionSeen);
+                continue;
+            }
+            std::string value;
+            if (at + 1 < argument.size()) {
+                value = argument.substr(at + 1);
+            } else if (index + 1 < arguments.size()) {
+                value = arguments[++index];
+            } else {
+                fail("option '" + Spelling(*spec, false) + "' needs a value");
+                break;
+            }
+            Apply(line, spec->option, std::move(value), helpSeen, versionSeen);
+            break;
+        }
+    }
+
+    if (line.error.empty() && line.noListing && !line.listingPath.empty()) {
+        fail("--no-listing and a listing path exclude each other");
+    }
+    if (!line.error.empty()) {
+        line.action = CommandAction::kUsageError;
+    } else if (helpSeen) {
+        line.action = CommandAction::kHelp;
+    } else if (versionSeen) {
+        line.action = CommandAction::kVersion;
+    } else {
+        line.action = sourceSeen ? CommandAction::kAssemble : CommandAction::kInteractive;
+    }
+    return line;
+}
+
+std::string UsageText(const std::string& program) {
+    return "Usage: " + program + " [OPTION]... SOURCE\n" +
+           "Assembles a Z80 or 8080/8085 source (.asm or .z80) into an Intel HEX file and a\n"
+           "listing, written beside the source as NAME.hex and NAME.txt unless chosen below.\n"
+           "Without SOURCE the path is read from the keyboard.\n"
+           "\n"
+           "  -o, --hex FILE       write the Intel HEX file to FILE\n"
+           "  -l, --listing FILE   write the listing to FILE\n"
+           "      --no-listing     write no listing\n"
+           "  -q, --quiet          print only diagnostics\n"
+           "  -h, --help           print this help and exit\n"
+           "      --version        print the version and exit\n"
+           "\n"
+           "Exit status: 0 assembled without errors, 1 errors or a failed run, 2 usage error.\n";
+}

@@ -1,0 +1,13 @@
+// What the caller (the command line) chooses for one run: output paths and console marks.
+#pragma once
+
+#include <string>
+
+struct RunSettings {
+    std::string listingPath; // empty: the source's path with the extension "txt"
+    std::string hexPath;     // empty: the source's path with the extension "hex"
+    bool writeListing = true;
+    // Shows the count of lines read on one console line, rewritten in place as the first pass
+    // goes on; only worth it on a terminal, where someone watches.
+    bool progressMarks = false;
+};

@@ -1,0 +1,397 @@
+#!/usr/bin/env python3
+"""Runs the program as a command: options, exit statuses, terminals, pipes, signals and memory.
+
+Each case assembles small sources in a scratch folder through the real binary and checks what
+a user of the command sees: the files written, the exit status, stdout and stderr. `--list`
+prints the case names (CTest registers one test per case), `--case NAME` runs one, and without
+either every case runs.
+"""
+import argparse
+import os
+import pty
+import re
+import resource
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+PROGRAM = """; a small program with code, data and a forward reference
+        ORG 100H
+START:  LD HL,MESSAGE
+        CALL 5
+        JP 0
+MESSAGE: DB 'HELLO$'
+        END
+"""
+
+WITH_ERROR = """; one undefined name
+        ORG 100H
+        LD A,UNDEFINED
+        END
+"""
+
+LIMIT = 20  # seconds any single run may take
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Work:
+    """A scratch folder holding the sources of one case."""
+
+    def __init__(self, binary, failing_malloc):
+        self.binary = binary
+        self.failing_malloc = failing_malloc
+        self.path = tempfile.mkdtemp(prefix="z80masm-cli-")
+
+    def write(self, name, text):
+        with open(os.path.join(self.path, name), "w", newline="\n") as handle:
+            handle.write(text)
+
+    def read(self, name):
+        try:
+            with open(os.path.join(self.path, name), "rb") as handle:
+                return handle.read()
+        except FileNotFoundError:
+            return None
+
+    def exists(self, name):
+        return os.path.exists(os.path.join(self.path, name))
+
+    def files(self):
+        return sorted(os.listdir(self.path))
+
+    def run(self, *args, stdin=subprocess.DEVNULL, env=None, preexec=None):
+        done = subprocess.run([self.binary] + list(args), cwd=self.path, stdin=stdin,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=LIMIT,
+                              env=env, preexec_fn=preexec)
+        return done.returncode, done.stdout.decode("latin-1"), done.stderr.decode("latin-1")
+
+
+def reference_hex(work):
+    """The HEX file of PROGRAM as a plain run writes it."""
+    work.write("ref.asm", PROGRAM)
+    status, _, _ = work.run("ref.asm")
+    check(status == 0, "the reference run failed")
+    data = work.read("ref.hex")
+    for name in ("ref.asm", "ref.hex", "ref.txt"):
+        os.remove(os.path.join(work.path, name))
+    return data
+
+
+def case_help(work):
+    status, out, err = work.run("--help")
+    check(status == 0 and err == "", "--help: status %d, stderr %r" % (status, err))
+    check(out.startswith("Usage: z80masm [OPTION]... SOURCE\n"), "--help: " + out[:80])
+    for option in ("--hex", "--listing", "--no-listing", "--quiet", "--version"):
+        check(option in out, "--help does not mention " + option)
+    status, short, _ = work.run("x.asm", "-h")
+    check(status == 0 and short == out, "-h after a source differs from --help")
+    check(work.files() == [], "--help wrote files: %s" % work.files())
+
+
+def case_version(work):
+    status, out, err = work.run("--version")
+    check(status == 0 and err == "", "--version: status %d, stderr %r" % (status, err))
+    check(re.fullmatch(r"z80masm \d+\.\d+\.\d+\n", out), "--version printed %r" % out)
+
+
+def case_usage_errors(work):
+    """Each wrong command line: one line on stderr naming the problem, status 2, nothing read
+    or written (the named source exists and would assemble)."""
+    work.write("x.asm", PROGRAM)
+    work.write("y.asm", PROGRAM)
+    for args, text in [
+        (["--frobnicate", "x.asm"], "unknown option '--frobnicate'"),
+        (["x.asm", "-Z"], "unknown option '-Z'"),
+        (["x.asm", "-o"], "option '-o' needs a value"),
+        (["x.asm", "y.asm"], "only one source file"),
+        (["--no-listing", "-l", "x.lst", "x.asm"], "exclude each other"),
+    ]:
+        status, out, err = work.run(*args)
+        check(status == 2, "%s: status %d" % (args, status))
+        check(out == "", "%s: stdout %r" % (args, out))
+        check(err.count("\n") == 1 and err.startswith("z80masm: ") and text in err,
+              "%s: stderr %r" % (args, err))
+        check(work.files() == ["x.asm", "y.asm"], "%s wrote %s" % (args, work.files()))
+
+
+def case_output_paths(work):
+    """-o and -l choose the paths (in other folders too) and no default file is written;
+    the bytes are those of a plain run. The long forms with '=' and the source first."""
+    expected = reference_hex(work)
+    work.write("prog.asm", PROGRAM)
+    os.mkdir(os.path.join(work.path, "out"))
+    for args in (["-o", "out/a.hex", "-l", "out/a.lst", "prog.asm"],
+                 ["prog.asm", "--hex=out/a.hex", "--listing=out/a.lst"],
+                 ["-oout/a.hex", "--listing", "out/a.lst", "prog.asm"]):
+        status, _, err = work.run(*args)
+        check(status == 0 and err == "", "%s: status %d, stderr %r" % (args, status, err))
+        check(work.read("out/a.hex") == expected, "%s: the HEX file differs" % args)
+        listing = work.read("out/a.lst") or b""
+        check(b"START" in listing and b"MESSAGE" in listing,
+              "%s: the listing is not the program's" % args)
+        check(not work.exists("prog.hex") and not work.exists("prog.txt"),
+              "%s: default outputs written too: %s" % (args, work.files()))
+        shutil.rmtree(os.path.join(work.path, "out"))
+        os.mkdir(os.path.join(work.path, "out"))
+
+
+def case_no_listing(work):
+    expected = reference_hex(work)
+    work.write("prog.asm", PROGRAM)
+    status, out, err = work.run("--no-listing", "prog.asm")
+    check(status == 0 and err == "", "status %d, stderr %r" % (status, err))
+    check(work.files() == ["prog.asm", "prog.hex"], "files: %s" % work.files())
+    check(work.read("prog.hex") == expected, "the HEX file differs")
+    check("CANNOT WRITE" not in out, "a missing listing was reported: " + out)
+    # Errors are still found and counted without a listing.
+    work.write("bad.asm", WITH_ERROR)
+    status, out, _ = work.run("--no-listing", "bad.asm")
+    check(status == 1, "an error without a listing gave status %d" % status)
+    check(re.search(r"Number Errors Detected = +1\n", out), "no error count: " + out)
+
+
+def case_quiet(work):
+    """-q: nothing on stdout; a failed run still says so on stderr and keeps status 1."""
+    work.write("prog.asm", PROGRAM)
+    status, out, err = work.run("-q", "prog.asm")
+    check((status, out, err) == (0, "", ""), "quiet success: %r" % ((status, out, err),))
+    check(work.exists("prog.hex") and work.exists("prog.txt"), "outputs: %s" % work.files())
+    work.write("bad.asm", WITH_ERROR)
+    status, out, err = work.run("bad.asm", "--quiet")
+    check(status == 1 and out == "", "quiet failure: status %d, stdout %r" % (status, out))
+    check("bad.asm" in err and ("error" in err.lower() or "failed" in err),
+          "quiet failure without a message: %r" % err)
+
+
+def case_no_progress_off_terminal(work):
+    """Through a pipe the console has the banners and statistics but no line counts."""
+    work.write("prog.asm", PROGRAM)
+    status, out, _ = work.run("prog.asm")
+    check(status == 0, "status %d" % status)
+    check("FIRST PASS" in out and "LINES READ" in out, "banners or statistics missing: " + out)
+    check(not re.search(r"\d,", out.split("SECOND PASS")[0]), "progress marks on a pipe: " + out)
+
+
+def run_on_terminal(work, args, keys=b"", stop_after=None, answer_after=None):
+    """Runs the program with a pseudo-terminal as stdin and stdout. Returns (status, output,
+    the terminal's attributes after the run). `stop_after` sends SIGINT after that many
+    seconds; once the output holds `answer_after`, the program must still be running a
+    second later (waiting), and then gets a key."""
+    master, slave = pty.openpty()
+    process = subprocess.Popen([work.binary] + args, cwd=work.path, stdin=slave, stdout=slave,
+                               stderr=slave, close_fds=True)
+    if keys:
+        os.write(master, keys)
+    output = b""
+    started = time.monotonic()
+    interrupted = False
+    while True:
+        ready, _, _ = select.select([master], [], [], 0.1)
+        if ready:
+            try:
+                output += os.read(master, 65536)
+            except OSError:
+                break
+        if process.poll() is not None and not ready:
+            break
+        elapsed = time.monotonic() - started
+        if answer_after is not None and answer_after in output:
+            time.sleep(1.0)
+            check(process.poll() is None, "the program did not wait for the final key")
+            os.write(master, b"x")
+            answer_after = None
+        if stop_after is not None and not interrupted and elapsed > stop_after:
+            process.send_signal(signal.SIGINT)
+            interrupted = True
+        if elapsed > LIMIT:
+            process.kill()
+            process.wait()
+            os.close(master)
+            os.close(slave)
+            raise Failure("%s did not finish on a terminal (waiting for a key?)" % args)
+    status = process.wait()
+    attributes = termios.tcgetattr(slave)
+    os.close(master)
+    os.close(slave)
+    return status, output.decode("latin-1"), attributes
+
+
+def case_terminal_no_key_wait(work):
+    """A path on the command line: no key is awaited even on a terminal, no screen is
+    cleared, and the line count is one line rewritten in place."""
+    work.write("prog.asm", PROGRAM)
+    status, out, attributes = run_on_terminal(work, ["prog.asm"])
+    check(status == 0, "status %d: %s" % (status, out))
+    check("\x1b[2J" not in out, "the screen was cleared")
+    check("\r7" in out and "1," not in out, "no in-place line count: %r" % out)
+    check(attributes[3] & termios.ECHO, "echo left off")
+
+
+def case_terminal_interrupt_restores(work):
+    """Interactive mode waits for the path with echo off; SIGINT ends it and the terminal
+    gets its echo and line editing back."""
+    status, _, attributes = run_on_terminal(work, [], stop_after=1.0)
+    check(status == -signal.SIGINT, "status %d after SIGINT" % status)
+    check(attributes[3] & termios.ECHO and attributes[3] & termios.ICANON,
+          "terminal not restored: lflag %x" % attributes[3])
+
+
+def case_interactive_terminal(work):
+    """Interactive mode: the path typed as keys, the final key answered."""
+    work.write("prog.asm", PROGRAM)
+    status, out, attributes = run_on_terminal(work, [], keys=b"prog.asm",
+                                              answer_after=b"Program Memory Size")
+    check(status == 0, "status %d: %s" % (status, out))
+    check("Please drop" in out and work.exists("prog.hex"), "not assembled: %r" % out)
+    check(attributes[3] & termios.ECHO, "echo left off")
+
+
+def case_input_never_drained(work):
+    """Endless input (a pipe that never ends, a device) with a path given is never read."""
+    work.write("prog.asm", PROGRAM)
+    yes = subprocess.Popen(["yes"], stdout=subprocess.PIPE)
+    try:
+        status, _, _ = work.run("prog.asm", stdin=yes.stdout)
+    finally:
+        yes.kill()
+        yes.wait()
+    check(status == 0, "with `yes` on stdin: status %d" % status)
+    with open("/dev/zero", "rb") as zero:
+        status, _, _ = work.run("prog.asm", stdin=zero)
+    check(status == 0, "with /dev/zero on stdin: status %d" % status)
+    # Without a path the input is read for one, but only so far.
+    with open("/dev/zero", "rb") as zero:
+        status, _, _ = work.run(stdin=zero)
+    check(status == 1, "a path of NUL bytes: status %d" % status)
+
+
+def case_path_from_pipe(work):
+    """Without an argument the path comes from the input, also from a pipe."""
+    work.write("prog.asm", PROGRAM)
+    done = subprocess.run([work.binary], cwd=work.path, input=b"prog.asm\n",
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=LIMIT)
+    check(done.returncode == 0, "status %d" % done.returncode)
+    check(work.exists("prog.hex"), "no HEX file: %s" % work.files())
+
+
+def case_closed_stdout(work):
+    """A reader that stops early (`| head`) changes neither the outputs nor the status."""
+    # The listing echoed on the console makes the run write long after the reader has gone.
+    body = "".join("        LD A,%d\n" % (i % 256) for i in range(20000))
+    work.write("big.asm", "; echoed\n        OPTIONS \\CONSOLE_TXT_ON\n" + body + "        END\n")
+    status, _, _ = work.run("big.asm")
+    check(status == 0, "plain run: status %d" % status)
+    expected = work.read("big.hex")
+    os.remove(os.path.join(work.path, "big.hex"))
+    process = subprocess.Popen([work.binary, "big.asm"], cwd=work.path,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    process.stdout.read(10)
+    process.stdout.close()
+    status = process.wait(timeout=LIMIT)
+    check(status == 0, "status %d with stdout closed early" % status)
+    check(work.read("big.hex") == expected, "the HEX file differs with stdout closed early")
+
+
+def case_small_address_space(work):
+    """A 3-line source assembles under a 300 MB address-space limit."""
+    work.write("tiny.asm", "; tiny\n        NOP\n        END\n")
+    limit = 300000 * 1024
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    status, out, err = work.run("tiny.asm", preexec=limited)
+    check(status == 0, "status %d: %s %s" % (status, out[-300:], err))
+    check(work.read("tiny.hex") == b":0100000000FF\n:00000001FF\n",
+          "HEX file: %r" % work.read("tiny.hex"))
+
+
+def allocation_count(work, args):
+    env = dict(os.environ, LD_PRELOAD=work.failing_malloc, FAILING_MALLOC_COUNT="1")
+    status, _, err = work.run(*args, env=env)
+    found = re.search(r"allocations: (\d+)", err)
+    check(found is not None, "the allocation shim did not report: %r" % err)
+    return status, int(found.group(1))
+
+
+def case_allocation_failure(work):
+    """Allocations made to fail, from there on or only once, at each of the first points of a
+    run after the program's start: the run either ends with status 1 and says so, or, where
+    the failure could be survived, succeeds with the same HEX file. It never dies on a signal
+    or reports success with other outputs."""
+    body = "".join("L%d:    LD HL,L%d\n        DB %d,'AB'\n" % (i, i + 1, i) for i in range(300))
+    work.write("prog.asm", "; many records\n        ORG 100H\n" + body + "L300:   NOP\n        END\n")
+    status, total = allocation_count(work, ["prog.asm"])
+    check(status == 0, "the counted run failed")
+    expected = work.read("prog.hex")
+    _, before = allocation_count(work, ["--version"])
+    points = range(before + 1, min(total, before + 40))
+    for once in (False, True):
+        for point in points:
+            for name in ("prog.hex", "prog.txt"):
+                if work.exists(name):
+                    os.remove(os.path.join(work.path, name))
+            env = dict(os.environ, LD_PRELOAD=work.failing_malloc,
+                       FAILING_MALLOC_FROM=str(point), FAILING_MALLOC_ONCE="1" if once else "0")
+            status, out, err = work.run("prog.asm", env=env)
+            where = "allocation %d of %d%s" % (point, total, " (once)" if once else "")
+            check(status in (0, 1), "%s: status %d, stderr %r" % (where, status, err[-300:]))
+            if status == 1:
+                check("out of memory" in err or "memory" in out.lower(),
+                      "%s: status 1 without a message: %r %r" % (where, out[-300:], err))
+            else:
+                check(work.read("prog.hex") == expected,
+                      "%s: status 0 but the HEX file differs" % where)
+
+
+CASES = {name[len("case_"):]: function for name, function in sorted(globals().items())
+         if name.startswith("case_")}
+
+
+def run_case(binary, failing_malloc, name):
+    work = Work(binary, failing_malloc)
+    try:
+        CASES[name](work)
+        print("ok  ", name)
+        return True
+    except (Failure, subprocess.TimeoutExpired) as problem:
+        print("FAIL", name)
+        print("  " + str(problem))
+        return False
+    finally:
+        shutil.rmtree(work.path, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary")
+    parser.add_argument("--failing-malloc", help="the allocation shim (failing_malloc)")
+    parser.add_argument("--case")
+    parser.add_argument("--list", action="store_true")
+    options = parser.parse_args()
+    if options.list:
+        print("\n".join(CASES))
+        return 0
+    binary = os.path.abspath(options.binary)
+    shim = os.path.abspath(options.failing_malloc) if options.failing_malloc else None
+    names = [options.case] if options.case else list(CASES)
+    failed = [name for name in names if not run_case(binary, shim, name)]
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
