@@ -14,6 +14,8 @@ declare -A needs=(
     [d52]=/usr/bin/dz80
     [srecord]=srec_cat
     [pasmo]=/usr/bin/pasmo
+    [man-db]=/usr/bin/man
+    [groff-base]=/usr/bin/groff
     [binutils-z80]=/usr/bin/z80-unknown-coff-as
     [libz80ex-dev]=/usr/include/z80ex/z80ex.h
 )

@@ -50,9 +50,10 @@ def check(condition, message):
 class Work:
     """A scratch folder holding the sources of one case."""
 
-    def __init__(self, binary, failing_malloc):
+    def __init__(self, binary, failing_malloc, build_dir):
         self.binary = binary
         self.failing_malloc = failing_malloc
+        self.build_dir = build_dir
         self.path = tempfile.mkdtemp(prefix="z80masm-cli-")
 
     def write(self, name, text):
@@ -358,12 +359,34 @@ def case_allocation_failure(work):
                       "%s: status 0 but the HEX file differs" % where)
 
 
+def case_install(work):
+    """`cmake --install` puts the program and its manual page under the prefix; the installed
+    program runs and `man` renders the page without a warning."""
+    check(work.build_dir is not None, "--build-dir is needed")
+    prefix = os.path.join(work.path, "prefix")
+    done = subprocess.run(["cmake", "--install", work.build_dir, "--prefix", prefix],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    check(done.returncode == 0, "install failed: " + done.stdout.decode(errors="replace"))
+    program = os.path.join(prefix, "bin", "z80masm")
+    page = os.path.join(prefix, "share", "man", "man1", "z80masm.1")
+    check(os.access(program, os.X_OK), "no program at " + program)
+    check(os.path.isfile(page), "no manual page at " + page)
+    done = subprocess.run([program, "--version"], stdout=subprocess.PIPE, timeout=LIMIT)
+    check(done.returncode == 0 and done.stdout.startswith(b"z80masm "), "installed program")
+    env = dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="0", LC_ALL="C.UTF-8")
+    done = subprocess.run(["man", "--warnings", "-l", page], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env, timeout=LIMIT)
+    check(done.returncode == 0, "man failed: %r" % done.stderr[-500:])
+    check(done.stderr == b"", "man warns:\n" + done.stderr.decode(errors="replace")[-2000:])
+    check(b"z80masm" in done.stdout and len(done.stdout) > 1000, "the page renders empty")
+
+
 CASES = {name[len("case_"):]: function for name, function in sorted(globals().items())
          if name.startswith("case_")}
 
 
-def run_case(binary, failing_malloc, name):
-    work = Work(binary, failing_malloc)
+def run_case(binary, failing_malloc, build_dir, name):
+    work = Work(binary, failing_malloc, build_dir)
     try:
         CASES[name](work)
         print("ok  ", name)
@@ -380,6 +403,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary")
     parser.add_argument("--failing-malloc", help="the allocation shim (failing_malloc)")
+    parser.add_argument("--build-dir", help="the build tree, for the install case")
     parser.add_argument("--case")
     parser.add_argument("--list", action="store_true")
     options = parser.parse_args()
@@ -389,7 +413,8 @@ def main():
     binary = os.path.abspath(options.binary)
     shim = os.path.abspath(options.failing_malloc) if options.failing_malloc else None
     names = [options.case] if options.case else list(CASES)
-    failed = [name for name in names if not run_case(binary, shim, name)]
+    build_dir = os.path.abspath(options.build_dir) if options.build_dir else None
+    failed = [name for name in names if not run_case(binary, shim, build_dir, name)]
     return 1 if failed else 0
 
 
