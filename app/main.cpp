@@ -4,6 +4,7 @@
 #include "platform/Console.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iomanip>
 #include <iostream>
@@ -22,6 +23,8 @@ namespace {
 const char kProgram[] = "z80masm";
 const char kBanner[] = "        Z80/8080/85 MACRO Assembler.  Ver 1.0 Sep 2022 Brixol (QRW). For "
                        "Vexa Z80 Simulator";
+
+const char kOutOfMemory[] = "z80masm: out of memory: the run was stopped\n";
 
 enum ExitStatus : int {
     kSucceeded = 0,
@@ -106,6 +109,29 @@ std::string UnsupportedOption(const CommandLine& line) {
 void PrintUsageError(const std::string& message) {
     std::cerr << kProgram << ": " << message << " (see '" << kProgram << " --help')" << std::endl;
 }
+
+// Ends the process when an exception escapes where none may (before main, in a destructor):
+// an allocation failure gets its message and status 1 like anywhere else, anything else
+// aborts as it would have.
+[[noreturn]] void OnTerminate() {
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            std::fputs(kOutOfMemory, stderr);
+            std::_Exit(kFailed);
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
+// Installs OnTerminate before any other object of the program is built (the shared expression
+// parser among them), so that it covers their construction too.
+struct TerminateHandler {
+    TerminateHandler() { std::set_terminate(OnTerminate); }
+};
+__attribute__((init_priority(101))) TerminateHandler terminateHandler;
 
 // The parser of the run, kept until the process ends: the records of a large source are
 // hundreds of thousands of small blocks, and handing them back one by one just before the exit
@@ -201,7 +227,7 @@ int main(int argc, char** argv) {
         status = Main(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::bad_alloc&) {
         // Nothing here may need memory: the message is written as it stands.
-        std::fputs("z80masm: out of memory: the run was stopped\n", stderr);
+        std::fputs(kOutOfMemory, stderr);
         status = kFailed;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "z80masm: internal failure: %s\n", failure.what());

@@ -330,17 +330,19 @@ def allocation_count(work, args):
 
 
 def case_allocation_failure(work):
-    """Allocations made to fail, from there on or only once, at each of the first points of a
-    run after the program's start: the run either ends with status 1 and says so, or, where
-    the failure could be survived, succeeds with the same HEX file. It never dies on a signal
-    or reports success with other outputs."""
+    """Allocations made to fail, from there on or only once, at each point from the start of
+    the process (the objects built before main among them) to the first ones of the run: the
+    run either ends with status 1 and says so, or, where the failure could be survived,
+    succeeds with the same HEX file. It never dies on a signal or reports success with other
+    outputs. The first allocation of all is left out: it is the C++ runtime's reserve for
+    exceptions, without which no failure can be reported."""
     body = "".join("L%d:    LD HL,L%d\n        DB %d,'AB'\n" % (i, i + 1, i) for i in range(300))
     work.write("prog.asm", "; many records\n        ORG 100H\n" + body + "L300:   NOP\n        END\n")
     status, total = allocation_count(work, ["prog.asm"])
     check(status == 0, "the counted run failed")
     expected = work.read("prog.hex")
     _, before = allocation_count(work, ["--version"])
-    points = range(before + 1, min(total, before + 40))
+    points = range(2, min(total, before + 40))
     for once in (False, True):
         for point in points:
             for name in ("prog.hex", "prog.txt"):
