@@ -67,12 +67,17 @@ constexpr int32_t kMacroParameters = 26;
 constexpr int32_t kMissingQuote = 27;
 constexpr int32_t kRelativeJumpRange = 28;
 constexpr int32_t kIndexDisplacementRange = 29;
+constexpr int32_t kNeededInFirstPass = 30;
+constexpr int32_t kCircularDefinition = 31;
 
 constexpr int32_t kFirstWarning = 200;
 constexpr int32_t kMissingMacroParams = 201;
 constexpr int32_t kMissingValue = 202;
 constexpr int32_t kReservingZero = 203;
 constexpr int32_t kMissingValueAlt = 204;
+constexpr int32_t kByteTruncated = 205;
+constexpr int32_t kDivisionRounded = 206;
+constexpr int32_t kUndefinedInIf = 207;
 
 constexpr int32_t kNestedIf = 10001;
 constexpr int32_t kNestedElse = 10002;

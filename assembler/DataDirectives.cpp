@@ -6,11 +6,6 @@
 
 namespace {
 
-// Operand kinds the data directives tell apart.
-constexpr int kOneChar = 1;
-constexpr int kTwoChars = 5;
-constexpr int kString = 3;
-
 // Bits of a DW record's pass2Flag: operand i uses bit i; operands past the last bit share it.
 constexpr size_t kLastMarkBit = 31;
 
@@ -67,40 +62,27 @@ void Z80Parser::HandleDb(std::string statement, std::string_view keyword) {
         return;
     }
     std::vector<std::string> pieces;
-    if (Helpers::SplitStatement(field, ",", false, pieces) == Err::kMissingQuote) {
+    if (!Helpers::SplitDataOperands(field, pieces)) {
         RecordError(Err::kMissingQuote, "");
     }
     std::string bytes;
+    std::string characters;
     for (std::string& piece : pieces) {
         Helpers::TrimSpaces(piece);
         if (piece.empty()) {
             continue;
         }
-        if (piece[0] == '\'') {
-            Helpers::CollapseQuotes(piece);
+        // Only an operand that is one quoted string as a whole is text: 'Z'-'A' is a value.
+        if (Helpers::IsWholeQuotedString(piece, characters)) {
+            for (const char c : characters) {
+                Helpers::AppendHexByte(bytes, static_cast<unsigned char>(c));
+            }
+            locationCounter += static_cast<uint32_t>(characters.size());
+            continue;
         }
-        switch (Helpers::OperandType(piece)) {
-        case kOneChar:
-            Helpers::AppendHexByte(bytes, static_cast<unsigned char>(piece[1]));
-            locationCounter += 1;
-            break;
-        case kTwoChars:
-            Helpers::AppendHexByte(bytes, static_cast<unsigned char>(piece[1]));
-            Helpers::AppendHexByte(bytes, static_cast<unsigned char>(piece[2]));
-            locationCounter += 2;
-            break;
-        case kString: {
-            const size_t count = static_cast<size_t>(Helpers::QuotedToCodes(piece, 2));
-            bytes += piece;
-            locationCounter += static_cast<uint32_t>(count);
-            break;
-        }
-        default:
-            // A value outside 0..0FFH keeps its low byte.
-            Helpers::AppendHexByte(bytes, EvaluateExpression(piece));
-            locationCounter += 1;
-            break;
-        }
+        // A value outside 0..0FFH keeps its low byte.
+        Helpers::AppendHexByte(bytes, EvaluateExpression(piece));
+        locationCounter += 1;
     }
     CurrentStatementRecord().bytes += bytes;
     if (hasLabel) {
@@ -118,22 +100,23 @@ void Z80Parser::HandleDw(std::string statement) {
     }
     const bool firstPass = pass == 1;
     std::string bytes;
+    std::string characters;
     uint32_t marks = 0;
-    const std::vector<std::string> pieces = Helpers::SplitAtUnquotedCommas(field);
+    std::vector<std::string> pieces;
+    Helpers::SplitDataOperands(field, pieces);
     for (size_t index = 0; index < pieces.size(); ++index) {
         std::string piece = Helpers::Trimmed(pieces[index]);
         const uint32_t mark = OperandMark(index);
-        const int type = Helpers::OperandType(piece);
-        if (type == kString) {
-            RecordError(Err::kStringTooLong, "");
-            continue;
-        }
-        if (type == kOneChar || type == kTwoChars) {
+        if (Helpers::IsWholeQuotedString(piece, characters) && !characters.empty()) {
+            if (characters.size() > 2) {
+                RecordError(Err::kStringTooLong, "");
+                continue;
+            }
             if (firstPass) {
                 // 'x' is the word of the character's code; 'xy' keeps its characters in order.
-                Helpers::AppendHexByte(bytes, static_cast<unsigned char>(piece[1]));
-                Helpers::AppendHexByte(bytes,
-                                       type == kOneChar ? 0 : static_cast<unsigned char>(piece[2]));
+                Helpers::AppendHexByte(bytes, static_cast<unsigned char>(characters[0]));
+                Helpers::AppendHexByte(
+                    bytes, characters.size() == 1 ? 0 : static_cast<unsigned char>(characters[1]));
             }
             locationCounter += 2;
             continue;

@@ -211,6 +211,8 @@ const Entry kOperatorWords[] = {
     {"TAN",  24},
     {"SQRT", 25},
     {"POW",  26},
+    {"LT",   27},
+    {"GT",   28},
 };
 
 const Entry kConditions[] = {

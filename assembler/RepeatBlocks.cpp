@@ -88,7 +88,7 @@ void Z80Parser::HandleRept(const std::string& statement) {
         keyword + 5 < statement.size() ? Helpers::Trimmed(statement.substr(keyword + 5)) : "";
     if (IsPlainNumber(count)) {
         // A number written out may be 0: the block is then left out without an error.
-        int16_t value = 0;
+        int32_t value = 0;
         if (Helpers::ParseNumber(count, value) == Helpers::kNumberOk) {
             repeatCount = static_cast<uint16_t>(value);
         } else {

@@ -15,6 +15,13 @@ namespace {
 constexpr int kFirstSymbolOperator = 11; // below: words that ReplaceOperatorWord rewrites
 constexpr int kHighOperator = 18;
 constexpr int kLowOperator = 19;
+constexpr int kLessOperator = 27;
+constexpr int kGreaterOperator = 28;
+
+// The parser's prefix symbols for HIGH and LOW: characters that never reach an operand
+// unquoted, since a line is cut at them (statement separator and comment).
+constexpr std::string_view kHighSymbol = "!";
+constexpr std::string_view kLowSymbol = ";";
 
 constexpr char kNoException = '\0';
 
@@ -49,23 +56,42 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The characters of `token` that hold its first `count` characters other than "$".
-std::size_t SpanOfCharacters(std::string_view token, std::size_t count) {
-    std::size_t i = 0;
-    for (std::size_t seen = 0; i < token.size() && seen < count; ++i) {
-        if (token[i] != '$') {
-            ++seen;
-        }
-    }
-    return i;
+bool IsTokenCharacter(char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '$' ||
+           c == '_' || c == '?' || c == '@';
 }
 
-// The value of a character constant 'x' or 'xy' (first code times 256 plus the second).
-int ConstantValue(std::string_view constant) {
-    if (constant.size() == 3) {
-        return static_cast<unsigned char>(constant[1]);
+// Digits with one decimal point among them and after the first: a real number such as 1.5.
+bool IsDecimalFraction(std::string_view token) {
+    const std::size_t point = token.find('.');
+    return token.find_first_not_of("0123456789.") == token.npos &&
+           token.find('.', point + 1) == token.npos;
+}
+
+// The value of a character constant of one or two characters (the first code times 256 plus
+// the second); bytes above 7FH count as 128 to 255.
+int ConstantValue(std::string_view characters) {
+    if (characters.size() == 1) {
+        return static_cast<unsigned char>(characters[0]);
     }
-    return static_cast<unsigned char>(constant[1]) * 256 + static_cast<unsigned char>(constant[2]);
+    return static_cast<unsigned char>(characters[0]) * 256 +
+           static_cast<unsigned char>(characters[1]);
+}
+
+// The parser symbol of HIGH, LOW, LT and GT; empty for other operator numbers.
+std::string_view PrefixOrComparisonSymbol(int number) {
+    switch (number) {
+    case kHighOperator:
+        return kHighSymbol;
+    case kLowOperator:
+        return kLowSymbol;
+    case kLessOperator:
+        return "<";
+    case kGreaterOperator:
+        return ">";
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -117,10 +143,6 @@ int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
                       bool& labelReferenced) {
     labelReferenced = false;
     int status = kNumberOk;
-    if (IsOneCharConstant(text)) {
-        QuotedToCodes(text, 1);
-        return kNumberOk;
-    }
     std::string work = text.find('$') != std::string::npos ? StripDollarsInNames(text) : text;
 
     // (IX+d) and (IY-d): only the displacement is evaluated, negated for the minus form.
@@ -139,46 +161,75 @@ int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
         }
         text = work;
     }
+    const std::string_view sign = negativeIndexed ? "-" : "";
 
     std::string result;
     result.reserve(work.size() + 16);
-    // HIGH and LOW apply to the next label: the word is taken out once that label is replaced.
-    int pendingByteSelect = 0;
-    Scan::Match pendingWord;
-    std::vector<Scan::Match> removedWords; // ranges of `result`, in increasing order
     const std::string locationText = std::to_string(static_cast<int32_t>(locationCounter));
-    std::size_t copied = 0;
-    Scan::Match token;
-    for (std::size_t from = 0; Scan::FindToken(work, from, token); from = token.end) {
-        result.append(work, copied, token.begin - copied);
-        copied = token.end;
-        const std::string_view raw(work.data() + token.begin, token.end - token.begin);
-
-        if (raw[0] == '$') {
-            result += locationText;
+    for (std::size_t at = 0; at < work.size();) {
+        const char c = work[at];
+        if (c == '\'' || c == '"') {
+            // A character constant is a value wherever it stands; anything else between quotes
+            // is left for the parser to reject.
+            std::size_t end = at;
+            std::string characters;
+            if (ReadQuoted(work, at, end, characters) &&
+                (characters.size() == 1 || characters.size() == 2)) {
+                result += std::to_string(ConstantValue(characters));
+            } else {
+                result.append(work, at, end - at);
+            }
+            at = end;
             continue;
         }
-        if (IsDigit(raw[0])) {
-            if (raw.find_first_of("HDOQB") != std::string_view::npos) {
-                std::string number(negativeIndexed ? 1 : 0, '-');
-                number.append(raw);
-                int16_t value = 0;
+        if (!IsTokenCharacter(c)) {
+            result += c;
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < work.size() && IsTokenCharacter(work[end])) {
+            ++end;
+        }
+        const std::string_view raw(work.data() + at, end - at);
+        at = end;
+
+        if (raw[0] == '$') {
+            // $FF is a hexadecimal number and "$" the location counter; "$" before other
+            // characters is neither.
+            if (raw.find_first_not_of('$') == raw.npos) {
+                result += locationText;
+            } else if (raw.find_first_not_of("0123456789ABCDEF", 1) == raw.npos) {
+                std::string number = "0X";
+                number.append(raw.substr(1));
+                int32_t value = 0;
                 if (ParseNumber(number, value) == kNumberFailed) {
                     return kNumberFailed;
                 }
-                // The digits converted and the suffix letter after them; what follows inside
-                // the token stays for the parser to reject.
-                const std::size_t span = SpanOfCharacters(raw, number.size() + 1);
+                result += sign;
                 result += std::to_string(value);
-                result.append(raw.substr(span));
+            } else {
+                return kNumberFailed;
+            }
+            continue;
+        }
+        if (IsDigit(raw[0])) {
+            // A digit starts a number, which must be one whole notation: no partial values.
+            if (raw.find('.') != raw.npos) {
+                if (!IsDecimalFraction(raw)) {
+                    return kNumberFailed;
+                }
+                result += sign;
+                result.append(raw);
                 continue;
             }
-            if (negativeIndexed) {
-                result += '-';
-            } else if (raw.find_first_of("ABCDEF") != std::string_view::npos) {
-                status = Err::kSyntax; // a hexadecimal number without its suffix
+            std::string number(raw);
+            int32_t value = 0;
+            if (ParseNumber(number, value) != kNumberOk) {
+                return kNumberFailed;
             }
-            result.append(raw);
+            result += sign;
+            result += std::to_string(value);
             continue;
         }
 
@@ -188,10 +239,8 @@ int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
                                                              : tables.operatorWords.end();
             word != tables.operatorWords.end()) {
             const int number = word->second;
-            if (number == kHighOperator || number == kLowOperator) {
-                pendingByteSelect = number;
-                pendingWord = {result.size(), result.size() + raw.size()};
-                result.append(raw);
+            if (const std::string_view symbol = PrefixOrComparisonSymbol(number); !symbol.empty()) {
+                result += symbol;
             } else if (number < kFirstSymbolOperator) {
                 // The word with the characters around it, so the neighbour rule sees them.
                 std::string context;
@@ -200,9 +249,9 @@ int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
                 }
                 const std::size_t wordAt = context.size();
                 context += name;
-                const bool hasRight = token.end < work.size();
+                const bool hasRight = end < work.size();
                 if (hasRight) {
-                    context += work[token.end];
+                    context += work[end];
                 }
                 const std::string original = context;
                 ReplaceOperatorWord(context, number);
@@ -218,30 +267,8 @@ int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
         }
         if (const auto label = labelIndex.find(name); label != labelIndex.end()) {
             labelReferenced = true;
-            uint16_t value = labels[static_cast<std::size_t>(label->second)].value;
-            if (pendingByteSelect == kHighOperator) {
-                value = static_cast<uint16_t>(value >> 8);
-                removedWords.push_back(pendingWord);
-            } else if (pendingByteSelect == kLowOperator) {
-                value = static_cast<uint16_t>(value & 0xFF);
-                removedWords.push_back(pendingWord);
-            }
-            pendingByteSelect = 0;
-            if (negativeIndexed) {
-                result += '-';
-            }
-            result += std::to_string(value);
-            continue;
-        }
-        // A "$" between apostrophes is a character, so the token is tried as written first.
-        std::string_view constant;
-        if (IsOneCharConstant(raw) || IsTwoCharConstant(raw)) {
-            constant = raw;
-        } else if (IsOneCharConstant(name) || IsTwoCharConstant(name)) {
-            constant = name;
-        }
-        if (!constant.empty()) {
-            result += std::to_string(ConstantValue(Trimmed(constant)));
+            result += sign;
+            result += std::to_string(labels[static_cast<std::size_t>(label->second)].value);
             continue;
         }
         if (const auto code = tables.registerLetterCodes.find(name);
@@ -251,19 +278,6 @@ int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
         }
         status = Err::kSyntax; // a name that is no label: a forward reference, or an error
         result.append(raw);
-    }
-    result.append(work, copied);
-
-    if (!removedWords.empty()) {
-        std::string kept;
-        kept.reserve(result.size());
-        std::size_t from = 0;
-        for (const Scan::Match& word : removedWords) {
-            kept.append(result, from, word.begin - from);
-            from = word.end;
-        }
-        kept.append(result, from);
-        result = std::move(kept);
     }
     text = std::move(result);
     return status;

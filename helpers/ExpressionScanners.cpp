@@ -23,12 +23,6 @@ bool IsSpace(char c) {
 bool IsGraph(char c) {
     return c > ' ' && c < 0x7F;
 }
-bool IsHexDigit(char c) {
-    return IsDigit(c) || (c >= 'A' && c <= 'F');
-}
-bool IsOctalDigit(char c) {
-    return c >= '0' && c <= '7';
-}
 bool IsTokenChar(char c) {
     return IsAlnum(c) || c == '.' || c == '$' || c == '_' || c == '?' || c == '@';
 }
@@ -58,35 +52,6 @@ std::size_t RunLength(std::string_view text, std::size_t from, Predicate inClass
 }
 
 } // namespace
-
-// Digits are hexadecimal digits, so the run before the H is the whole hexadecimal run: the H
-// must follow it directly, and the run needs a digit first and two characters at least.
-bool IsHexLiteral(std::string_view text) {
-    const std::size_t run = RunLength(text, 0, IsHexDigit);
-    return run >= 2 && IsDigit(text[0]) && run < text.size() && text[run] == 'H';
-}
-
-bool IsOctalLiteral(std::string_view text) {
-    const std::size_t run = RunLength(text, 0, IsOctalDigit);
-    if (run >= 1 && run < text.size() && text[run] == 'O') {
-        return true;
-    }
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        if (text[i] == 'Q' && IsOctalDigit(text[i - 1])) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool IsBinaryLiteral(std::string_view text) {
-    const std::size_t run = RunLength(text, 0, [](char c) { return c == '0' || c == '1'; });
-    return run >= 1 && run < text.size() && text[run] == 'B';
-}
-
-bool IsDecimalLiteral(std::string_view text) {
-    return !text.empty() && IsDigit(text[0]);
-}
 
 bool IsQuotedGraphic(std::string_view text, std::size_t length) {
     if (text.size() != length + 2 || text.front() != '\'' || text.back() != '\'') {

@@ -15,14 +15,6 @@ struct Match {
     std::size_t end = 0;
 };
 
-// "^[[:digit:]]+[0-9A-F]+H": a hexadecimal literal with its suffix.
-bool IsHexLiteral(std::string_view text);
-// "^[0-7]+O|[0-7]+Q": octal; the Q alternative is found anywhere.
-bool IsOctalLiteral(std::string_view text);
-// "^[0-1]+B": base 2.
-bool IsBinaryLiteral(std::string_view text);
-// "^[[:digit:]]+D|^[[:digit:]]+": decimal.
-bool IsDecimalLiteral(std::string_view text);
 // "^['][[:graph:]]{1}[']$" (length 1) and "^['][[:graph:]]{2}[']$" (length 2): exactly that
 // many graphic characters between two apostrophes.
 bool IsQuotedGraphic(std::string_view text, std::size_t length);

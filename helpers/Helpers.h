@@ -85,12 +85,20 @@ constexpr int kNumberOk = 1;
 constexpr int kNumberFailed = 6;
 constexpr int kNotANumber = 1048575;
 
-// Reads one numeric literal with its radix suffix into a signed 16-bit value (written only on
-// kNumberOk). `text` is left as what was converted: no "$", sign or suffix.
-int ParseNumber(std::string& text, int16_t& value);
+// Reads one numeric literal into `value` (written only on kNumberOk), keeping values above
+// FFFFH. The whole text, after "$" separators and one sign, must be one notation: digits with a
+// suffix H, O/Q, B or D, plain decimal digits, or a prefix 0X or 0B; anything else that starts
+// with a digit is kNumberFailed, never a partial value. `text` is left as the digits converted.
+int ParseNumber(std::string& text, int32_t& value);
 // Replaces a quoted text by the codes of its characters ("%02X" in mode 2, else "%d"); returns
 // how many. Codes above 7FH are written as 128 to 255.
 int QuotedToCodes(std::string& text, int mode);
+// The quoted text opening at `open` (an apostrophe or a double quote), where a doubled quote
+// character stands for one, the other quote character being ordinary: its characters, and `end`
+// after the closing quote. False, with `end` at the end of the text, when it is not closed.
+bool ReadQuoted(std::string_view text, std::size_t open, std::size_t& end, std::string& characters);
+// True when the whole of `text` is one quoted string; `characters` are its characters.
+bool IsWholeQuotedString(std::string_view text, std::string& characters);
 // One graphic character between apostrophes, blanks around allowed.
 bool IsOneCharConstant(std::string_view text);
 // Exactly two graphic characters between apostrophes, nothing around them.
@@ -100,12 +108,14 @@ void RemoveDollars(std::string& text);
 
 // ---- Data directives (helpers/Data.cpp) ----
 
-// 1 'x', 5 'xy', 2 starts with a hex digit, 3 a string, 4 has an operator character, -2 other.
-int OperandType(std::string_view text);
 // The 16-bit value as four hex digits, low byte first.
 std::string WordToHexLE(uint16_t value);
 // Appends the low byte of `value` as two upper-case hex digits.
 void AppendHexByte(std::string& text, unsigned value);
+// The operands of DB or DW: the pieces between the commas that stand outside quoted strings
+// (apostrophes or double quotes) and outside brackets, so DW POW(2,10) is one operand. An empty
+// piece after a final comma is not produced. False when a quoted string is not closed.
+bool SplitDataOperands(std::string_view field, std::vector<std::string>& pieces);
 
 // ---- Operand preparation (helpers/Expression.cpp) ----
 
@@ -115,10 +125,11 @@ using LabelIndexMap = TextMap<int32_t>;
 void ReplaceLocationCounter(std::string& text, uint32_t locationCounter);
 // The text with the "$" taken out of names such as MY$LABEL.
 std::string StripDollarsInNames(const std::string& text);
-// Turns an operand into parser text: numbers, labels, character constants and register letters
-// become decimal numbers, operator words become symbols. kNumberOk, Err::kBadNumber (a literal
-// that does not convert; `text` is left as it was) or Err::kSyntax (a name that is no label, or
-// a hexadecimal number without its suffix).
+// Turns an operand into parser text: numbers, labels, character constants (one or two
+// characters between apostrophes or double quotes) and register letters become decimal
+// numbers, operator words become symbols (HIGH and LOW the parser's prefix symbols). kNumberOk,
+// Err::kBadNumber (a token that starts with a digit and is no number; `text` is left as it was)
+// or Err::kSyntax (a name that is no label).
 int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>& labels,
                       const LabelIndexMap& labelIndex, std::string& text, uint32_t locationCounter,
                       bool& labelReferenced);

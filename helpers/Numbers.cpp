@@ -8,8 +8,12 @@ namespace Helpers {
 
 namespace {
 
-// Reads the digits of `base` from the start as far as they go, as the standard string-to-int
-// conversion does; false when there is no digit or the value leaves the signed 32-bit range.
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads `text` as digits of `base`; false when it is empty, holds any other character or the
+// value leaves the signed 32-bit range.
 bool ReadInteger(std::string_view text, int base, int32_t& result) {
     int64_t value = 0;
     std::size_t i = 0;
@@ -24,33 +28,23 @@ bool ReadInteger(std::string_view text, int base, int32_t& result) {
             digit = c - 'a' + 10;
         }
         if (digit >= base) {
-            break;
+            return false;
         }
         value = value * base + digit;
         if (value > INT32_MAX) {
             return false;
         }
     }
-    if (i == 0) {
+    if (text.empty()) {
         return false;
     }
     result = static_cast<int32_t>(value);
     return true;
 }
 
-// Cuts `text` before the first `letter` it holds; false when it holds none.
-bool CutAt(std::string& text, char letter) {
-    const std::size_t at = text.find(letter);
-    if (at == std::string::npos) {
-        return false;
-    }
-    text.erase(at);
-    return true;
-}
-
 } // namespace
 
-int ParseNumber(std::string& text, int16_t& value) {
+int ParseNumber(std::string& text, int32_t& value) {
     RemoveDollars(text);
     TrimSpaces(text);
     if (!text.empty() && text[0] == '+') {
@@ -61,31 +55,43 @@ int ParseNumber(std::string& text, int16_t& value) {
         text.erase(0, 1);
         negate = true;
     }
-    if (text.empty() || text[0] < '0' || text[0] > '9') {
+    if (text.empty() || !IsDecimalDigit(text[0])) {
         return kNotANumber;
     }
-    int base = 10;
-    if (Scan::IsHexLiteral(text)) {
-        CutAt(text, 'H');
+    // The whole text must be one notation: a prefix 0X or 0B, or digits with a radix suffix, or
+    // decimal digits. A suffix H wins over the prefix 0B, so 0B1H and 0BEEFH are hexadecimal.
+    const std::string_view all = text;
+    const char last = all.back();
+    std::string_view digits;
+    int base = 0;
+    if (all.size() > 2 && all[0] == '0' && all[1] == 'X') {
+        digits = all.substr(2);
         base = 16;
-    } else if (Scan::IsOctalLiteral(text)) {
-        if (!CutAt(text, 'O')) {
-            CutAt(text, 'Q');
-        }
-        base = 8;
-    } else if (Scan::IsBinaryLiteral(text)) {
-        CutAt(text, 'B');
+    } else if (last == 'H') {
+        digits = all.substr(0, all.size() - 1);
+        base = 16;
+    } else if (all.size() > 2 && all[0] == '0' && all[1] == 'B') {
+        digits = all.substr(2);
         base = 2;
+    } else if (last == 'B') {
+        digits = all.substr(0, all.size() - 1);
+        base = 2;
+    } else if (last == 'O' || last == 'Q') {
+        digits = all.substr(0, all.size() - 1);
+        base = 8;
+    } else if (last == 'D') {
+        digits = all.substr(0, all.size() - 1);
+        base = 10;
     } else {
-        // A leading digit always makes a decimal literal.
-        CutAt(text, 'D');
+        digits = all;
+        base = 10;
     }
     int32_t number = 0;
-    if (!ReadInteger(text, base, number)) {
+    if (!ReadInteger(digits, base, number)) {
         return kNumberFailed;
     }
-    const auto low = static_cast<uint16_t>(static_cast<uint32_t>(number));
-    value = static_cast<int16_t>(negate ? static_cast<uint16_t>(0u - low) : low);
+    text = std::string(digits);
+    value = negate ? -number : number;
     return kNumberOk;
 }
 
@@ -107,6 +113,31 @@ int QuotedToCodes(std::string& text, int mode) {
     }
     text = std::move(codes);
     return count;
+}
+
+bool ReadQuoted(std::string_view text, std::size_t open, std::size_t& end,
+                std::string& characters) {
+    const char quote = text[open];
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] != quote) {
+            characters += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == quote) {
+            characters += quote;
+            ++i;
+        } else {
+            end = i + 1;
+            return true;
+        }
+    }
+    end = text.size();
+    return false;
+}
+
+bool IsWholeQuotedString(std::string_view text, std::string& characters) {
+    characters.clear();
+    std::size_t end = 0;
+    return !text.empty() && (text[0] == '\'' || text[0] == '"') &&
+           ReadQuoted(text, 0, end, characters) && end == text.size();
 }
 
 bool IsOneCharConstant(std::string_view text) {

@@ -44,10 +44,14 @@ template <class CharT> std::basic_string<CharT> Upper(std::basic_string_view<Cha
     return upper;
 }
 
-// Binding levels of the operator characters, loosest first; 0 for any other character.
+constexpr int kPrefixLevel = 12;
+
+// Binding levels of the operator characters, loosest first; 0 for any other character. "!"
+// and ";" are the prefix operators HIGH and LOW, which bind tighter than every infix operator.
 template <class CharT> int OperatorLevel(CharT c) {
     switch (c) {
     case '|':
+    case '^':
         return 1;
     case '&':
         return 2;
@@ -67,8 +71,9 @@ template <class CharT> int OperatorLevel(CharT c) {
     case '#':
     case '@':
         return 9;
-    case '^':
-        return 12;
+    case '!':
+    case ';':
+        return kPrefixLevel;
     default:
         return 0;
     }
@@ -432,7 +437,10 @@ std::ptrdiff_t CMathParser<CharT, ValueT>::FindSplitOperator(View e,
         if (c == ' ') {
             continue;
         }
-        if (const int level = OperatorLevel(c); level != 0) {
+        if (int level = OperatorLevel(c); level != 0) {
+            if (i == 0 && (c == '+' || c == '-')) {
+                level = kPrefixLevel; // a leading sign binds to its own term: -1 SHR 8 is FFH
+            }
             // The second character of "<=", ">=" and "<>" is part of the first one's operator.
             const CharT before = run > 0 && i >= run ? e[i - run] : CharT(0);
             if ((c == '=' && (before == '<' || before == '>')) || (c == '>' && before == '<')) {
@@ -505,6 +513,12 @@ bool CMathParser<CharT, ValueT>::MatchOneParam(View e, std::ptrdiff_t w, View& s
             break;
         case '~':
             function = &MathOps::BitNot<CharT, ValueT>;
+            break;
+        case '!':
+            function = &MathOps::HighByte<CharT, ValueT>;
+            break;
+        case ';':
+            function = &MathOps::LowByte<CharT, ValueT>;
             break;
         default:
             return false;
@@ -584,7 +598,7 @@ bool CMathParser<CharT, ValueT>::MatchTwoParams(View e, std::ptrdiff_t w, View& 
         case '#':
             function = &MathOps::ShiftRight<CharT, ValueT>;
             break;
-        default: // "~" is a prefix operator only
+        default: // "~", "!" and ";" are prefix operators only
             return false;
         }
         left = e.substr(0, at);

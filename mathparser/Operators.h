@@ -1,4 +1,4 @@
-// The callbacks of the expression operators, and the 16-bit integer rule of the bitwise ones.
+// The callbacks of the expression operators, and the unsigned 16-bit rule of the bitwise ones.
 #pragma once
 
 #include "mathparser/CParserException.h"
@@ -19,9 +19,9 @@ template <class ValueT> int32_t TruncateToInt32(ValueT x) {
     return static_cast<int32_t>(x);
 }
 
-// The 16-bit integer of an operand: the low 16 bits of its 32-bit integer, signed.
-template <class ValueT> int16_t ToInt16(ValueT x) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(TruncateToInt32(x))));
+// The unsigned 16-bit integer of an operand: its 32-bit integer modulo 65536, so -1 is FFFFH.
+template <class ValueT> uint16_t ToWord(ValueT x) {
+    return static_cast<uint16_t>(static_cast<uint32_t>(TruncateToInt32(x)));
 }
 
 template <class CharT, class ValueT> [[noreturn]] void Fail(const char* message) {
@@ -41,9 +41,18 @@ template <class CharT, class ValueT>
 ValueT Negate(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
     return -a[0];
 }
+// NOT x is -x-1: the complement of every bit of a 16-bit value, on real numbers.
 template <class CharT, class ValueT>
 ValueT BitNot(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    return static_cast<int16_t>(~ToInt16(a[0]));
+    return -a[0] - 1;
+}
+template <class CharT, class ValueT>
+ValueT HighByte(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
+    return ToWord(a[0]) >> 8;
+}
+template <class CharT, class ValueT>
+ValueT LowByte(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
+    return ToWord(a[0]) & 0xFF;
 }
 
 // Infix arithmetic on values.
@@ -73,67 +82,68 @@ ValueT Divide(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
     return a[0] / a[1];
 }
 
-// Infix operators on 16-bit integers; results are sign-extended 16-bit values.
-
-// The remainder takes the sign of the left operand (-7 % 2 is -1). Also the function MOD.
+// The remainder of the integers of both operands, with the sign of the left one (-7 MOD 2 is
+// -1). Also the function MOD.
 template <class CharT, class ValueT>
 ValueT Remainder(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    const int32_t divisor = ToInt16(a[1]);
+    const int64_t divisor = TruncateToInt32(a[1]);
     if (divisor == 0) {
         Fail<CharT, ValueT>(kDivisionByZero);
     }
-    return static_cast<int16_t>(ToInt16(a[0]) % divisor);
+    return static_cast<ValueT>(TruncateToInt32(a[0]) % divisor);
 }
+
+// Infix operators on unsigned 16-bit integers (each operand modulo 65536); results 0 to FFFFH.
+
 template <class CharT, class ValueT>
 ValueT BitAnd(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    return static_cast<int16_t>(ToInt16(a[0]) & ToInt16(a[1]));
+    return ToWord(a[0]) & ToWord(a[1]);
 }
 template <class CharT, class ValueT>
 ValueT BitOr(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    return static_cast<int16_t>(ToInt16(a[0]) | ToInt16(a[1]));
+    return ToWord(a[0]) | ToWord(a[1]);
 }
 template <class CharT, class ValueT>
 ValueT BitXor(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    return static_cast<int16_t>(ToInt16(a[0]) ^ ToInt16(a[1]));
+    return ToWord(a[0]) ^ ToWord(a[1]);
 }
-// The count is masked to five bits; bits shifted out of the 16 are lost.
+// Bits shifted out of the 16 are lost; a count of 16 or more gives 0.
 template <class CharT, class ValueT>
 ValueT ShiftLeft(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    const uint32_t bits = static_cast<uint16_t>(ToInt16(a[0]));
-    return static_cast<int16_t>(static_cast<uint16_t>(bits << (ToInt16(a[1]) & 31)));
+    const unsigned count = ToWord(a[1]);
+    return count >= 16 ? 0 : static_cast<uint16_t>(ToWord(a[0]) << count);
 }
-// Arithmetic: the sign bit is copied in.
 template <class CharT, class ValueT>
 ValueT ShiftRight(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    const int32_t bits = ToInt16(a[0]);
-    return static_cast<int16_t>(bits >> (ToInt16(a[1]) & 31));
+    const unsigned count = ToWord(a[1]);
+    return count >= 16 ? 0 : ToWord(a[0]) >> count;
 }
 
-// Comparisons give 1 or 0; a comparison with a value that is not a number is 0, except "<>".
+// Comparisons of the unsigned 16-bit integers give 1 or 0, so -1 GT 0 is 1.
 
 template <class CharT, class ValueT>
 ValueT Equal(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    return a[0] == a[1] ? 1 : 0;
+    return ToWord(a[0]) == ToWord(a[1]) ? 1 : 0;
 }
 template <class CharT, class ValueT>
 ValueT NotEqual(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    return a[0] == a[1] ? 0 : 1;
+    return ToWord(a[0]) != ToWord(a[1]) ? 1 : 0;
 }
 template <class CharT, class ValueT>
 ValueT Less(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    return a[0] < a[1] ? 1 : 0;
+    return ToWord(a[0]) < ToWord(a[1]) ? 1 : 0;
 }
 template <class CharT, class ValueT>
 ValueT Greater(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    return a[0] > a[1] ? 1 : 0;
+    return ToWord(a[0]) > ToWord(a[1]) ? 1 : 0;
 }
 template <class CharT, class ValueT>
 ValueT LessEqual(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    return a[0] <= a[1] ? 1 : 0;
+    return ToWord(a[0]) <= ToWord(a[1]) ? 1 : 0;
 }
 template <class CharT, class ValueT>
 ValueT GreaterEqual(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
-    return a[0] >= a[1] ? 1 : 0;
+    return ToWord(a[0]) >= ToWord(a[1]) ? 1 : 0;
 }
 
 } // namespace MathOps

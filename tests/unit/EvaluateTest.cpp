@@ -240,73 +240,73 @@ TEST(EvaluateExpression, ValuesFlagsAndDiagnostics) {
         std::string prepared;
         std::string parserMessage; // the console's "Math Parser Error" line, if any
     } cases[] = {
-        {"HIGH LBL",        2, 0x12,   0,                   false, true,  " 18",           ""                },
-        {"HIGH(LBL)",       2, 0x12,   0,                   false, true,  "(18)",          ""                },
-        {"LOW(LBL)",        2, 0x34,   0,                   false, true,  "(52)",          ""                },
-        {"LBL SHR 8",       2, 0x12,   0,                   false, true,  "4660  #  8",    ""                },
-        {"LBL AND 0FFH",    2, 0x34,   0,                   false, true,  "4660 & 255",    ""                },
-        {"8000H SHR 1",     2, 0x4000, 0,                   false, false, "-32768  #  1",  ""                },
-        {"0FFH SHL 8",      2, 0xFF00, 0,                   false, false, "255  @  8",     ""                },
-        {"1 OR 2 XOR 3",    2, 1,      0,                   false, false, "1 | 2 ^ 3",     ""                },
-        {"5 MOD 3",         2, 2,      0,                   false, false, "5  %  3",       ""                },
-        {"NOT 0",           2, 0xFFFF, 0,                   false, false, "~ 0",           ""                },
-        {"0FFFFH AND 0FFH", 2, 0xFF,   0,                   false, false, "-1 & 255",      ""                },
-        {"LBL",             2, 0x1234, 0,                   false, true,  "4660",          ""                },
-        {"'A'",             2, 65,     0,                   false, false, "65",            ""                },
-        {"'AB'",            2, 0x4142, 0,                   false, false, "16706",         ""                },
-        {"1+'A'",           2, 66,     0,                   false, false, "1+65",          ""                },
-        {"'$'",             2, 36,     0,                   false, false, "36",            ""                },
-        {"'$'+1",           2, 37,     0,                   false, false, "36+1",          ""                },
-        {"' '",             2, 32,     0,                   false, false, "' '",           ""                },
-        {"'\xE9'",          2, 0xE9,   0,                   false, false, "'\xE9'",        ""                }, // above 7FH: the unsigned code
-        {"A",               2, 65,     0,                   false, false, "65",            ""                },
-        {"(IX+5)",          2, 5,      0,                   false, false, "5",             ""                },
-        {"(IX-5)",          2, 0xFFFB, 0,                   false, false, "-5",            ""                },
-        {"(IY-OFS)",        2, 0xFFFD, 0,                   false, true,  "-3",            ""                },
-        {"(IX-0AH)",        2, 0xFFF6, 0,                   false, false, "-10",           ""                },
-        {"$",               2, 0x1000, 0,                   false, false, "4096",          ""                },
-        {"$+2",             2, 0x1002, 0,                   false, false, "4096+2",        ""                },
-        {"2+$",             2, 0x1002, 0,                   false, false, "2+4096",        ""                },
-        {"$-$",             2, 0,      0,                   false, false, "4096-4096",     ""                },
-        {"0FFFFH",          2, 0xFFFF, 0,                   false, false, "-1",            ""                },
-        {"10000H",          2, 0,      0,                   false, false, "0",             ""                },
-        {"7FFFH+7FFFH+2",   2, 0,      Err::kValueTooLarge, true,  false, "32767+32767+2", ""                },
-        {"7/2",             2, 4,      0,                   false, false, "7/2",           ""                },
-        {"-7/2",            2, 0xFFFC, 0,                   false, false, "-7/2",          ""                },
-        {"0.4+0",           2, 0,      0,                   false, false, "0.4+0",         ""                },
-        {"-1",              2, 0xFFFF, 0,                   false, false, "-1",            ""                },
-        {"2<1",             2, 0,      0,                   false, false, "2<1",           ""                },
-        {"(5)",             2, 5,      0,                   false, false, "(5)",           ""                },
-        {"65535.6+0",       2, 0,      Err::kValueTooLarge, true,  false, "65535.6+0",     ""                },
-        {"65535.6",         2, 0xFFFF, 0,                   false, false, "65535.6",       ""                }, // quick-number path
-        {"1.5",             2, 1,      0,                   false, false, "1.5",           ""                },
-        {"1.5+0",           2, 2,      0,                   false, false, "1.5+0",         ""                },
-        {"1E5",             1, 0,      0,                   true,  false, "1E5",           ""                },
-        {"1E5",             2, 1,      Err::kSyntax,        true,  false, "1E5",           ""                },
-        {"0FF",             2, 0,      Err::kSyntax,        true,  false, "0FF",           ""                },
-        {"FFH",             2, 0,      Err::kSyntax,        true,  false, "FFH",
-         "Syntax error in <FFH> in expression <FFH>"                                                         },
-        {"FWD+1",           1, 0,      0,                   true,  false, "FWD+1",         ""                },
-        {"LBL+FWD",         1, 0,      0,                   true,  true,  "4660+FWD",      ""                },
-        {"FWD+1",           2, 0,      Err::kSyntax,        true,  false, "FWD+1",
-         "Syntax error in <FWD> in expression <FWD+1>"                                                       },
-        {"97Q",             2, 0,      Err::kBadNumber,     true,  false, "97Q",           ""                },
-        {"97Q+1",           1, 0,      0,                   true,  false, "97Q+1",         ""                },
-        {"97Q+1",           2, 0,      Err::kMathParser,    true,  false, "97Q+1",
-         "Syntax error in <97Q> in expression <97Q+1>"                                                       },
-        {"HIGH 5",          2, 0,      Err::kMathParser,    true,  false, "HIGH 5",
-         "Syntax error in <HIGH 5> in expression <HIGH 5>"                                                   },
-        {"5/0",             1, 0,      Err::kMathParser,    true,  false, "5/0",           "Division by Zero"},
-        {"SQRT(16)",        2, 4,      0,                   false, false, "SQRT(16)",      ""                },
-        {"POW(2,10)",       2, 1024,   0,                   false, false, "POW(2,10)",     ""                },
-        {"SUM(1,2)",        1, 0,      0,                   true,  false, "SUM(1,2)",      ""                },
-        {"SUM(1,2)",        2, 3,      Err::kSyntax,        true,  false, "SUM(1,2)",      ""                },
-        {"PI*2",            2, 6,      Err::kSyntax,        true,  false, "PI*2",          ""                },
-        {"LOGN(8,1)",       2, 0,      Err::kSyntax,        true,  false, "LOGN(8,1)",     "Division by Zero"},
-        {"",                2, 0,      0,                   false, false, "",              ""                },
-        {"1 OR ORIGIN",     2, 101,    0,                   false, true,  "1 | 100",       ""                }, // a word inside a name stays
-        {"110+10H",         2, 126,    0,                   false, false, "110+16",        ""                }, // each token where it stands
-        {"MY$LABEL+1",      2, 6,      0,                   false, true,  "5+1",           ""                },
+        {"HIGH LBL",        2, 0x12,   0,                     false, true,  "! 4660",        ""                },
+        {"HIGH(LBL)",       2, 0x12,   0,                     false, true,  "!(4660)",       ""                },
+        {"LOW(LBL)",        2, 0x34,   0,                     false, true,  ";(4660)",       ""                },
+        {"LBL SHR 8",       2, 0x12,   0,                     false, true,  "4660  #  8",    ""                },
+        {"LBL AND 0FFH",    2, 0x34,   0,                     false, true,  "4660 & 255",    ""                },
+        {"8000H SHR 1",     2, 0x4000, 0,                     false, false, "32768  #  1",   ""                },
+        {"0FFH SHL 8",      2, 0xFF00, 0,                     false, false, "255  @  8",     ""                },
+        {"1 OR 2 XOR 3",    2, 0,      0,                     false, false, "1 | 2 ^ 3",     ""                },
+        {"5 MOD 3",         2, 2,      0,                     false, false, "5  %  3",       ""                },
+        {"NOT 0",           2, 0xFFFF, 0,                     false, false, "~ 0",           ""                },
+        {"0FFFFH AND 0FFH", 2, 0xFF,   0,                     false, false, "65535 & 255",   ""                },
+        {"LBL",             2, 0x1234, 0,                     false, true,  "4660",          ""                },
+        {"'A'",             2, 65,     0,                     false, false, "65",            ""                },
+        {"'AB'",            2, 0x4142, 0,                     false, false, "16706",         ""                },
+        {"1+'A'",           2, 66,     0,                     false, false, "1+65",          ""                },
+        {"'$'",             2, 36,     0,                     false, false, "36",            ""                },
+        {"'$'+1",           2, 37,     0,                     false, false, "36+1",          ""                },
+        {"' '",             2, 32,     0,                     false, false, "32",            ""                },
+        {"'\xE9'",          2, 0xE9,   0,                     false, false, "233",           ""                }, // above 7FH: the unsigned code
+        {"A",               2, 65,     0,                     false, false, "65",            ""                },
+        {"(IX+5)",          2, 5,      0,                     false, false, "5",             ""                },
+        {"(IX-5)",          2, 0xFFFB, 0,                     false, false, "-5",            ""                },
+        {"(IY-OFS)",        2, 0xFFFD, 0,                     false, true,  "-3",            ""                },
+        {"(IX-0AH)",        2, 0xFFF6, 0,                     false, false, "-10",           ""                },
+        {"$",               2, 0x1000, 0,                     false, false, "4096",          ""                },
+        {"$+2",             2, 0x1002, 0,                     false, false, "4096+2",        ""                },
+        {"2+$",             2, 0x1002, 0,                     false, false, "2+4096",        ""                },
+        {"$-$",             2, 0,      0,                     false, false, "4096-4096",     ""                },
+        {"0FFFFH",          2, 0xFFFF, 0,                     false, false, "65535",         ""                },
+        {"10000H",          2, 0,      Err::kValueTooLarge,   true,  false, "65536",         ""                },
+        {"7FFFH+7FFFH+2",   2, 0,      Err::kValueTooLarge,   true,  false, "32767+32767+2", ""                },
+        {"7/2",             2, 4,      Err::kDivisionRounded, false, false, "7/2",           ""                },
+        {"-7/2",            2, 0xFFFC, Err::kDivisionRounded, false, false, "-7/2",          ""                },
+        {"0.4+0",           2, 0,      0,                     false, false, "0.4+0",         ""                },
+        {"-1",              2, 0xFFFF, 0,                     false, false, "-1",            ""                },
+        {"2<1",             2, 0,      0,                     false, false, "2<1",           ""                },
+        {"(5)",             2, 5,      0,                     false, false, "(5)",           ""                },
+        {"65535.6+0",       2, 0,      Err::kValueTooLarge,   true,  false, "65535.6+0",     ""                },
+        {"65535.6",         2, 0,      Err::kValueTooLarge,   true,  false, "65535.6",       ""                },
+        {"1.5",             2, 2,      0,                     false, false, "1.5",           ""                },
+        {"1.5+0",           2, 2,      0,                     false, false, "1.5+0",         ""                },
+        {"1E5",             1, 0,      Err::kBadNumber,       true,  false, "1E5",           ""                }, // no number: wrong in either pass
+        {"1E5",             2, 0,      Err::kBadNumber,       true,  false, "1E5",           ""                },
+        {"0FF",             2, 0,      Err::kBadNumber,       true,  false, "0FF",           ""                },
+        {"FFH",             2, 0,      Err::kSyntax,          true,  false, "FFH",
+         "Syntax error in <FFH> in expression <FFH>"                                                           },
+        {"FWD+1",           1, 0,      0,                     true,  false, "FWD+1",         ""                },
+        {"LBL+FWD",         1, 0,      0,                     true,  true,  "4660+FWD",      ""                },
+        {"FWD+1",           2, 0,      Err::kSyntax,          true,  false, "FWD+1",
+         "Syntax error in <FWD> in expression <FWD+1>"                                                         },
+        {"97Q",             2, 0,      Err::kBadNumber,       true,  false, "97Q",           ""                },
+        {"97Q+1",           1, 0,      Err::kBadNumber,       true,  false, "97Q+1",         ""                },
+        {"97Q+1",           2, 0,      Err::kBadNumber,       true,  false, "97Q+1",         ""                },
+        {"HIGH 1234H",      2, 0x12,   0,                     false, false, "! 4660",        ""                },
+        {"'ABC'+1",         2, 0,      Err::kMathParser,      true,  false, "'ABC'+1",
+         "Syntax error in <'ABC'> in expression <'ABC'+1>"                                                     },
+        {"5/0",             1, 0,      Err::kMathParser,      true,  false, "5/0",           "Division by Zero"},
+        {"SQRT(16)",        2, 4,      0,                     false, false, "SQRT(16)",      ""                },
+        {"POW(2,10)",       2, 1024,   0,                     false, false, "POW(2,10)",     ""                },
+        {"SUM(1,2)",        1, 0,      0,                     true,  false, "SUM(1,2)",      ""                },
+        {"SUM(1,2)",        2, 3,      Err::kSyntax,          true,  false, "SUM(1,2)",      ""                },
+        {"PI*2",            2, 6,      Err::kSyntax,          true,  false, "PI*2",          ""                },
+        {"LOGN(8,1)",       2, 0,      Err::kSyntax,          true,  false, "LOGN(8,1)",     "Division by Zero"},
+        {"",                2, 0,      0,                     false, false, "",              ""                },
+        {"1 OR ORIGIN",     2, 101,    0,                     false, true,  "1 | 100",       ""                }, // a word inside a name stays
+        {"110+10H",         2, 126,    0,                     false, false, "110+16",        ""                }, // each token where it stands
+        {"MY$LABEL+1",      2, 6,      0,                     false, true,  "5+1",           ""                },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " in pass " + std::to_string(c.pass));
@@ -324,6 +324,146 @@ TEST(EvaluateExpression, ValuesFlagsAndDiagnostics) {
         EXPECT_EQ(console,
                   c.parserMessage.empty() ? "" : "\nMath Parser Error: " + c.parserMessage + "\n");
     }
+}
+
+// The value rules, one row per form: unsigned 16-bit operands on both sides of 8000H, the
+// precedence of XOR, HIGH and LOW on every kind of term, character constants in every position,
+// each number notation with its look-alikes, and the division warning. Evaluated in the second
+// pass at address 1000H, where every name is defined.
+TEST(EvaluateExpression, ValueRules) {
+    HandlerFixture fixture;
+    Z80Parser& parser = fixture.parser;
+    parser.DefineLabel(LabelEntry{"LBL", Kind::kEqu, 0x1234, 1});
+    parser.DefineLabel(LabelEntry{"ADR", Kind::kEqu, 0x34C0, 1});
+    parser.DefineLabel(LabelEntry{"MYBEEF", Kind::kEqu, 7, 1});
+    parser.pass = 2;
+    struct Case {
+        std::string text;
+        uint16_t value;
+        int32_t error;
+    } cases[] = {
+  // Unsigned 16-bit operands for the bitwise operators, shifts and comparisons.
+        {"0FFFFH XOR 0FFH",       0xFF00,                                        0                    },
+        {"8000H XOR 1",           0x8001,                                        0                    },
+        {"0F0F0H AND 0FF00H",     0xF000,                                        0                    },
+        {"8000H OR 7FFFH",        0xFFFF,                                        0                    },
+        {"0C000H SHR 4",          0x0C00,                                        0                    },
+        {"0FFFFH SHR 8",          0x00FF,                                        0                    },
+        {"-1 SHR 8",              0x00FF,                                        0                    },
+        {"8000H SHR 15",          1,                                             0                    },
+        {"0FFFFH SHL 4",          0xFFF0,                                        0                    },
+        {"1 SHL 16",              0,                                             0                    },
+        {"NOT 0",                 0xFFFF,                                        0                    },
+        {"NOT 0FFFFH",            0,                                             0                    },
+        {"NOT 8000H",             0x7FFF,                                        0                    },
+        {"NOT 0 AND 0FFH",        0x00FF,                                        0                    },
+        {"0FFFFH GT 0",           1,                                             0                    },
+        {"0FFFFH LT 0",           0,                                             0                    },
+        {"-1 EQ 0FFFFH",          1,                                             0                    },
+        {"8000H GE 7FFFH",        1,                                             0                    },
+        {"8000H > 7FFFH",         1,                                             0                    },
+        {"7FFFH LE 8000H",        1,                                             0                    },
+        {"7FFFH < 8000H",         1,                                             0                    },
+        {"8000H NE 8000H",        0,                                             0                    },
+        {"0FFFFH MOD 10",         5,                                             0                    },
+        {"-7 MOD 2",              0xFFFF,                                        0                    },
+        {"1730+LBL-8000H",        static_cast<uint16_t>(1730 + 0x1234 - 0x8000), 0                    },
+        {"0FFFFH+1",              0,                                             Err::kValueTooLarge  },
+        {"65536",                 0,                                             Err::kValueTooLarge  },
+        {"-8000H",                0x8000,                                        0                    },
+ // XOR binds like OR, loosest of all, left to right.
+        {"2*3 XOR 1",             7,                                             0                    },
+        {"10-1 XOR 0FFH",         0x00F6,                                        0                    },
+        {"1 OR 2 XOR 3",          0,                                             0                    },
+        {"1 XOR 3 AND 2",         3,                                             0                    },
+        {"6 AND 3 OR 8",          10,                                            0                    },
+        {"1+2 SHL 2",             9,                                             0                    },
+ // HIGH and LOW take the term after them and bind tighter than any binary operator.
+        {"HIGH 1234H",            0x12,                                          0                    },
+        {"HIGH(LBL+100H)",        0x13,                                          0                    },
+        {"HIGH LBL+1",            0x13,                                          0                    },
+        {"LOW LBL*2",             0x68,                                          0                    },
+        {"2*HIGH LBL",            0x24,                                          0                    },
+        {"-HIGH LBL",             0xFFEE,                                        0                    },
+        {"HIGH -1",               0xFF,                                          0                    },
+        {"HIGH HIGH LBL",         0,                                             0                    },
+        {"HIGH $",                0x10,                                          0                    },
+        {"HIGH($+100H)",          0x11,                                          0                    },
+        {"LOW 'AB'",              0x42,                                          0                    },
+        {"HIGH SQRT(65536)",      1,                                             0                    },
+        {"LOW(LBL) OR HIGH(LBL)", 0x36,                                          0                    },
+ // Division keeps its fraction; rounding that changes the truncated quotient is warned.
+        {"ADR/256",               0x35,                                          Err::kDivisionRounded},
+        {"ADR SHR 8",             0x34,                                          0                    },
+        {"ADR/256*256",           0x34C0,                                        0                    },
+        {"9/4",                   2,                                             0                    },
+        {"10/4",                  3,                                             Err::kDivisionRounded},
+        {"SQRT(10)/2",            2,                                             0                    }, // with a function: silent
+        {"($+255) AND 0FF00H",    0x1000,                                        0                    },
+        {"($+1+255) AND 0FF00H",  0x1100,                                        0                    },
+ // Character constants are values anywhere.
+        {"'~'+1",                 0x7F,                                          0                    },
+        {"' '+1",                 0x21,                                          0                    },
+        {"1+'*'",                 0x2B,                                          0                    },
+        {"''''",                  0x27,                                          0                    },
+        {"'Z'-'A'",               25,                                            0                    },
+        {"'A'+'B'",               0x83,                                          0                    },
+        {"('A')",                 65,                                            0                    },
+        {"'A' SHL 8 OR 'B'",      0x4142,                                        0                    },
+        {"'a'",                   0x61,                                          0                    },
+        {"\"A\"+1",               66,                                            0                    },
+        {"\"AB\"",                0x4142,                                        0                    },
+        {"'\"'",                  0x22,                                          0                    },
+        {"\"'\"",                 0x27,                                          0                    },
+        {"\"\"\"\"",              0x22,                                          0                    },
+        {"''",                    0,                                             Err::kMathParser     },
+        {"'A",                    0,                                             Err::kMathParser     },
+ // Number notations and their look-alikes.
+        {"$FF",                   0xFF,                                          0                    },
+        {"$C000",                 0xC000,                                        0                    },
+        {"$FF+1",                 0x100,                                         0                    },
+        {"($FF)",                 0xFF,                                          0                    },
+        {"1+$10",                 0x11,                                          0                    },
+        {"$",                     0x1000,                                        0                    },
+        {"$+3",                   0x1003,                                        0                    },
+        {"$-$",                   0,                                             0                    },
+        {"MY$BEEF",               7,                                             0                    },
+        {"1$000$0000B",           128,                                           0                    },
+        {"0FF$FFH",               0xFFFF,                                        0                    },
+        {"0X1F",                  0x1F,                                          0                    },
+        {"0XC000+1",              0xC001,                                        0                    },
+        {"0B1010",                10,                                            0                    },
+        {"0B1H",                  0xB1,                                          0                    },
+        {"0BEEFH",                0xBEEF,                                        0                    },
+        {"0B1D",                  0,                                             Err::kBadNumber      },
+        {"12G",                   0,                                             Err::kBadNumber      },
+        {"12G+1",                 0,                                             Err::kBadNumber      },
+        {"0B102",                 0,                                             Err::kBadNumber      },
+        {"$FFH",                  0,                                             Err::kBadNumber      },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fixture.NewLine(c.text);
+        parser.locationCounter = 0x1000;
+        std::string text = c.text;
+        EXPECT_EQ(parser.EvaluateExpression(text), c.value);
+        EXPECT_EQ(RecordedError(fixture), c.error);
+    }
+}
+
+// HIGH of a name defined later: the first pass leaves it for the second, which takes the high
+// byte of that name and not of the next one.
+TEST(EvaluateExpression, HighOfAForwardName) {
+    HandlerFixture fixture;
+    Z80Parser& parser = fixture.parser;
+    parser.DefineLabel(LabelEntry{"E1", Kind::kEqu, 1, 1});
+    std::string operand = "(HIGH FWD)+E1";
+    EXPECT_EQ(parser.EvaluateExpression(operand), 0);
+    EXPECT_TRUE(parser.undefinedInExpression);
+    parser.DefineLabel(LabelEntry{"FWD", Kind::kInstructionLabel, 0x5678, 2});
+    parser.pass = 2;
+    EXPECT_EQ(parser.EvaluateExpression(operand), 0x57);
+    EXPECT_EQ(RecordedError(fixture), Err::kNone);
 }
 
 TEST(EvaluateExpression, SecondPassEvaluatesTheFirstPassPreparation) {

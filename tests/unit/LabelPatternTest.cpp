@@ -46,34 +46,6 @@ TEST(LabelPatterns, HasLabelPrefixMatchesItsExpression) {
     }
 }
 
-TEST(OperandShapes, OperandTypeMatchesItsExpressions) {
-    const std::regex hexStart("^[0-9A-F]+(?=([^']*'[^']*')*[^']*$)");
-    const std::regex quoted("^[']([[:graph:][:space:]]){2,}[']$");
-    const std::regex oneChar("^['][[:graph:]]{1}[']$");
-    const std::regex twoChars("^['][[:graph:]]{2}[']$");
-    std::vector<std::string> inputs = RandomStrings("'A 0F9N+,\t", 6000, 7);
-    for (const char* text : {"'A'", "'AB'", "'A B'", "0FFH", "1+'A'", "'A'+1", "X", "''", "'''"}) {
-        inputs.push_back(text);
-    }
-    for (const std::string& text : inputs) {
-        std::smatch match;
-        const std::string trimmed = Trimmed(text);
-        int expected = -2;
-        if (Search(oneChar, trimmed, match)) {
-            expected = 1;
-        } else if (Search(twoChars, text, match)) {
-            expected = 5;
-        } else if (Search(hexStart, text, match)) {
-            expected = 2;
-        } else if (Search(quoted, text, match)) {
-            expected = 3;
-        } else if (text.find_first_of("NSHRLAOXM*/+-^&|=%~@#") != std::string::npos) {
-            expected = 4;
-        }
-        EXPECT_EQ(OperandType(text), expected) << '"' << text << '"';
-    }
-}
-
 TEST(OperandShapes, CommaSplitMatchesItsExpression) {
     const std::regex separator(",(?=([^']*'[^']*')*[^']*$)");
     std::vector<std::string> inputs = RandomStrings("',A ", 4000, 9);

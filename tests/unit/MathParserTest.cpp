@@ -45,37 +45,45 @@ TEST(MathParser, PrecedenceAssociativityAndPrefixes) {
         const char* text;
         double value;
     } cases[] = {
-        {"8-2-1",       5   }, // infix operators associate to the left
-        {"2*3+4*5",     26  },
-        {"1|2&3",       3   }, // & binds tighter than |
-        {"1<2=1",       1   }, // (1<2)=1
-        {"-2^3",        -1  }, // ^ binds tighter than the prefix minus
-        {"-2*3",        -6  }, // a leading prefix takes everything up to its own level
-        {"-2+3",        1   },
-        {"~1+2",        -4  }, // ~(1+2)
-        {"~1&2",        2   }, // (~1)&2
-        {"2*-3",        -6  }, // an operator after an operator is a prefix
-        {"2--3",        5   },
-        {"1E+2*2",      200 }, // the sign after an exponent letter is no operator
-        {"2*1.5E+3-1",  2999},
-        {"((5))",       5   },
-        {"(1)+(2)",     3   },
-        {"[1+2]*{3}",   9   }, // square and
+        {"8-2-1",       5    }, // infix operators associate to the left
+        {"2*3+4*5",     26   },
+        {"1|2&3",       3    }, // & binds tighter than |
+        {"1<2=1",       1    }, // (1<2)=1
+        {"-2^3",        65533}, // ^ binds like |: (-2)^3 on 16 bits
+        {"1|2^3",       0    }, // (1|2)^3, left to right
+        {"2*3^1",       7    },
+        {"-2*3",        -6   }, // a leading sign binds to its own term
+        {"-1#8",        255  }, // (-1)#8
+        {"-2+3",        1    },
+        {"!4660+1",     19   }, // HIGH and LOW take only the term after them
+        {";4660*2",     104  },
+        {"2*!4660",     36   },
+        {"!-1",         255  },
+        {"-!4660",      -18  },
+        {"~1+2",        -4   }, // ~(1+2)
+        {"~1&2",        2    }, // (~1)&2
+        {"2*-3",        -6   }, // an operator after an operator is a prefix
+        {"2--3",        5    },
+        {"1E+2*2",      200  }, // the sign after an exponent letter is no operator
+        {"2*1.5E+3-1",  2999 },
+        {"((5))",       5    },
+        {"(1)+(2)",     3    },
+        {"[1+2]*{3}",   9    }, // square and
   // curly
   // brackets are
   // brackets
-        {" \t1 + 2 ",   3   },
-        {"( 2 )*( 3 )", 6   },
-        {"-5",          -5  }, // a signed number is one constant
-        {".5+1.",       1.5 },
-        {"1.5E3",       1500},
-        {"1 <= 1",      1   },
-        {"2>=3",        0   },
-        {"5<>5",        0   },
-        {"5<>6",        1   },
-        {"3>2",         1   },
-        {"1<2",         1   },
-        {"2=2",         1   },
+        {" \t1 + 2 ",   3    },
+        {"( 2 )*( 3 )", 6    },
+        {"-5",          -5   }, // a signed number is one constant
+        {".5+1.",       1.5  },
+        {"1.5E3",       1500 },
+        {"1 <= 1",      1    },
+        {"2>=3",        0    },
+        {"5<>5",        0    },
+        {"5<>6",        1    },
+        {"3>2",         1    },
+        {"1<2",         1    },
+        {"2=2",         1    },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -83,29 +91,32 @@ TEST(MathParser, PrecedenceAssociativityAndPrefixes) {
     }
 }
 
-TEST(MathParser, IntegerOperatorsWorkOnSixteenBits) {
+TEST(MathParser, IntegerOperatorsWorkOnUnsignedSixteenBits) {
     struct Case {
         const char* text;
         double value;
     } cases[] = {
         {"7/2",         3.5   }, // division stays in doubles
         {"70000&65535", 4464  }, // low 16 bits of 70000 AND all bits
-        {"-1&255",      255   }, // 0FFFFH AND 0FFH as the preparation writes it
-        {"~0",          -1    },
-        {"~65535",      0     },
+        {"-1&255",      255   }, // -1 is FFFFH
+        {"~0",          -1    }, // NOT x is -x-1
+        {"~65535",      -65536},
         {"1|2",         3     },
         {"6^3",         5     },
         {"1@16",        0     }, // bits shifted out of 16 are lost
-        {"1@32",        1     }, // the count is masked to five bits
-        {"1@15",        -32768},
-        {"(-32768)#1",  -16384}, // arithmetic shift right
-        {"(-32768)#15", -1    },
-        {"(-1)#5",      -1    },
-        {"-32768#1",    16384 }, // the prefix minus takes the shift: -((-32768)#1)
+        {"1@32",        0     },
+        {"1@15",        32768 },
+        {"(-32768)#1",  16384 }, // logical shift right of 8000H
+        {"32768#15",    1     },
+        {"(-1)#5",      2047  },
+        {"-32768#1",    16384 }, // the leading sign binds to its number
         {"256#4",       16    },
         {"-7%2",        -1    }, // the remainder takes the sign of the left operand
         {"7%-2",        1     },
-        {"65543%10",    7     }, // 65543 is 7 in 16 bits
+        {"65543%10",    3     }, // on the whole integers
+        {"65535>0",     1     }, // comparisons of unsigned 16-bit values
+        {"-1=65535",    1     },
+        {"-1<0",        0     },
         {"2.9&3",       2     }, // truncated toward zero
         {"1E20&255",    0     }, // outside 32 bits: the integer is 80000000H
     };
@@ -210,7 +221,7 @@ TEST(MathParser, FailureMessages) {
         {"0X1P3",        "Syntax error in <0X1P3> in expression <0X1P3>"                            },
         {"5/0",          "Division by Zero"                                                         },
         {"5%0",          "Division by Zero"                                                         },
-        {"5%65536",      "Division by Zero"                                                         },
+        {"5%0.5",        "Division by Zero"                                                         },
         {"MOD(5,0)",     "Division by Zero"                                                         },
         {"1E308*10/2",   "INFINITY encountered."                                                    },
         {"1/(1E308*10)", "INFINITY encountered."                                                    },

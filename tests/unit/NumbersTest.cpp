@@ -28,53 +28,65 @@ std::vector<std::string> RandomStrings(const std::string& alphabet, int count, i
 
 } // namespace
 
-TEST(ParseNumber, RadixSuffixesSignsAndReduction) {
-    constexpr int16_t kUntouched = 12345;
+// Every notation, its look-alikes and the tokens that are no number in any of them.
+TEST(ParseNumber, NotationsSignsAndLookAlikes) {
+    constexpr int32_t kUntouched = 12345;
     struct Case {
         std::string text;
         int status;
-        int16_t value;
-        std::string rewritten;
+        int32_t value;
     } cases[] = {
-        {"0FFFFH",                  kNumberOk,     -1,         "0FFFF"                  },
-        {"65535",                   kNumberOk,     -1,         "65535"                  },
-        {"177777Q",                 kNumberOk,     -1,         "177777"                 },
-        {"8000H",                   kNumberOk,     -32768,     "8000"                   },
-        {"10000H",                  kNumberOk,     0,          "10000"                  }, // reduced to 16 bits
-        {"2147483647",              kNumberOk,     -1,         "2147483647"             },
-        {"80000000H",               kNumberFailed, kUntouched, "80000000"               }, // outside 32 bits
-        {"4294967296",              kNumberFailed, kUntouched, "4294967296"             },
-        {"1$000$0000B",             kNumberOk,     128,        "10000000"               }, // "$" separates digits
-        {"0FF$FFH",                 kNumberOk,     -1,         "0FFFF"                  },
-        {"12D",                     kNumberOk,     12,         "12"                     },
-        {"12",                      kNumberOk,     12,         "12"                     },
-        {"1ABD",                    kNumberOk,     1,          "1AB"                    }, // decimal up to the first non-digit
-        {"1.5",                     kNumberOk,     1,          "1.5"                    },
-        {"97Q",                     kNumberFailed, kUntouched, "97"                     }, // the Q form is found, 9 is no octal digit
-        {"11Q",                     kNumberOk,     9,          "11"                     }, // octal is tried before base 2
-        {"17O",                     kNumberOk,     15,         "17"                     },
-        {"0BH",                     kNumberOk,     11,         "0B"                     },
-        {"01BH",                    kNumberOk,     27,         "01B"                    }, // hexadecimal before base 2
-        {"101B",                    kNumberOk,     5,          "101"                    },
-        {"9H",                      kNumberOk,     9,          "9H"                     }, // one digit: read as decimal
-        {"FFH",                     kNotANumber,   kUntouched, "FFH"                    },
-        {"'A'",                     kNotANumber,   kUntouched, "'A'"                    },
-        {"",                        kNotANumber,   kUntouched, ""                       },
-        {"-+5",                     kNotANumber,   kUntouched, "+5"                     },
-        {"+-5",                     kNumberOk,     -5,         "5"                      },
-        {"-5",                      kNumberOk,     -5,         "5"                      },
-        {"-0FFFFH",                 kNumberOk,     1,          "0FFFF"                  },
-        {"-32768",                  kNumberOk,     -32768,     "32768"                  },
-        {" | 7\t",                  kNumberOk,     7,          "7"                      },
-        {"00000000000000000000001", kNumberOk,     1,          "00000000000000000000001"},
+        {"0FFFFH",                  kNumberOk,     65535     },
+        {"65535",                   kNumberOk,     65535     },
+        {"177777Q",                 kNumberOk,     65535     },
+        {"8000H",                   kNumberOk,     32768     },
+        {"10000H",                  kNumberOk,     65536     }, // kept: a word then reports it
+        {"65536",                   kNumberOk,     65536     },
+        {"2147483647",              kNumberOk,     2147483647},
+        {"80000000H",               kNumberFailed, kUntouched}, // outside 32 bits
+        {"4294967296",              kNumberFailed, kUntouched},
+        {"1$000$0000B",             kNumberOk,     128       }, // "$" separates digits
+        {"0FF$FFH",                 kNumberOk,     65535     },
+        {"12D",                     kNumberOk,     12        },
+        {"12",                      kNumberOk,     12        },
+        {"9H",                      kNumberOk,     9         },
+        {"0BH",                     kNumberOk,     11        },
+        {"01BH",                    kNumberOk,     27        },
+        {"0B1H",                    kNumberOk,     0xB1      }, // a final H makes it hexadecimal
+        {"0BEEFH",                  kNumberOk,     0xBEEF    },
+        {"101B",                    kNumberOk,     5         },
+        {"0B",                      kNumberOk,     0         }, // 0 with the suffix B
+        {"0B1010",                  kNumberOk,     10        }, // prefix 0B
+        {"0B102",                   kNumberFailed, kUntouched},
+        {"0B1D",                    kNumberFailed, kUntouched},
+        {"0X1F",                    kNumberOk,     0x1F      },
+        {"0XC000",                  kNumberOk,     0xC000    },
+        {"0X",                      kNumberFailed, kUntouched},
+        {"0XG",                     kNumberFailed, kUntouched},
+        {"11Q",                     kNumberOk,     9         },
+        {"17O",                     kNumberOk,     15        },
+        {"97Q",                     kNumberFailed, kUntouched},
+        {"12G",                     kNumberFailed, kUntouched},
+        {"1ABD",                    kNumberFailed, kUntouched}, // no partial value
+        {"0FF",                     kNumberFailed, kUntouched}, // hexadecimal without its suffix
+        {"1E5",                     kNumberFailed, kUntouched},
+        {"1.5",                     kNumberFailed, kUntouched},
+        {"FFH",                     kNotANumber,   kUntouched},
+        {"'A'",                     kNotANumber,   kUntouched},
+        {"",                        kNotANumber,   kUntouched},
+        {"-+5",                     kNotANumber,   kUntouched},
+        {"+-5",                     kNumberOk,     -5        },
+        {"-5",                      kNumberOk,     -5        },
+        {"-0FFFFH",                 kNumberOk,     -65535    },
+        {" | 7\t",                  kNumberOk,     7         },
+        {"00000000000000000000001", kNumberOk,     1         },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string text = c.text;
-        int16_t value = kUntouched;
+        int32_t value = kUntouched;
         EXPECT_EQ(ParseNumber(text, value), c.status);
         EXPECT_EQ(value, c.value);
-        EXPECT_EQ(text, c.rewritten);
     }
 }
 
@@ -136,10 +148,6 @@ TEST(NumberScanners, AgreeWithTheirPatterns) {
         const char* regex;
         bool (*scanner)(std::string_view);
     } patterns[] = {
-        {"^[[:digit:]]+[0-9A-F]+H",      &Scan::IsHexLiteral                 },
-        {"^[0-7]+O|[0-7]+Q",             &Scan::IsOctalLiteral               },
-        {"^[0-1]+B",                     &Scan::IsBinaryLiteral              },
-        {"^[[:digit:]]+D|^[[:digit:]]+", &Scan::IsDecimalLiteral             },
         {"^['][[:graph:]]{1}[']$",
          [](std::string_view text) { return Scan::IsQuotedGraphic(text, 1); }},
         {"^['][[:graph:]]{2}[']$",
