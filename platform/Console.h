@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -54,5 +55,10 @@ std::string FolderOf(const std::string& path);
 // set, each part of the name may match an existing entry whose name differs only in case.
 // Without any match the exact path is returned.
 std::string FindFile(const std::string& folder, const std::string& name, bool ignoreCase);
+// The first regular file that `FindFile` finds for `name` in each of `folders` in turn (an
+// absolute name is taken exactly as it is); empty when none is found. A folder may end with a
+// separator or not.
+std::string FindFileInFolders(const std::vector<std::string>& folders, const std::string& name,
+                              bool ignoreCase);
 
 } // namespace Platform

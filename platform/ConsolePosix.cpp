@@ -348,4 +348,26 @@ std::string FindFile(const std::string& folder, const std::string& name, bool ig
     return path;
 }
 
+std::string FindFileInFolders(const std::vector<std::string>& folders, const std::string& name,
+                              bool ignoreCase) {
+    std::error_code failure;
+    if (name.empty()) {
+        return {};
+    }
+    if (name[0] == '/') {
+        return std::filesystem::is_regular_file(name, failure) ? name : std::string();
+    }
+    for (const std::string& folder : folders) {
+        std::string prefix = folder;
+        if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') {
+            prefix += '/';
+        }
+        std::string path = FindFile(prefix, name, ignoreCase);
+        if (std::filesystem::is_regular_file(path, failure)) {
+            return path;
+        }
+    }
+    return {};
+}
+
 } // namespace Platform
