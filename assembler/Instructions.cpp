@@ -252,7 +252,9 @@ void Z80Parser::PatchInstruction() {
         StatementRecord& current = CurrentStatementRecord();
         if (undefinedInExpression) {
             value = 0;
-            current.errorCode = Err::kSyntax;
+            if (current.errorCode != Err::kValueTooLarge) {
+                current.errorCode = Err::kSyntax; // a word above FFFFH keeps its own code
+            }
         }
         if (current.bytes.size() >= 4) {
             current.bytes.replace(current.bytes.size() - 4, 4, Helpers::WordToHexLE(value));

@@ -30,6 +30,9 @@ std::string_view TrimmedView(std::string_view text);
 // True when the apostrophe at `i` is the one of the register name AF' (either case, "AF" not
 // the end of a longer name). Such an apostrophe opens no string; inside a string it closes it.
 bool IsAfApostrophe(std::string_view text, size_t i);
+// True when the character at `i` opens a string (`quote` 0: an apostrophe other than the one of
+// AF', or a double quote) or closes the one open (`quote`: its quote character).
+bool OpensOrClosesString(std::string_view text, size_t i, char quote);
 // Splits at any of `delimiters` outside apostrophe-quoted strings (AF' excepted); appends the
 // pieces to `pieces`. Returns 0, or Err::kMissingQuote when a quote is never closed.
 int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,

@@ -2,6 +2,7 @@
 #include "helpers/Helpers.h"
 #include "helpers/ReplaceOccurrences.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -49,6 +50,14 @@ bool IsAfApostrophe(std::string_view text, size_t i) {
         return false;
     }
     return i == 2 || !IsNameCharacter(text[i - 3]);
+}
+
+bool OpensOrClosesString(std::string_view text, size_t i, char quote) {
+    const char ch = text[i];
+    if (quote != 0) {
+        return ch == quote;
+    }
+    return ch == '"' || (ch == '\'' && !IsAfApostrophe(text, i));
 }
 
 bool IsWordDelimiter(char ch) {
@@ -135,7 +144,8 @@ int ScanPieces(std::string_view text, std::string_view delimiters, bool keepDeli
     const CharacterSet isDelimiter(delimiters);
     CharacterSet isSpecial = isDelimiter; // a character other than these changes nothing
     isSpecial.Add('\'');
-    bool inQuote = false;
+    isSpecial.Add('"');
+    char quote = 0; // the quote character of the string the walk is in
     size_t closePos = kNone;
     size_t begin = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -144,19 +154,21 @@ int ScanPieces(std::string_view text, std::string_view delimiters, bool keepDeli
             continue;
         }
         // The apostrophe of the register name AF' opens no string; inside one it is a closing
-        // apostrophe like any other ('LEAF' is a string).
-        if (ch == '\'' && (inQuote || !IsAfApostrophe(text, i))) {
-            closePos = text.find('\'', i + 1);
-            if (!inQuote) {
-                inQuote = true;
+        // apostrophe like any other ('LEAF' is a string). Inside double quotes an apostrophe is
+        // an ordinary character, and a double quote inside apostrophes.
+        if (OpensOrClosesString(text, i, quote)) {
+            closePos = text.find(ch, i + 1);
+            if (quote == 0) {
+                quote = ch;
                 if (closePos == kNone) {
                     return 27;
                 }
             } else {
-                inQuote = false;
+                quote = 0;
             }
             continue;
         }
+        const bool inQuote = quote != 0;
         if (inQuote && i <= closePos) {
             continue;
         }
@@ -196,14 +208,27 @@ int SplitStatementViews(std::string_view text, std::string_view delimiters,
 }
 
 std::vector<std::string> SplitAtUnquotedCommas(std::string_view text) {
-    // A comma splits when an even number of apostrophes follows it; count them from the end.
     std::vector<size_t> splits;
-    size_t quotesAfter = 0;
-    for (size_t i = text.size(); i-- > 0;) {
-        if (text[i] == ',' && quotesAfter % 2 == 0) {
-            splits.push_back(i);
-        } else if (text[i] == '\'') {
-            ++quotesAfter;
+    if (text.find('"') != std::string_view::npos) {
+        // Two kinds of quotes: a walk from the start tells which strings are open.
+        char quote = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (OpensOrClosesString(text, i, quote)) {
+                quote = quote == 0 ? text[i] : 0;
+            } else if (text[i] == ',' && quote == 0) {
+                splits.push_back(i);
+            }
+        }
+        std::reverse(splits.begin(), splits.end());
+    } else {
+        // A comma splits when an even number of apostrophes follows it; count them from the end.
+        size_t quotesAfter = 0;
+        for (size_t i = text.size(); i-- > 0;) {
+            if (text[i] == ',' && quotesAfter % 2 == 0) {
+                splits.push_back(i);
+            } else if (text[i] == '\'') {
+                ++quotesAfter;
+            }
         }
     }
     std::vector<std::string> pieces;
@@ -220,33 +245,30 @@ std::vector<std::string> SplitAtUnquotedCommas(std::string_view text) {
 }
 
 void UpperOutsideQuotes(std::string& text) {
-    bool inQuote = false;
+    char quote = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         char& ch = text[i];
-        if (ch == '\'') {
-            if (inQuote || !IsAfApostrophe(text, i)) {
-                inQuote = !inQuote;
-            }
+        if (OpensOrClosesString(text, i, quote)) {
+            quote = quote == 0 ? ch : 0;
             continue;
         }
         // Only a to z change, as toupper does in the "C" locale the program runs in.
-        if (!inQuote) {
+        if (quote == 0) {
             ch = Upper(ch);
         }
     }
 }
 
 std::string SplitComment(std::string& text) {
-    // One walk: an apostrophe opens or closes a string (the one of AF' opens none), and the first
-    // ';' outside a string starts the comment. A string never closed hides every ';' after it.
-    bool inQuote = false;
+    // One walk: an apostrophe or a double quote opens or closes a string (the apostrophe of AF'
+    // opens none), and the first ';' outside a string starts the comment. A string never closed
+    // hides every ';' after it.
+    char quote = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
-        if (ch == '\'') {
-            if (inQuote || !IsAfApostrophe(text, i)) {
-                inQuote = !inQuote;
-            }
-        } else if (ch == ';' && !inQuote) {
+        if (OpensOrClosesString(text, i, quote)) {
+            quote = quote == 0 ? ch : 0;
+        } else if (ch == ';' && quote == 0) {
             std::string comment = text.substr(i);
             text.erase(i);
             return comment;

@@ -62,6 +62,20 @@ TEST(OperandShapes, CommaSplitMatchesItsExpression) {
     }
 }
 
+TEST(OperandShapes, CommaSplitKeepsDoubleQuotedStrings) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"\"A,B\",C",        {"\"A,B\"", "C"}          },
+        {"\"IT'S\",X,'Y,Z'", {"\"IT'S\"", "X", "'Y,Z'"}}, // an apostrophe inside is a character
+        {"'\"',\"'\"",       {"'\"'", "\"'\""}         },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SplitAtUnquotedCommas(c.text), c.pieces) << c.text;
+    }
+}
+
 TEST(LabelField, ExtractLabelAndKeywordEnd) {
     struct Case {
         const char* statement;

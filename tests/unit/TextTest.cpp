@@ -49,6 +49,13 @@ TEST(SplitStatement, SplitsOutsideQuotesAndKeepsAfRegister) {
         {"DB 'LEAF',1!X",   "!",   false, 0,  {"DB 'LEAF',1", "X"}  }, // inside a string it closes
         {"DB LEAF'!'",      "!",   false, 0,  {"DB LEAF'!'"}        }, // AF ending a name is no AF'
         {"LABEL DB 1",      " \t", false, 0,  {"LABEL", "DB", "1"}  },
+        {"DB \"A!B\"!X",    "!",   false, 0,  {"DB \"A!B\"", "X"}   }, // double quotes hold text too
+        {"DB \"IT'S\"!X",
+         "!",                      false,
+         0,                                   {"DB \"IT'S\"", "X"}  }, // an apostrophe inside is a character
+        {"DB '\"'!X",       "!",   false, 0,  {"DB '\"'", "X"}      },
+        {"M \"A B\",C",     " \t", false, 0,  {"M", "\"A B\",C"}    },
+        {"DB \"A",          "!",   false, 27, {}                    },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -140,6 +147,9 @@ TEST(UpperOutsideQuotes, KeepsQuotedCase) {
         {"db 'leaf',x",     "DB 'leaf',X"    },
         {"db leaf',x'",     "DB LEAF',x'"    },
         {"nop",             "NOP"            },
+        {"db \"Hi\",x",     "DB \"Hi\",X"    },
+        {"db \"it's\",x",   "DB \"it's\",X"  },
+        {"db '\"a',x",      "DB '\"a',X"     },
     };
     for (const Case& c : cases) {
         std::string text = c.in;
@@ -151,7 +161,7 @@ TEST(UpperOutsideQuotes, KeepsQuotedCase) {
 TEST(UpperOutsideQuotes, ChangesEveryByteAsToupperDoes) {
     std::string text;
     for (int byte = 1; byte < 256; ++byte) {
-        if (byte != '\'') {
+        if (byte != '\'' && byte != '"') {
             text += static_cast<char>(byte);
         }
     }
@@ -176,6 +186,8 @@ TEST(SplitComment, CutsAtFirstSemicolonOutsideQuotes) {
         {"NOP",                    "NOP",              ""      },
         {"; all",                  "",                 "; all" },
         {"DB ';',';' ;c;d",        "DB ';',';' ",      ";c;d"  },
+        {"DB \"A;B\" ; x",         "DB \"A;B\" ",      "; x"   },
+        {"DB \"IT'S;\" ; x",       "DB \"IT'S;\" ",    "; x"   },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
