@@ -22,6 +22,17 @@ void CMacro::ReadParameters(std::string_view statement) {
     }
 }
 
+void MacroCall::Clear() {
+    name.clear();
+    nonEmptyArguments = 0;
+    macroIndex = 0;
+    arguments.clear();
+    percentFlags.clear();
+    expandedLines.clear();
+    labelSuffixes.clear();
+    localLabels.clear();
+}
+
 int32_t MacroCall::ParseArguments(const std::string& text) {
     nonEmptyArguments = 0;
     // The delimiter is kept on each piece so that two commas in a row give an empty argument.

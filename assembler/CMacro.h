@@ -7,6 +7,12 @@
 #include <string_view>
 #include <vector>
 
+// A place in an input file. `file` is a path that lives as long as the assembly.
+struct SourceSite {
+    std::string_view file;
+    uint32_t line = 0;
+};
+
 // One macro definition: its name, parameters and stored body lines (the closing ENDM included).
 class CMacro {
 public:
@@ -23,7 +29,8 @@ public:
     std::vector<std::string> body;
     std::map<std::string, int32_t> parameters; // "&NAME" -> position
     std::map<std::string, int32_t> locals;     // LOCAL name -> position
-    int32_t definingLine = 0;
+    int32_t definingLine = 0;   // the source line counter when the MACRO statement was read
+    SourceSite definition;      // the file and line of the MACRO statement
     int32_t parameterCount = 0; // non-empty names on the MACRO line, repeated ones included
 };
 
@@ -32,6 +39,8 @@ struct MacroCall {
     // Splits the argument text into `arguments` at the commas outside quoted strings, "<...>"
     // groups kept whole; 1, or -1 for an unbalanced quote (the pieces before it are kept).
     int32_t ParseArguments(const std::string& text);
+    // Forgets everything, keeping the containers' room for the next call.
+    void Clear();
 
     std::string name;
     int32_t nonEmptyArguments = 0;

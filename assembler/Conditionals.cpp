@@ -3,11 +3,6 @@
 #include "helpers/Helpers.h"
 
 namespace {
-constexpr int32_t kIfTrue = 1;
-constexpr int32_t kIfFalse = 2;
-constexpr int32_t kSkippedNest = 3;
-constexpr int32_t kElseAfterFalse = 4;
-constexpr int32_t kElseAfterTrue = 5;
 
 // True when the whole text is one apostrophe-quoted string (doubled apostrophes inside).
 bool IsOneQuotedString(const std::string& text) {
@@ -31,19 +26,10 @@ bool IsOneQuotedString(const std::string& text) {
 
 } // namespace
 
-bool Z80Parser::InSkippedBlock() const {
-    if (conditionStack.empty()) {
-        return false;
-    }
-    const int32_t top = conditionStack.back();
-    return top != kIfTrue && top != kElseAfterFalse && top != 0;
-}
-
 void Z80Parser::HandleIf(std::string statement) {
     if (InSkippedBlock()) {
         // Inside a skipped part the condition is not evaluated; the whole block is skipped.
-        conditionStack.push_back(kSkippedNest);
-        conditionState = kSkippedNest;
+        conditions.OpenSkipped();
         return;
     }
     const size_t keyword = statement.find("IF");
@@ -59,32 +45,19 @@ void Z80Parser::HandleIf(std::string statement) {
     if (IsOneQuotedString(condition)) {
         Helpers::QuotedToCodes(condition, 1);
     }
-    const bool isTrue = EvaluateExpression(condition) != 0;
-    conditionStack.push_back(isTrue ? kIfTrue : kIfFalse);
-    conditionState = conditionStack.back();
+    conditions.OpenIf(EvaluateExpression(condition) != 0);
 }
 
 void Z80Parser::HandleElse(std::string) {
-    if (conditionStack.empty()) {
+    if (!conditions.Else()) {
         RecordError(Err::kElseWithoutIf, "");
-        return;
     }
-    int32_t& top = conditionStack.back();
-    if (top == kIfFalse) {
-        top = kElseAfterFalse;
-    } else if (top != kSkippedNest) {
-        top = kElseAfterTrue;
-    }
-    conditionState = top;
 }
 
 void Z80Parser::HandleEndif() {
-    if (conditionStack.empty()) {
+    if (!conditions.EndIf()) {
         RecordError(Err::kEndifWithoutIf, "");
-        return;
     }
-    conditionStack.pop_back();
-    conditionState = conditionStack.empty() ? 0 : conditionStack.back();
 }
 
 // Rewrites "... NUL operand" to "... 0FFFFH" when the operand counts as empty, else to "... 0".
@@ -104,11 +77,11 @@ std::string Z80Parser::ResolveNulOperator(const std::string& text, std::ptrdiff_
     if (operand.empty()) {
         return isEmpty;
     }
-    if (!expandingMacro || macroCalls.empty() ||
-        static_cast<size_t>(currentCall) >= macroCalls.size()) {
+    const MacroCall* innermost = expansion.InnermostCall();
+    if (innermost == nullptr) {
         return operand == "''" ? isEmpty : isGiven;
     }
-    const MacroCall& call = *macroCalls[static_cast<size_t>(currentCall)];
+    const MacroCall& call = *innermost;
     const CMacro& macro = *macros[static_cast<size_t>(call.macroIndex)];
     if (call.nonEmptyArguments == macro.parameterCount) {
         return isGiven;

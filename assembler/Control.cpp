@@ -40,7 +40,7 @@ int32_t Z80Parser::HandleEnd() {
         // The END of a macro library only returns to the source file.
         inputSource = 1;
         libraryFile.Close();
-        inMacroDefinition = false;
+        collector.EndDefinition();
         console << "\n===========: COMPLETED READING MACRO LIBRARY FILE :===========\n";
         return Result::kDone;
     }

@@ -21,7 +21,7 @@ bool Z80Parser::BeginDataStatement(const std::string& statement, std::string_vie
                                    int32_t missingCode, std::string& field, bool& hasLabel) {
     const Helpers::TextPos end = Helpers::FindKeywordEnd(statement, keyword);
     if (end == Helpers::kNoPos) {
-        RecordError(expandingMacro ? Err::kMissingValue : missingCode, "");
+        RecordError(expansion.InMacroCall() ? Err::kMissingValue : missingCode, "");
         return false;
     }
     // A label stands in front when the keyword does not start the statement.

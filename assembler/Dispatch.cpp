@@ -75,33 +75,16 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     }
 
     // A macro expanded while a library is read may not emit data.
-    if (expandingMacro && !inMacroDefinition && inputSource == 2 && kind >= Kind::kDb &&
-        kind <= Kind::kRepeatLabel) {
+    if (expansion.InMacroCall() && !collector.InDefinition() && inputSource == 2 &&
+        kind >= Kind::kDb && kind <= Kind::kRepeatLabel) {
         RecordError(Err::kPseudoInLibrary, "");
         return Err::kPseudoInLibrary;
     }
 
     // While a repeat body is collected, statements are only collected. A block written inside
     // it is collected whole, its ENDM included, and acts when the body is expanded.
-    if (repeatMode != 0 && !inMacroDefinition) {
-        if (kind == Kind::kEndm && repeatNesting == 0) {
-            return HandleEndm(statement);
-        }
-        if (kind == Kind::kMacro) {
-            return Result::kDone;
-        }
-        repeatBody.push_back(statement);
-        if (IsRepeatKind(kind)) {
-            // Each block inside will be one more expansion level when the body is expanded.
-            if (++repeatNesting + expansionDepth >= kMaxExpansionDepth) {
-                return ReportNestingTooDeep();
-            }
-        } else if (kind == Kind::kEndm) {
-            --repeatNesting;
-        } else if (kind == Kind::kLocal && repeatNesting == 0) {
-            HandleLocal(statement);
-        }
-        return Result::kDone;
+    if (collector.CollectingBlock() && !collector.InDefinition()) {
+        return CollectRepeatLine(statement, kind);
     }
 
     const bool skipped = InSkippedBlock();
@@ -113,7 +96,7 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
         return Result::kDone;
     case Kind::kEndm:
         if (!skipped) {
-            if (inMacroDefinition) {
+            if (collector.InDefinition()) {
                 StoreMacroLine(statement);
             }
             return HandleEndm(statement);
@@ -124,7 +107,7 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     case Kind::kIf:
     case Kind::kElse:
     case Kind::kEndif:
-        if (inMacroDefinition) {
+        if (collector.InDefinition()) {
             StoreMacroLine(statement);
         } else if (kind == Kind::kIf) {
             HandleIf(statement);
@@ -135,12 +118,12 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
         }
         return Result::kDone;
     case Kind::kLocal:
-        if (!skipped && inMacroDefinition) {
+        if (!skipped && collector.InDefinition()) {
             HandleLocal(statement);
         }
         return Result::kDone;
     case Kind::kTitle:
-        if (!skipped && !inMacroDefinition) {
+        if (!skipped && !collector.InDefinition()) {
             HandleTitle(statement);
         }
         return Result::kDone;
@@ -158,12 +141,11 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
         break;
     }
 
-    if (inMacroDefinition) {
+    if (collector.InDefinition()) {
         StoreMacroLine(statement);
         if (IsRepeatKind(kind)) {
             RecordStatement(RepeatStartMarker(Kind::kRept));
-            ++nestingDepth;
-            inlineRepeatInDefinition = true;
+            OpenRepeatInDefinition();
         }
         return Result::kDone;
     }
@@ -205,8 +187,6 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     case Kind::kRept:
     case Kind::kIrpc:
     case Kind::kIrp: {
-        ++nestingDepth;
-        repeatMode = kind == Kind::kRept ? 1 : kind == Kind::kIrpc ? 2 : 3;
         // The start handler runs before the listing marker is recorded, so that its diagnostics
         // stay on the block's own statement.
         int32_t started = Result::kDone;
@@ -218,7 +198,7 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
                 RecordError(Err::kSyntax, "");
             }
         }
-        if (!expandingMacro) {
+        if (!expansion.InMacroCall()) {
             RecordStatement(RepeatStartMarker(kind));
         }
         return started == Err::kSyntax ? Err::kSyntax : Result::kDone;

@@ -32,11 +32,11 @@ int32_t Z80Parser::ProcessLine(std::string line) {
         }
         // A call inside a repeat block being collected is collected with it; "M MACRO" defines
         // M again and does not call it. Without macros there is nothing to look for.
-        const int32_t macroPosition = macroIndexByName.empty() || InSkippedBlock() ||
-                                              inMacroDefinition || repeatMode != 0 ||
-                                              Helpers::IsDefinitionStatement(piece)
-                                          ? -3
-                                          : FindMacroCall(piece);
+        const int32_t macroPosition =
+            macroIndexByName.empty() || InSkippedBlock() || collector.InDefinition() ||
+                    collector.CollectingBlock() || Helpers::IsDefinitionStatement(piece)
+                ? -3
+                : FindMacroCall(piece);
         if (macroPosition >= 0) {
             // The whole line is the call statement, its arguments those of this statement;
             // later pieces of the line are not processed.

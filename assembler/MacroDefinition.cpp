@@ -3,19 +3,24 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-#include <algorithm>
 #include <new>
+
+void Z80Parser::ForgetStaleLevels() {
+    if (!collector.InDefinition() && !expansion.InMacroCall() && !expansion.InRepeatBlock() &&
+        !collector.CollectingBlock()) {
+        collector.ForgetLevels();
+    }
+}
 
 void Z80Parser::BeginMacroDefinition(const std::string& statement) {
     std::string name = Helpers::MacroNameOf(statement);
 
     // "M MACRO ..." inside the definition of M is a body line of M that opens a level of its
     // own (the form a self-redefining macro uses).
-    if (inMacroDefinition && static_cast<size_t>(currentMacro) < macros.size() &&
-        macros[static_cast<size_t>(currentMacro)]->name == name) {
-        ++nestingDepth;
-        depthStack.push_back(nestingDepth);
-        macroStack.push_back(currentMacro);
+    const int32_t target = collector.Target();
+    if (collector.InDefinition() && static_cast<size_t>(target) < macros.size() &&
+        macros[static_cast<size_t>(target)]->name == name) {
+        collector.OpenNestedDefinition();
         StoreMacroLine(statement);
         return;
     }
@@ -24,13 +29,12 @@ void Z80Parser::BeginMacroDefinition(const std::string& statement) {
         RecordError(Err::kSyntax, "");
         return;
     }
-    // Outside every definition, call and block no level is open: whatever an unclosed library
-    // definition or a stray ENDM left behind is forgotten.
     ForgetStaleLevels();
 
     int32_t position = 0;
     try {
         auto macro = std::make_unique<CMacro>(name, static_cast<int32_t>(mainLineCount));
+        macro->definition = CurrentSite();
         macro->ReadParameters(statement);
         position = static_cast<int32_t>(macros.size());
         macros.push_back(std::move(macro));
@@ -39,72 +43,61 @@ void Z80Parser::BeginMacroDefinition(const std::string& statement) {
                               __LINE__, "Z80Parser");
         return;
     }
-    macroStack.push_back(currentMacro);
-    currentMacro = position;
+    collector.PushTarget(position);
     if (!macroIndexByName.try_emplace(name, position).second) {
-        // The duplicate stays current but no call reaches it, and no definition opens.
+        // The duplicate stays the target but no call reaches it, and no definition opens.
         RecordError(Err::kDuplicateLabel, "");
         return;
     }
-    inMacroDefinition = true;
-    ++nestingDepth;
-    depthStack.push_back(nestingDepth);
+    collector.OpenDefinition();
     RecordStatement("*** " + name + " ========= STORED MACRO DEFINITION START =========");
 }
 
 void Z80Parser::StoreMacroLine(const std::string& statement) {
-    if (currentMacro >= 0 && static_cast<size_t>(currentMacro) < macros.size()) {
-        macros[static_cast<size_t>(currentMacro)]->AddLine(statement);
+    const int32_t target = collector.Target();
+    if (target >= 0 && static_cast<size_t>(target) < macros.size()) {
+        macros[static_cast<size_t>(target)]->AddLine(statement);
     }
 }
 
 int32_t Z80Parser::HandleEndm(const std::string&) {
-    if (!expandingMacro && (repeatMode != 0 || inlineRepeatInDefinition)) {
+    if (!expansion.InMacroCall() &&
+        (collector.CollectingBlock() || collector.BlockInDefinition())) {
         RecordStatement(" ========= INLINE MACRO DEFINITION END ========= ");
-    } else if (inMacroDefinition && !inlineRepeatInDefinition) {
+    } else if (collector.InDefinition() && !collector.BlockInDefinition()) {
         RecordStatement(" ========= STORED MACRO DEFINITION END ========= ");
     }
-    inlineRepeatInDefinition = false;
+    collector.EndBlockInDefinition();
 
-    if (!inMacroDefinition && repeatMode >= 1 && repeatMode <= 3) {
-        const int32_t mode = repeatMode;
-        repeatMode = 0;
-        const int32_t result = mode == 1 ? ExpandRept() : mode == 2 ? ExpandIrpc() : ExpandIrp();
-        repeatBody.clear();
-        nestingDepth = std::max(nestingDepth - 1, 0);
+    if (!collector.InDefinition() && collector.CollectingBlock()) {
+        const int32_t result = ExpandBlock(collector.TakeBlock());
+        collector.DropCollectedLines();
+        collector.CloseBlockLevel();
         return result;
     }
 
-    // The level that closes is the innermost one. Only definitions and calls pushed their depth
-    // (a repeat block written in a definition did not), so only their ENDM pops it.
-    const int32_t closing = nestingDepth;
-    const int32_t d = std::max(closing - 1, 0);
-    nestingDepth = d;
-    if (!depthStack.empty() && depthStack.back() == closing) {
-        depthStack.pop_back();
-        if (!depthStack.empty() && depthStack.back() == d) {
-            if (inMacroDefinition) {
-                // A nested level inside the definition ends; the definition stays open.
-                if (macroStack.empty()) {
-                    RecordError(Err::kNestedMacroLost, "");
-                } else {
-                    currentMacro = macroStack.back();
-                    macroStack.pop_back();
-                }
+    // The level that closes is the innermost one. Only definitions and calls own their level
+    // (a repeat block written in a definition does not), so only their ENDM ends them.
+    const Collector::Closed closed = collector.CloseLevel();
+    if (closed.innerOwned) {
+        if (collector.InDefinition()) {
+            // A nested level inside the definition ends; the definition stays open.
+            if (!collector.PopTarget()) {
+                RecordError(Err::kNestedMacroLost, "");
+            }
+            return Result::kDone;
+        }
+        if (expansion.InMacroCall()) {
+            // The body of a nested call ends; its dispatch loop stops after this line.
+            if (!expansion.InNestedCall()) {
+                RecordError(Err::kNestedMacroLost, "");
                 return Result::kDone;
             }
-            if (expandingMacro) {
-                // The body of a nested call ends; its caller restores the outer call.
-                if (callStack.empty()) {
-                    RecordError(Err::kNestedMacroLost, "");
-                    return Result::kDone;
-                }
-                callEnded = true;
-            }
+            expansion.MarkCallEnded();
         }
     }
-    if (d <= 0) {
-        inMacroDefinition = false;
+    if (closed.outermost) {
+        collector.EndDefinition();
         RecordStatement(" ");
     }
     return Result::kDone;

@@ -3,22 +3,9 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-#include <cstdio>
 #include <new>
 
 namespace {
-
-// Results that end an expansion at once: END met, or a fatal result.
-bool StopsExpansion(int32_t result) {
-    return result == Result::kEndMet || Result::IsFatal(result);
-}
-
-// The generated label "??nnnn".
-std::string LocalLabel(int16_t counter) {
-    char text[16];
-    std::snprintf(text, sizeof text, "??%04d", static_cast<int>(counter));
-    return text;
-}
 
 // True when position `i` lies between a pair of apostrophes of the line.
 bool InsideQuotes(const std::string& line, size_t i) {
@@ -113,53 +100,49 @@ bool Z80Parser::ChargeGeneratedText(size_t size) {
     return true;
 }
 
-void Z80Parser::ForgetStaleLevels() {
-    if (!inMacroDefinition && !expandingMacro && !expandingRepeat && repeatMode == 0) {
-        nestingDepth = 0;
-        depthStack.clear();
-        macroStack.clear();
-        callStack.clear();
+SourceSite Z80Parser::CurrentSite() const {
+    if (inputSource == 2 && !libraryPaths.empty()) {
+        return SourceSite{libraryPaths.back(), libraryLineCount};
     }
+    return SourceSite{sourcePath, mainLineCount};
 }
 
 int32_t Z80Parser::ExpandMacroCall(const std::string& recordText, const std::string& callText,
                                    int32_t macroPosition) {
-    if (expansionDepth >= kMaxExpansionDepth) {
+    if (expansion.Depth() >= static_cast<size_t>(kMaxExpansionDepth)) {
         return ReportNestingTooDeep();
     }
     // A call written in a macro body or a repeat block is a statement the expansion produced.
-    if ((expandingMacro || expandingRepeat) && ++generatedStatements > generatedStatementLimit) {
+    if ((expansion.InMacroCall() || expansion.InRepeatBlock()) &&
+        ++generatedStatements > generatedStatementLimit) {
         return ReportExpansionTooLarge();
     }
     ForgetStaleLevels();
-    const bool nested = expandingMacro;
-    const int32_t outerCall = currentCall;
-    const int32_t outerMacro = currentMacro;
-    if (nested) {
-        callStack.push_back(currentCall);
+    // The call makes its macro the target of stored lines (a macro redefining itself); the
+    // caller's target comes back when the call ends.
+    const int32_t outerTarget = collector.Target();
+    ExpansionContext* context = nullptr;
+    try {
+        context = &expansion.PushCall(*macros[static_cast<size_t>(macroPosition)], CurrentSite());
+    } catch (const std::bad_alloc& failure) {
+        ReportInternalFailure("Error allocating memory for macro call: ", failure.what(), __LINE__,
+                              "Z80Parser");
+        return Result::kDone;
     }
-    expandingMacro = true;
     macroCallPending = true;
     RecordStatement(recordText);
 
-    ++expansionDepth;
-    int32_t result = PrepareMacroCall(callText, macroPosition);
+    int32_t result = PrepareMacroCall(callText, context->call, macroPosition);
     if (result != -1 && !Result::IsFatal(result)) {
-        result = RunMacroCall(callText, macroPosition);
+        result = RunMacroCall(*context, macroPosition);
     }
-    --expansionDepth;
-
-    if (nested && !callStack.empty()) {
-        callStack.pop_back();
-    }
-    currentCall = outerCall;
-    currentMacro = outerMacro;
-    callEnded = false;
-    expandingMacro = nested;
+    expansion.Pop();
+    collector.SetTarget(outerTarget);
     return StopsExpansion(result) ? result : Result::kDone;
 }
 
-int32_t Z80Parser::PrepareMacroCall(const std::string& line, int32_t macroPosition) {
+int32_t Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
+                                    int32_t macroPosition) {
     const CMacro& macro = *macros[static_cast<size_t>(macroPosition)];
     const size_t at = line.find(macro.name);
     if (at == std::string::npos) {
@@ -170,28 +153,16 @@ int32_t Z80Parser::PrepareMacroCall(const std::string& line, int32_t macroPositi
                                          ? std::string()
                                          : line.substr(at + macro.name.size());
 
-    try {
-        auto created = std::make_unique<MacroCall>();
-        created->name = macro.name;
-        macroCalls.push_back(std::move(created));
-    } catch (const std::bad_alloc& failure) {
-        ReportInternalFailure("Error allocating memory for macro call: ", failure.what(), __LINE__,
-                              "Z80Parser");
-        return -1;
-    }
-    currentCall = static_cast<int32_t>(macroCalls.size() - 1);
-    ++nestingDepth;
-    depthStack.push_back(nestingDepth);
-    MacroCall& call = *macroCalls.back();
+    call.name = macro.name;
+    collector.OpenOwnedLevel();
 
     if (call.ParseArguments(argumentText) == -1) {
         RecordError(Err::kMacroParameters, "");
     }
     for (const auto& entry : macro.locals) {
-        if (!call.localLabels.try_emplace(entry.first, LocalLabel(localLabelCounter)).second) {
+        if (!call.localLabels.try_emplace(entry.first, expansion.NextLocalLabel()).second) {
             RecordError(Err::kDuplicateLabel, "");
         }
-        ++localLabelCounter;
     }
 
     // "%expression" in an argument becomes the expression's value in decimal.
@@ -259,8 +230,7 @@ int32_t Z80Parser::PrepareMacroCall(const std::string& line, int32_t macroPositi
             RecordError(Err::kDuplicateLabel, "");
             return Err::kDuplicateLabel;
         }
-        call.labelSuffixes.emplace(label, label + "_" + std::to_string(labelSuffixCounter));
-        ++labelSuffixCounter;
+        call.labelSuffixes.emplace(label, expansion.NextSuffixed(label));
     }
     size_t produced = 0;
     for (const std::string& expanded : call.expandedLines) {
@@ -272,27 +242,22 @@ int32_t Z80Parser::PrepareMacroCall(const std::string& line, int32_t macroPositi
     return Result::kDone;
 }
 
-int32_t Z80Parser::RunMacroCall(const std::string&, int32_t macroPosition) {
-    currentMacro = macroPosition;
-    if (currentCall < 0 || static_cast<size_t>(currentCall) >= macroCalls.size()) {
-        console << "MAJOR ERROR!! INVOKING A NON EXISTANT MACRO ";
-        return Err::kNoSuchMacro;
-    }
-    const int32_t callIndex = currentCall;
-    const MacroCall& call = *macroCalls[static_cast<size_t>(callIndex)];
+int32_t Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition) {
+    collector.SetTarget(macroPosition);
+    const MacroCall& call = context.call;
     CMacro& macro = *macros[static_cast<size_t>(macroPosition)];
     bool redefining = false;
     // The body as it was before a self-redefinition emptied it; its lines, not their
     // substituted copies, become the new body.
     std::vector<std::string> formerBody;
 
-    for (size_t n = 0; n < call.expandedLines.size(); ++n) {
+    for (size_t& n = context.line; n < call.expandedLines.size(); ++n) {
         std::string line = call.expandedLines[n];
         const int32_t called = FindMacroCall(line);
         if (called >= 0) {
             if (Helpers::MacroNameOf(line) == call.name && Helpers::IsMacroStatement(line, false)) {
                 // The macro redefines itself: the lines up to the matching ENDM are its new body.
-                ++nestingDepth;
+                collector.OpenLevel();
                 formerBody = std::move(macro.body);
                 macro.body.clear();
                 macro.parameters.clear();
@@ -302,7 +267,7 @@ int32_t Z80Parser::RunMacroCall(const std::string&, int32_t macroPosition) {
                 continue;
             }
             if (macros[static_cast<size_t>(called)]->name != call.name && !InSkippedBlock() &&
-                !inMacroDefinition && repeatMode == 0) {
+                !collector.InDefinition() && !collector.CollectingBlock()) {
                 ApplyLabelSuffixes(line);
                 const int32_t nested = ExpandMacroCall(line, line, called);
                 if (StopsExpansion(nested)) {
@@ -312,7 +277,7 @@ int32_t Z80Parser::RunMacroCall(const std::string&, int32_t macroPosition) {
             }
         }
         if (redefining) {
-            currentMacro = macroPosition;
+            collector.SetTarget(macroPosition);
             StoreMacroLine(formerBody.size() == call.expandedLines.size() ? formerBody[n] : line);
             if (Helpers::FindNulOperator(line, 0) == Helpers::kNoPos) {
                 const size_t before = line.size();
@@ -338,8 +303,7 @@ int32_t Z80Parser::RunMacroCall(const std::string&, int32_t macroPosition) {
         if (isEndm) {
             if (redefining) {
                 redefining = false;
-            } else if (callEnded) {
-                callEnded = false;
+            } else if (expansion.TakeCallEnded()) {
                 break;
             }
         }
@@ -348,11 +312,11 @@ int32_t Z80Parser::RunMacroCall(const std::string&, int32_t macroPosition) {
 }
 
 void Z80Parser::ApplyLabelSuffixes(std::string& line) const {
-    if (currentCall < 0 || static_cast<size_t>(currentCall) >= macroCalls.size()) {
+    const MacroCall* call = expansion.InnermostCall();
+    if (call == nullptr) {
         return;
     }
-    for (const auto& [label, suffixed] :
-         macroCalls[static_cast<size_t>(currentCall)]->labelSuffixes) {
+    for (const auto& [label, suffixed] : call->labelSuffixes) {
         size_t p = line.find(label);
         while (p != std::string::npos) {
             line.replace(p, label.size(), suffixed);
@@ -374,17 +338,20 @@ int32_t Z80Parser::DispatchGenerated(std::string statement) {
 }
 
 void Z80Parser::HandleLocal(const std::string& statement) {
-    repeatLocals.clear();
+    // A block's LOCAL statement replaces the names of an earlier one; a macro's adds to them.
+    collector.Block().locals.clear();
     const size_t keyword = statement.find("LOCAL");
     const bool hasLabel = keyword != std::string::npos && keyword >= 3;
     if (hasLabel && !Helpers::IsValidLabel(statement)) {
         RecordError(Err::kIllegalLabel, "");
         return;
     }
+    const int32_t target = collector.Target();
     const bool forMacro =
-        inMacroDefinition && currentMacro >= 0 && static_cast<size_t>(currentMacro) < macros.size();
+        collector.InDefinition() && target >= 0 && static_cast<size_t>(target) < macros.size();
+    // A block's LOCAL statement replaces the names of an earlier one; a macro's adds to them.
     std::map<std::string, int32_t>& names =
-        forMacro ? macros[static_cast<size_t>(currentMacro)]->locals : repeatLocals;
+        forMacro ? macros[static_cast<size_t>(target)]->locals : collector.Block().locals;
     const std::string_view list = keyword == std::string::npos
                                       ? std::string_view()
                                       : std::string_view(statement).substr(keyword + 5);

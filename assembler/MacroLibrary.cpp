@@ -18,7 +18,7 @@ int32_t Z80Parser::HandleMaclib(const std::string& statement) {
         exact = true;
     }
     const std::string folder = Platform::FolderOf(sourcePath);
-    libraryPath = Platform::FindFile(folder, name, !exact);
+    std::string libraryPath = Platform::FindFile(folder, name, !exact);
 
     // A library stream still open means a library is being read: libraries do not nest. Only a
     // regular file is read: a device such as /dev/zero would never end.
@@ -43,6 +43,7 @@ int32_t Z80Parser::HandleMaclib(const std::string& statement) {
         RecordError(Err::kLibraryOpen, "");
         return Err::kLibraryOpen;
     }
+    libraryPaths.push_back(std::move(libraryPath));
     console << "\n===========: READING MACRO LIBRARY FILE LINES :===========\n";
     inputSource = 2;
     return Result::kDone;

@@ -53,8 +53,6 @@ int32_t Z80Parser::Run() {
     consoleListingOff = true;
     omitLibraryLines = false;
     mnemonics8080 = false;
-    repeatMode = 0;
-    inMacroDefinition = false;
     // Every assembly draws the same pseudo-random sequence, also several in one process.
     expressionParser.randomState = 1;
 
@@ -92,7 +90,7 @@ int32_t Z80Parser::Run() {
             if (libraryFile.AtEnd()) {
                 libraryFile.Close();
                 inputSource = 1;
-                inMacroDefinition = false;
+                collector.EndDefinition();
                 continue;
             }
             line = libraryFile.ReadLine();
@@ -119,7 +117,7 @@ int32_t Z80Parser::Run() {
             if (inputSource == 2) {
                 libraryFile.Close();
                 inputSource = 1;
-                inMacroDefinition = false;
+                collector.EndDefinition();
                 continue;
             }
             break;
@@ -241,11 +239,11 @@ void Z80Parser::RecordStatement(std::string_view text) {
         }
         record.address = static_cast<uint16_t>(locationCounter);
         record.kind = currentKind;
-        record.fromExpansion = expandingMacro;
-        record.fromRepeatBlock = expandingRepeat;
+        record.fromExpansion = expansion.InMacroCall();
+        record.fromRepeatBlock = expansion.InRepeatBlock();
         record.firstOfExpansion = firstOfExpansion;
-        record.inMacroDefinition = inMacroDefinition;
-        record.macroIndex = currentMacro;
+        record.inMacroDefinition = collector.InDefinition();
+        record.macroIndex = collector.Target();
         record.fromLibrary = inputSource == 2;
         currentStatement = static_cast<uint32_t>(line.statements.size() - 1);
     } catch (const std::bad_alloc& failure) {

@@ -4,7 +4,6 @@
 #include "helpers/Helpers.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace {
 
@@ -53,14 +52,46 @@ bool IsPlainNumber(const std::string& text) {
     return true;
 }
 
-std::string LocalLabel(int16_t counter) {
-    char text[16];
-    std::snprintf(text, sizeof text, "??%04d", static_cast<int>(counter));
-    return text;
+// Gives one repetition's lines fresh LOCAL labels and label suffixes.
+void PrepareRepetition(std::vector<std::string>& lines,
+                       const std::map<std::string, int32_t>& locals, ExpansionStack& expansion) {
+    std::map<std::string, std::string> replacements;
+    for (const auto& entry : locals) {
+        replacements.emplace(entry.first, expansion.NextLocalLabel());
+    }
+    for (const std::string& line : lines) {
+        if (!Helpers::IsLabelLine(line) || Helpers::IsSetLine(line)) {
+            continue;
+        }
+        std::string label = line.substr(0, line.find(':'));
+        if (!replacements.contains(label)) {
+            std::string suffixed = expansion.NextSuffixed(label);
+            replacements.emplace(std::move(label), std::move(suffixed));
+        }
+    }
+    if (replacements.empty()) {
+        return;
+    }
+    for (std::string& line : lines) {
+        for (const auto& [name, replacement] : replacements) {
+            const size_t quote = line.find('\'');
+            if (quote != std::string::npos) {
+                // Inside quoted strings the name is marked with '&'.
+                Helpers::ReplaceAll(line, std::string(1, '&') + name, replacement);
+                Helpers::ReplaceAll(line, name + "&", replacement);
+            }
+            const size_t first = line.find(name);
+            const size_t firstQuote = line.find('\'');
+            if (first != std::string::npos &&
+                (firstQuote == std::string::npos || first < firstQuote)) {
+                Helpers::ReplaceDelimitedWords(line, name, replacement, first);
+            }
+        }
+    }
 }
 
-bool StopsExpansion(int32_t result) {
-    return result == Result::kEndMet || Result::IsFatal(result);
+bool IsRepeatKind(int32_t kind) {
+    return kind == Kind::kRept || kind == Kind::kIrpc || kind == Kind::kIrp;
 }
 
 } // namespace
@@ -77,9 +108,7 @@ void Z80Parser::DefineRepeatLabel(const std::string& statement) {
 }
 
 void Z80Parser::HandleRept(const std::string& statement) {
-    repeatBody.clear();
-    repeatLocals.clear();
-    repeatNesting = 0;
+    RepeatBlock& block = collector.BeginBlock(ContextKind::kRept, CurrentSite());
     const size_t keyword = KeywordPosition(statement, "REPT");
     if (keyword > 0) {
         DefineRepeatLabel(statement);
@@ -90,43 +119,40 @@ void Z80Parser::HandleRept(const std::string& statement) {
         // A number written out may be 0: the block is then left out without an error.
         int32_t value = 0;
         if (Helpers::ParseNumber(count, value) == Helpers::kNumberOk) {
-            repeatCount = static_cast<uint16_t>(value);
+            block.count = static_cast<uint16_t>(value);
         } else {
-            repeatCount = 0;
+            block.count = 0;
             RecordError(Err::kBadNumber, "");
         }
         return;
     }
-    repeatCount = EvaluateExpression(count);
-    if (repeatCount == 0) {
+    block.count = EvaluateExpression(count);
+    if (block.count == 0) {
         RecordError(Err::kBadNumber, "");
     }
 }
 
 int32_t Z80Parser::HandleIrpc(const std::string& statement) {
+    RepeatBlock& block = collector.BeginBlock(ContextKind::kIrpc, CurrentSite());
     const size_t keyword = KeywordPosition(statement, "IRPC");
     if (keyword > 0) {
         DefineRepeatLabel(statement);
     }
-    irpcElements.clear();
-    repeatLocals.clear();
-    repeatNesting = 0;
     const size_t start = DummyStart(statement, keyword + 4);
     const size_t comma = statement.find(',');
     if (comma == std::string::npos || comma < start) {
         return Err::kSyntax;
     }
-    irpcDummy = Helpers::Trimmed(std::string_view(statement).substr(start, comma - start));
+    collector.SetDummy(Helpers::Trimmed(std::string_view(statement).substr(start, comma - start)));
 
     // Every character is an element, blanks included; "<...>" makes one element of a group.
-    int32_t position = 0;
     bool inGroup = false;
     std::string group;
     for (size_t i = comma + 1; i < statement.size(); ++i) {
         const char ch = statement[i];
         if (inGroup) {
             if (ch == '>') {
-                irpcElements[position++] = std::move(group);
+                block.elements.push_back(std::move(group));
                 group.clear();
                 inGroup = false;
             } else {
@@ -135,28 +161,25 @@ int32_t Z80Parser::HandleIrpc(const std::string& statement) {
         } else if (ch == '<') {
             inGroup = true;
         } else {
-            irpcElements[position++] = std::string(1, ch);
+            block.elements.emplace_back(1, ch);
         }
     }
     return Result::kDone;
 }
 
 int32_t Z80Parser::HandleIrp(const std::string& statement) {
+    RepeatBlock& block = collector.BeginBlock(ContextKind::kIrp, CurrentSite());
     const size_t keyword = KeywordPosition(statement, "IRP");
     if (keyword > 0) {
         DefineRepeatLabel(statement);
     }
-    irpcElements.clear();
-    irpItems.clear();
-    repeatLocals.clear();
-    repeatNesting = 0;
     const size_t start = DummyStart(statement, keyword + 4);
     const size_t comma = statement.find(',');
     if (comma == std::string::npos || comma < start) {
         RecordError(Err::kSyntax, "");
         return Err::kSyntax;
     }
-    irpDummy = Helpers::Trimmed(std::string_view(statement).substr(start, comma - start));
+    collector.SetDummy(Helpers::Trimmed(std::string_view(statement).substr(start, comma - start)));
     std::string list = Helpers::Trimmed(std::string_view(statement).substr(comma + 1));
     const size_t close = list.find('>');
     if (list.find('<') == std::string::npos || close == std::string::npos) {
@@ -167,86 +190,78 @@ int32_t Z80Parser::HandleIrp(const std::string& statement) {
 
     // Items run from after the first character to the next comma; the search for that comma
     // starts one character into the item, so an item is never empty.
-    int32_t position = 0;
     size_t itemStart = 1;
     while (itemStart < list.size()) {
         const size_t next = list.find(',', itemStart + 1);
         if (next == std::string::npos) {
-            irpItems[position++] = list.substr(itemStart);
+            block.elements.push_back(list.substr(itemStart));
             break;
         }
-        irpItems[position++] = list.substr(itemStart, next - itemStart);
+        block.elements.push_back(list.substr(itemStart, next - itemStart));
         itemStart = next + 1;
     }
     return Result::kDone;
 }
 
-int32_t Z80Parser::ExpandRept() {
-    const std::vector<std::string> body = std::move(repeatBody);
-    repeatBody.clear();
-    const std::map<std::string, int32_t> locals = repeatLocals;
-    return ExpandBlock(body, locals, repeatCount, nullptr, std::string());
+int32_t Z80Parser::CollectRepeatLine(const std::string& statement, int32_t kind) {
+    if (kind == Kind::kEndm && collector.NestedBlocks() == 0) {
+        return HandleEndm(statement);
+    }
+    if (kind == Kind::kMacro) {
+        return Result::kDone;
+    }
+    collector.Block().body.push_back(statement);
+    if (IsRepeatKind(kind)) {
+        // Each block inside will be one more expansion level when the body is expanded.
+        if (static_cast<size_t>(collector.OpenNestedBlock()) + expansion.Depth() >=
+            static_cast<size_t>(kMaxExpansionDepth)) {
+            return ReportNestingTooDeep();
+        }
+    } else if (kind == Kind::kEndm) {
+        collector.CloseNestedBlock();
+    } else if (kind == Kind::kLocal && collector.NestedBlocks() == 0) {
+        HandleLocal(statement);
+    }
+    return Result::kDone;
 }
 
-int32_t Z80Parser::ExpandIrpc() {
-    const std::vector<std::string> body = std::move(repeatBody);
-    repeatBody.clear();
-    const std::map<std::string, int32_t> locals = repeatLocals;
-    const std::map<int32_t, std::string> elements = irpcElements;
-    return ExpandBlock(body, locals, 0, &elements, irpcDummy);
-}
-
-int32_t Z80Parser::ExpandIrp() {
-    const std::vector<std::string> body = std::move(repeatBody);
-    repeatBody.clear();
-    const std::map<std::string, int32_t> locals = repeatLocals;
-    const std::map<int32_t, std::string> items = irpItems;
-    return ExpandBlock(body, locals, 0, &items, irpDummy);
-}
-
-// The block's own copies of its body, locals and elements are used throughout, so that blocks
-// and calls expanded inside it may start and collect blocks of their own.
-int32_t Z80Parser::ExpandBlock(const std::vector<std::string>& body,
-                               const std::map<std::string, int32_t>& locals, int32_t count,
-                               const std::map<int32_t, std::string>* elements,
-                               const std::string& dummy) {
-    if (expansionDepth >= kMaxExpansionDepth) {
+int32_t Z80Parser::ExpandBlock(RepeatBlock block) {
+    if (expansion.Depth() >= static_cast<size_t>(kMaxExpansionDepth)) {
         return ReportNestingTooDeep();
     }
-    const size_t repetitions =
-        elements != nullptr ? elements->size() : static_cast<size_t>(count > 0 ? count : 0);
-    if (body.empty()) {
+    const bool hasDummy = block.kind != ContextKind::kRept;
+    const size_t repetitions = hasDummy ? block.elements.size() : block.count;
+    if (block.body.empty()) {
         // Nothing to dispatch: the repetitions would only draw their LOCAL names. Skipping the
         // loop keeps an empty block inside a large one from running billions of empty rounds,
         // which no bound on produced statements would catch.
-        localLabelCounter =
-            static_cast<int16_t>(static_cast<uint16_t>(localLabelCounter) +
-                                 static_cast<uint16_t>(repetitions * locals.size() % 0x10000));
+        expansion.SkipLocalLabels(repetitions * block.locals.size());
         return Result::kDone;
     }
-    ++expansionDepth;
-    const bool outerRepeat = expandingRepeat;
-    expandingRepeat = true;
+    // The context owns the block, so that blocks and calls expanded inside it may start and
+    // collect blocks of their own.
+    ExpansionContext& context = expansion.PushBlock(std::move(block));
+    const RepeatBlock& own = context.block;
 
     int32_t result = Result::kDone;
-    auto element =
-        elements != nullptr ? elements->begin() : std::map<int32_t, std::string>::const_iterator();
     bool exitSeen = false;
-    for (size_t repetition = 0; repetition < repetitions && !exitSeen; ++repetition) {
-        workingBody = body;
-        repeatLocals = locals;
-        PrepareRepeatBody();
-        std::vector<std::string> lines = std::move(workingBody);
-        workingBody.clear();
-        for (std::string& line : lines) {
+    std::vector<std::string> lines;
+    for (size_t& repetition = context.repetition; repetition < repetitions && !exitSeen;
+         ++repetition) {
+        lines = own.body;
+        PrepareRepetition(lines, own.locals, expansion);
+        context.line = 0;
+        for (size_t& n = context.line; n < lines.size(); ++n) {
+            std::string& line = lines[n];
             // Each repetition's lines count against what expansions may produce.
-            if ((elements != nullptr &&
-                 !Helpers::SubstituteDummy(line, dummy, element->second, GeneratedTextRoom())) ||
+            if ((hasDummy &&
+                 !Helpers::SubstituteDummy(line, collector.RunningDummy(own.kind),
+                                           own.elements[repetition], GeneratedTextRoom())) ||
                 !ChargeGeneratedText(line.size())) {
                 result = ReportExpansionTooLarge();
                 break;
             }
-            const bool isExit = elements != nullptr && line.starts_with("EXITM");
+            const bool isExit = hasDummy && line.starts_with("EXITM");
             result = DispatchRepeatLine(std::move(line));
             if (StopsExpansion(result)) {
                 break;
@@ -259,66 +274,22 @@ int32_t Z80Parser::ExpandBlock(const std::vector<std::string>& body,
         if (StopsExpansion(result)) {
             break;
         }
-        if (elements != nullptr) {
-            ++element;
-        }
     }
 
-    expandingRepeat = outerRepeat;
-    --expansionDepth;
+    expansion.Pop();
     return StopsExpansion(result) ? result : Result::kDone;
 }
 
 int32_t Z80Parser::DispatchRepeatLine(std::string line) {
-    if (!InSkippedBlock() && !inMacroDefinition && repeatMode == 0) {
+    if (!InSkippedBlock() && !collector.InDefinition() && !collector.CollectingBlock()) {
         const int32_t called = FindMacroCall(line);
         // Inside a call of M, a line calling M is an ordinary statement, as in M's own body.
-        const bool ownCall = expandingMacro && currentCall >= 0 &&
-                             static_cast<size_t>(currentCall) < macroCalls.size() && called >= 0 &&
-                             macros[static_cast<size_t>(called)]->name ==
-                                 macroCalls[static_cast<size_t>(currentCall)]->name;
+        const MacroCall* call = expansion.InnermostCall();
+        const bool ownCall = call != nullptr && called >= 0 &&
+                             macros[static_cast<size_t>(called)]->name == call->name;
         if (called >= 0 && !ownCall) {
             return ExpandMacroCall(line, line, called);
         }
     }
     return DispatchGenerated(std::move(line));
-}
-
-int32_t Z80Parser::PrepareRepeatBody() {
-    std::map<std::string, std::string> replacements;
-    for (const auto& entry : repeatLocals) {
-        replacements.emplace(entry.first, LocalLabel(localLabelCounter));
-        ++localLabelCounter;
-    }
-    for (const std::string& line : workingBody) {
-        if (!Helpers::IsLabelLine(line) || Helpers::IsSetLine(line)) {
-            continue;
-        }
-        std::string label = line.substr(0, line.find(':'));
-        if (!replacements.contains(label)) {
-            std::string suffixed = label + "_" + std::to_string(labelSuffixCounter);
-            ++labelSuffixCounter;
-            replacements.emplace(std::move(label), std::move(suffixed));
-        }
-    }
-    if (replacements.empty()) {
-        return Result::kDone;
-    }
-    for (std::string& line : workingBody) {
-        for (const auto& [name, replacement] : replacements) {
-            const size_t quote = line.find('\'');
-            if (quote != std::string::npos) {
-                // Inside quoted strings the name is marked with '&'.
-                Helpers::ReplaceAll(line, std::string(1, '&') + name, replacement);
-                Helpers::ReplaceAll(line, name + "&", replacement);
-            }
-            const size_t first = line.find(name);
-            const size_t firstQuote = line.find('\'');
-            if (first != std::string::npos &&
-                (firstQuote == std::string::npos || first < firstQuote)) {
-                Helpers::ReplaceDelimitedWords(line, name, replacement, first);
-            }
-        }
-    }
-    return Result::kDone;
 }

@@ -55,7 +55,7 @@ void Z80Parser::HandleSet(std::string statement, int32_t kind) {
     if (occurrence == std::string::npos ||
         Helpers::FindDelimitedWord(statement, static_cast<Helpers::TextPos>(occurrence), keyword,
                                    false) == Helpers::kNoPos) {
-        RecordError(expandingMacro ? Err::kMissingValue : Err::kMissingSetValue, "");
+        RecordError(expansion.InMacroCall() ? Err::kMissingValue : Err::kMissingSetValue, "");
         return;
     }
     std::string operand = statement.substr(occurrence + keyword.size());

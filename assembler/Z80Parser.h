@@ -4,6 +4,9 @@
 
 #include "assembler/CMacro.h"
 #include "assembler/Codes.h"
+#include "assembler/Collector.h"
+#include "assembler/ConditionStack.h"
+#include "assembler/ExpansionStack.h"
 #include "assembler/LineReader.h"
 #include "assembler/OpcodeTables.h"
 #include "assembler/Records.h"
@@ -51,10 +54,7 @@ public:
     uint32_t currentLine = 0;
     uint32_t currentStatement = 0;
     int32_t currentKind = 0;
-    bool expandingMacro = false;
     bool macroCallPending = false;
-    bool inMacroDefinition = false;
-    int32_t repeatMode = 0; // 1 REPT, 2 IRPC, 3 IRP: a repeat body is being collected
     bool endSeen = false;
     int32_t runResult = 0;
     bool outputFailed = false; // the listing or HEX file could not be written
@@ -138,15 +138,14 @@ public:
     // ---- Conditional assembly (assembler/Conditionals.cpp) ----
 
     // True while the statements of a false IF or ELSE part are skipped.
-    bool InSkippedBlock() const;
+    bool InSkippedBlock() const { return conditions.InSkippedBlock(); }
     void HandleIf(std::string statement);
     void HandleElse(std::string statement);
     void HandleEndif();
     // The condition with "NUL operand" (at `position`) replaced by 0FFFFH or 0.
     std::string ResolveNulOperator(const std::string& text, std::ptrdiff_t position);
 
-    std::deque<int32_t> conditionStack;
-    int32_t conditionState = 0;
+    ConditionStack conditions;
 
     // ---- Operand evaluation (assembler/Evaluate.cpp) ----
 
@@ -281,52 +280,47 @@ public:
     // The ENDM handler: ends a repeat block (and expands it), a definition level or a call
     // level. 1, or what the expansion of a block ended with (END met, or a fatal result).
     int32_t HandleEndm(const std::string& statement);
+    // A repeat block written inside a macro definition: stored with it, and a level its ENDM
+    // closes.
+    void OpenRepeatInDefinition() { collector.OpenBlockInDefinition(); }
+    // Outside every definition, call and block no level is open: forgets whatever an unclosed
+    // library definition or a stray ENDM left behind.
+    void ForgetStaleLevels();
 
     std::vector<std::unique_ptr<CMacro>> macros;
     std::map<std::string, int32_t> macroIndexByName;
-    int32_t currentMacro = 0;
-    int32_t nestingDepth = 0; // open levels: definitions, repeat blocks and calls
-    std::deque<int32_t> depthStack;
-    std::deque<int32_t> macroStack;
-    bool inlineRepeatInDefinition = false;
+    Collector collector; // the definition stored and the repeat block collected
 
     // ---- Macro expansion (assembler/MacroExpansion.cpp) ----
 
     // Position in `macros` of the macro named by the statement's first word, or -3.
     int32_t FindMacroCall(const std::string& statement) const;
-    // Builds the call record: arguments, local labels, the substituted body, label suffixes.
+    // Fills the innermost call: arguments, local labels, the substituted body, label suffixes.
     // 1; -1 when the name is not in the line (error 16); 5 for a body label defined twice.
-    int32_t PrepareMacroCall(const std::string& line, int32_t macroPosition);
-    // Dispatches the prepared lines of the current call, expanding nested calls. 1, or END met
-    // (2006), or a fatal result.
-    int32_t RunMacroCall(const std::string& line, int32_t macroPosition);
-    // Applies the current call's label suffixes and dispatches the line.
+    int32_t PrepareMacroCall(const std::string& line, MacroCall& call, int32_t macroPosition);
+    // Dispatches the prepared lines of the innermost call, expanding nested calls. 1, or END
+    // met (2006), or a fatal result.
+    int32_t RunMacroCall(ExpansionContext& context, int32_t macroPosition);
+    // Applies the innermost call's label suffixes and dispatches the line.
     int32_t DispatchExpandedLine(std::string line);
-    // Replaces every label defined in the current call's body by its suffixed form.
+    // Replaces every label defined in the innermost call's body by its suffixed form.
     void ApplyLabelSuffixes(std::string& line) const;
     // The LOCAL handler: names for the macro being defined, or for the repeat block collected.
     void HandleLocal(const std::string& statement);
-    // Records `recordText` as a call statement and expands the call written in `callText`,
-    // saving and restoring the caller's call. 1, END met (2006), or a fatal result (10008,
-    // 10009 when expansions nest too deeply).
+    // Records `recordText` as a call statement and expands the call written in `callText` in a
+    // context of its own. 1, END met (2006), or a fatal result (10008, 10009 when expansions
+    // nest too deeply).
     int32_t ExpandMacroCall(const std::string& recordText, const std::string& callText,
                             int32_t macroPosition);
     // Every statement that an expansion produces (macro body lines and repeat block lines)
     // reaches the dispatcher through here.
     int32_t DispatchGenerated(std::string statement);
-    // Forgets levels that no open definition, call or block owns any more.
-    void ForgetStaleLevels();
     // Shows that expansions nest too deeply on the console; returns 10009.
     int32_t ReportNestingTooDeep();
+    // The file and line being read.
+    SourceSite CurrentSite() const;
 
-    std::vector<std::unique_ptr<MacroCall>> macroCalls;
-    int32_t currentCall = 0;
-    std::deque<int32_t> callStack;
-    bool callEnded = false;
-    int16_t localLabelCounter = 1;
-    int32_t labelSuffixCounter = 1;
-    std::map<std::string, int32_t> repeatLocals;
-    int32_t expansionDepth = 0; // macro calls and repeat blocks being expanded, one in another
+    ExpansionStack expansion; // the macro calls and repeat blocks being expanded
     static constexpr int32_t kMaxExpansionDepth = 255;
 
     // Bounds on what macro calls and repeat blocks may produce in one run, generous for real
@@ -349,42 +343,32 @@ public:
 
     // ---- Repeat blocks (assembler/RepeatBlocks.cpp) ----
 
+    // The start statements: each defines its label and begins collecting the block.
     void HandleRept(const std::string& statement);
     // 1, or 8 when the statement has no comma after the dummy.
     int32_t HandleIrpc(const std::string& statement);
     // 1, or 8 when the statement has no comma after the dummy or no <...> list.
     int32_t HandleIrp(const std::string& statement);
-    // Expand the collected block; 1, END met (2006), or a fatal result.
-    int32_t ExpandRept();
-    int32_t ExpandIrpc();
-    int32_t ExpandIrp();
-    // Fresh LOCAL labels and label suffixes in `workingBody`, for one repetition.
-    int32_t PrepareRepeatBody();
+    // Takes a statement into the block being collected; its ENDM expands the block. 1, or what
+    // the expansion ended with, or 10009 when blocks written in it nest too deeply.
+    int32_t CollectRepeatLine(const std::string& statement, int32_t kind);
+    // Expands a collected block in a context of its own: its body once per count or element,
+    // with fresh local labels and label suffixes and the dummy replaced. 1, END met (2006), or
+    // a fatal result.
+    int32_t ExpandBlock(RepeatBlock block);
     // Defines the label in front of a REPT, IRPC or IRP statement.
     void DefineRepeatLabel(const std::string& statement);
     // Dispatches one line of an expanded block; a macro call among them is expanded.
     int32_t DispatchRepeatLine(std::string line);
-    // Repeats `body` `count` times, or once per element with the dummy replaced.
-    int32_t ExpandBlock(const std::vector<std::string>& body,
-                        const std::map<std::string, int32_t>& locals, int32_t count,
-                        const std::map<int32_t, std::string>* elements, const std::string& dummy);
-
-    std::vector<std::string> repeatBody;
-    std::vector<std::string> workingBody;
-    uint16_t repeatCount = 0; // 0 to 65535: the 16-bit count read without a sign
-    std::string irpcDummy;
-    std::string irpDummy;
-    std::map<int32_t, std::string> irpcElements;
-    std::map<int32_t, std::string> irpItems;
-    bool expandingRepeat = false;
-    int32_t repeatNesting = 0; // blocks opened inside the block being collected
 
     // ---- Macro libraries (assembler/MacroLibrary.cpp) ----
 
     // The MACLIB handler: 1, or 10007 when the library cannot be opened.
     int32_t HandleMaclib(const std::string& statement);
 
-    std::string libraryPath;
+    // Every library opened, in order (a deque: the paths stay where they are, since contexts
+    // and macro definitions refer to them).
+    std::deque<std::string> libraryPaths;
 
     // ---- Listing (assembler/Listing.cpp) ----
 

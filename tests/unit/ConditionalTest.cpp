@@ -5,43 +5,76 @@
 
 #include <gtest/gtest.h>
 
-TEST(Conditionals, ElseAndEndifChangeTheTopState) {
+TEST(Conditionals, ElseAndEndifFollowTheInnermostLevel) {
+    // Each case opens IF 1 and then the levels below; ELSE and ENDIF act on the innermost one.
     struct Case {
-        int32_t top;
-        int32_t afterElse;
+        std::vector<const char*> open;
         bool skippedBefore;
-        bool skippedAfter;
+        bool skippedAfterElse;
+        bool skippedAfterEndif;
     } cases[] = {
-        {1, 5, false, true }, // IF part of a true condition
-        {2, 4, true,  false}, // IF part of a false condition
-        {3, 3, true,  true }, // nested in a skipped part: stays skipped
-        {4, 5, false, true }, // a second ELSE
-        {5, 5, true,  true },
+        {{"IF 1"},         false, true,  false}, // IF part of a true condition
+        {{"IF 0"},         true,  false, false}, // IF part of a false condition
+        {{"IF 0", "IF 1"}, true,  true,  true }, // nested in a skipped part: stays skipped
+        {{"IF 0", "ELSE"}, false, true,  false}, // a second ELSE
+        {{"IF 1", "ELSE"}, true,  true,  false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.top);
+        SCOPED_TRACE(c.open.size() == 1 ? c.open[0] : c.open[1]);
         HandlerFixture fixture;
         Z80Parser& parser = fixture.parser;
-        parser.conditionStack = {1, c.top};
+        parser.HandleIf("IF 1");
+        for (const char* statement : c.open) {
+            if (std::string_view(statement) == "ELSE") {
+                parser.HandleElse(statement);
+            } else {
+                parser.HandleIf(statement);
+            }
+        }
         EXPECT_EQ(parser.InSkippedBlock(), c.skippedBefore);
         parser.HandleElse("ELSE");
-        EXPECT_EQ(parser.conditionStack, (std::deque<int32_t>{1, c.afterElse}));
-        EXPECT_EQ(parser.conditionState, c.afterElse);
-        EXPECT_EQ(parser.InSkippedBlock(), c.skippedAfter);
+        EXPECT_EQ(parser.InSkippedBlock(), c.skippedAfterElse);
         parser.HandleEndif();
-        EXPECT_EQ(parser.conditionStack, (std::deque<int32_t>{1}));
-        EXPECT_EQ(parser.conditionState, 1);
+        EXPECT_EQ(parser.InSkippedBlock(), c.skippedAfterEndif);
+        while (parser.conditions.Depth() > 0) {
+            parser.HandleEndif();
+        }
+        EXPECT_FALSE(parser.InSkippedBlock());
     }
 }
 
 TEST(Conditionals, IfInsideASkippedPartIsNotEvaluated) {
-    for (int32_t top : {2, 3, 5}) {
+    // The inner IF is skipped whatever its condition, and so is its ELSE part.
+    for (bool elsePartOfTrueIf : {false, true}) {
+        SCOPED_TRACE(elsePartOfTrueIf);
         HandlerFixture fixture;
         Z80Parser& parser = fixture.parser;
-        parser.conditionStack = {top};
+        parser.HandleIf(elsePartOfTrueIf ? "IF 1" : "IF 0");
+        if (elsePartOfTrueIf) {
+            parser.HandleElse("ELSE");
+        }
         parser.HandleIf("IF 1");
-        EXPECT_EQ(parser.conditionStack, (std::deque<int32_t>{top, 3}));
         EXPECT_TRUE(parser.InSkippedBlock());
+        parser.HandleElse("ELSE");
+        EXPECT_TRUE(parser.InSkippedBlock());
+        EXPECT_EQ(parser.conditions.Depth(), 2u);
+    }
+}
+
+TEST(Conditionals, ElseAndEndifWithoutIfAreErrors) {
+    for (const char* statement : {"ELSE", "ENDIF"}) {
+        SCOPED_TRACE(statement);
+        HandlerFixture fixture;
+        fixture.NewLine(statement);
+        if (std::string_view(statement) == "ELSE") {
+            fixture.parser.HandleElse(statement);
+        } else {
+            fixture.parser.HandleEndif();
+        }
+        EXPECT_EQ(fixture.Last().errorCode, std::string_view(statement) == "ELSE"
+                                                ? Err::kElseWithoutIf
+                                                : Err::kEndifWithoutIf);
+        EXPECT_FALSE(fixture.parser.InSkippedBlock());
     }
 }
 
@@ -75,9 +108,7 @@ TEST(Conditionals, NulInsideAMacroTestsTheCallsArguments) {
         Z80Parser& parser = fixture.parser;
         parser.macros.push_back(std::make_unique<CMacro>("M"));
         parser.macros[0]->ReadParameters("M MACRO A,B");
-        parser.macroCalls.push_back(std::make_unique<MacroCall>());
-        parser.macroCalls[0]->ParseArguments(arguments);
-        parser.expandingMacro = true;
+        parser.expansion.PushCall(*parser.macros[0], SourceSite{}).call.ParseArguments(arguments);
         return parser.ResolveNulOperator(condition, Helpers::FindNulOperator(condition, 1));
     };
     struct Case {

@@ -84,7 +84,7 @@ TEST(DispatchStatement, EndifWithoutIfIsAWarningAndGoesOn) {
 
 TEST(DispatchStatement, EndIsExecutedEvenInsideAMacroDefinition) {
     HandlerFixture fixture;
-    fixture.parser.inMacroDefinition = true;
+    fixture.parser.collector.OpenDefinition();
     EXPECT_EQ(fixture.parser.DispatchStatement("END"), Result::kEndMet);
     EXPECT_TRUE(fixture.Last().isEnd);
     EXPECT_TRUE(fixture.parser.endSeen);
@@ -92,16 +92,15 @@ TEST(DispatchStatement, EndIsExecutedEvenInsideAMacroDefinition) {
 
 TEST(DispatchStatement, RepeatCollectionTakesEndAsBodyText) {
     HandlerFixture fixture;
-    fixture.parser.repeatMode = 1;
+    fixture.parser.collector.BeginBlock(ContextKind::kRept, SourceSite{});
     EXPECT_EQ(fixture.parser.DispatchStatement("END"), 1);
     EXPECT_FALSE(fixture.parser.endSeen);
-    ASSERT_EQ(fixture.parser.repeatBody.size(), 1u);
-    EXPECT_EQ(fixture.parser.repeatBody[0], "END");
+    EXPECT_EQ(fixture.parser.collector.Block().body, std::vector<std::string>{"END"});
 }
 
 TEST(DispatchStatement, TitleInsideAMacroDefinitionIsNotStored) {
     HandlerFixture fixture;
-    fixture.parser.inMacroDefinition = true;
+    fixture.parser.collector.OpenDefinition();
     EXPECT_EQ(fixture.parser.DispatchStatement("TITLE 'X'"), 1);
     EXPECT_EQ(fixture.parser.title, "");
 }

@@ -137,9 +137,9 @@ TEST(MacroLibrary, ADefinitionLeftOpenInALibraryIsClosed) {
     const Z80Parser& parser = *assembly.parser;
     ASSERT_EQ(parser.macros.size(), 2u);
     EXPECT_EQ(parser.macros[1]->body, (Texts{"REPT 2", "NOP", "ENDM", "ENDM"}));
-    EXPECT_FALSE(parser.inMacroDefinition);
+    EXPECT_FALSE(parser.collector.InDefinition());
     EXPECT_FALSE(RecordsOfLine(parser, 8)[0]->inMacroDefinition);
-    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_EQ(AllBytes(parser), "05");
 }
 
 TEST(MacroLibrary, FindFileResolvesEachPartIgnoringCase) {

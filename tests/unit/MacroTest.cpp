@@ -2,6 +2,7 @@
 // suffixes, nested calls, self-redefinition and the nesting limit.
 #include "MacroTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +20,7 @@ TEST(MacroDefinition, StoresBodyParametersLocalsAndMarkers) {
                                  " LD A,&A\n"
                                  " LOCAL L1,L2\n"
                                  " TITLE 'X'\n"
+                                 " ENDM\n"
                                  " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     ASSERT_EQ(parser.macros.size(), 1u);
@@ -40,9 +42,9 @@ TEST(MacroDefinition, StoresBodyParametersLocalsAndMarkers) {
     EXPECT_EQ(TextsOfLine(parser, 6), (Texts{"ENDM", kEndMarker, " "}));
     EXPECT_TRUE(RecordsOfLine(parser, 3)[0]->inMacroDefinition);
     EXPECT_FALSE(RecordsOfLine(parser, 6)[2]->inMacroDefinition);
-    EXPECT_FALSE(parser.inMacroDefinition);
-    EXPECT_EQ(parser.nestingDepth, 0);
-    EXPECT_TRUE(parser.depthStack.empty());
+    EXPECT_FALSE(parser.collector.InDefinition());
+    // No level is left open: a stray ENDM closes the outermost one.
+    EXPECT_EQ(TextsOfLine(parser, 7), (Texts{"ENDM", " "}));
 }
 
 TEST(MacroDefinition, NestedDefinitionsAndInlineBlocksKeepTheirLevels) {
@@ -58,7 +60,8 @@ TEST(MacroDefinition, NestedDefinitionsAndInlineBlocksKeepTheirLevels) {
                                  " ENDM\n"
                                  " DB 1\n"
                                  " ENDM\n"
-                                 " DB 2\n");
+                                 " DB 2\n"
+                                 " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     ASSERT_EQ(parser.macros.size(), 2u);
     EXPECT_EQ(parser.macros[0]->body, (Texts{"DB 1", "ENDM"}));
@@ -69,9 +72,9 @@ TEST(MacroDefinition, NestedDefinitionsAndInlineBlocksKeepTheirLevels) {
               (Texts{"ENDM", " ========= INLINE MACRO DEFINITION END ========= "}));
     EXPECT_EQ(TextsOfLine(parser, 8), (Texts{"ENDM", kEndMarker}));
     EXPECT_EQ(TextsOfLine(parser, 10), (Texts{"ENDM", kEndMarker, " "}));
-    EXPECT_FALSE(parser.inMacroDefinition);
+    EXPECT_FALSE(parser.collector.InDefinition());
     EXPECT_FALSE(RecordsOfLine(parser, 11)[0]->inMacroDefinition);
-    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_EQ(TextsOfLine(parser, 12), (Texts{"ENDM", " "}));
 }
 
 TEST(MacroDefinition, SelfNestingLineIsStoredWithItsOwnEndm) {
@@ -81,12 +84,13 @@ TEST(MacroDefinition, SelfNestingLineIsStoredWithItsOwnEndm) {
                                  "INIT MACRO\n"
                                  " DB 2\n"
                                  " ENDM\n"
+                                 " ENDM\n"
                                  " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     ASSERT_EQ(parser.macros.size(), 1u);
     EXPECT_EQ(parser.macros[0]->body, (Texts{"DB 1", "INIT MACRO", "DB 2", "ENDM", "ENDM"}));
-    EXPECT_FALSE(parser.inMacroDefinition);
-    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_FALSE(parser.collector.InDefinition());
+    EXPECT_EQ(TextsOfLine(parser, 8), (Texts{"ENDM", " "}));
 }
 
 TEST(MacroDefinition, DuplicatesAndMissingNamesAreErrors) {
@@ -96,7 +100,8 @@ TEST(MacroDefinition, DuplicatesAndMissingNamesAreErrors) {
                                  "M MACRO\n" // the most recent macro's name: still a duplicate
                                  " NOP\n"
                                  " ENDM\n"
-                                 " MACRO X\n");
+                                 " MACRO X\n"
+                                 " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     EXPECT_EQ(RecordsOfLine(parser, 4)[0]->errorCode, Err::kDuplicateLabel);
     EXPECT_EQ(parser.macros[0]->body, (Texts{"ENDM"}));
@@ -104,7 +109,7 @@ TEST(MacroDefinition, DuplicatesAndMissingNamesAreErrors) {
     // No definition opened: the lines up to ENDM are ordinary statements.
     EXPECT_FALSE(RecordsOfLine(parser, 5)[0]->inMacroDefinition);
     EXPECT_EQ(RecordsOfLine(parser, 7)[0]->errorCode, Err::kSyntax);
-    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_EQ(TextsOfLine(parser, 8), (Texts{"ENDM", " "}));
 }
 
 TEST(MacroExpansion, SubstitutesArgumentsIntoTheBody) {
@@ -121,7 +126,7 @@ TEST(MacroExpansion, SubstitutesArgumentsIntoTheBody) {
         {"A,B,C", "DB &A,&B,&C",  "FOO 1,,3",   "DB 1,,3",      Err::kMissingMacroParams},
         {"A",     "DB ^&A",       "FOO 7",      "DB A",         0                       },
         {"A",     "DB &A",        "FOO 1^2^^3", "DB 12^3",      0                       },
-        {"A",     "DB '&A'",      "FOO X''Y",   "DB 'X''''Y'",  0                       },
+        {"A",     "DB '&A'",      "FOO X''Y",   "DB 'X''Y'",    0                       }, // recorded collapsed
         {"A,AB",  "DB &AB,&A",    "FOO 1,2",    "DB 2,1",       0                       },
         {"N",     "IF NUL &N",    "FOO 5",      "IF NUL 5",     0                       },
         {"N",     "X SET NUL &N", "FOO 5",      "X SET NUL &N", 0                       },
@@ -133,10 +138,10 @@ TEST(MacroExpansion, SubstitutesArgumentsIntoTheBody) {
         Assembly assembly = Assemble(std::string("; substitution\nFOO MACRO ") + c.parameters +
                                      "\n " + c.bodyLine + "\n ENDM\n " + c.call + "\n");
         const Z80Parser& parser = *assembly.parser;
-        ASSERT_EQ(parser.macroCalls.size(), 1u);
-        EXPECT_EQ(parser.macroCalls[0]->expandedLines, (Texts{c.expanded, "ENDM"}));
         const auto records = RecordsOfLine(parser, 5);
-        ASSERT_FALSE(records.empty());
+        ASSERT_GE(records.size(), 3u);
+        EXPECT_EQ(records[1]->text, c.expanded);
+        EXPECT_EQ(records[2]->text, "ENDM");
         EXPECT_TRUE(records[0]->firstOfExpansion);
         EXPECT_EQ(records[0]->errorCode, c.callError);
     }
@@ -186,18 +191,19 @@ TEST(MacroExpansion, NestedCallsExpandInPlaceAndSelfCallsDoNotRecurse) {
                                  " OUTER\n"
                                  " DB 2\n"
                                  " ENDM\n"
-                                 " OUTER 1\n");
+                                 " OUTER 1\n"
+                                 " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     EXPECT_EQ(ExpandedTexts(parser, 11), (Texts{"OUTER 1", "LOOP_1: INNER LOOP_1", "INNER 1",
                                                 "DB 1", "ENDM", "OUTER", "DB 2", "ENDM", " "}));
     const auto records = RecordsOfLine(parser, 11);
     EXPECT_TRUE(records[2]->firstOfExpansion); // the nested call statement
-    EXPECT_EQ(parser.macroCalls.size(), 2u);
-    EXPECT_EQ(parser.currentCall, 0);
-    EXPECT_FALSE(parser.expandingMacro);
-    EXPECT_EQ(parser.expansionDepth, 0);
-    EXPECT_TRUE(parser.callStack.empty());
-    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const StatementRecord* record) { return record->firstOfExpansion; }),
+              2);
+    EXPECT_EQ(parser.expansion.Depth(), 0u);
+    EXPECT_FALSE(parser.expansion.InMacroCall());
+    EXPECT_EQ(TextsOfLine(parser, 12), (Texts{"ENDM", " "}));
 }
 
 TEST(MacroExpansion, SelfRedefinitionStoresTheUnsubstitutedLines) {
@@ -209,7 +215,8 @@ TEST(MacroExpansion, SelfRedefinitionStoresTheUnsubstitutedLines) {
                                  " ENDM\n"
                                  " ENDM\n"
                                  " INIT 3\n"
-                                 " INIT 4\n");
+                                 " INIT 4\n"
+                                 " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     EXPECT_EQ(ExpandedTexts(parser, 8), (Texts{"INIT 3", "DB 1,3", "DB 2,3", "ENDM", "ENDM", " "}));
     EXPECT_EQ(ExpandedTexts(parser, 9), (Texts{"INIT 4", "DB 2,4", "ENDM", " "}));
@@ -218,7 +225,7 @@ TEST(MacroExpansion, SelfRedefinitionStoresTheUnsubstitutedLines) {
     EXPECT_EQ(macro.parameters, (std::map<std::string, int32_t>{
                                     {"&Q", 0}
     }));
-    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_EQ(TextsOfLine(parser, 10), (Texts{"ENDM", " "}));
 }
 
 TEST(MacroExpansion, EndInsideACallEndsTheFirstPass) {
@@ -230,7 +237,7 @@ TEST(MacroExpansion, EndInsideACallEndsTheFirstPass) {
                                  " NOP\n");
     EXPECT_TRUE(assembly.parser->endSeen);
     EXPECT_EQ(assembly.parser->linesRead, 5u);
-    EXPECT_FALSE(assembly.parser->expandingMacro);
+    EXPECT_EQ(assembly.parser->expansion.Depth(), 0u);
 }
 
 TEST(MacroExpansion, CallsNestAtMost255Deep) {
@@ -251,7 +258,8 @@ TEST(MacroExpansion, CallsNestAtMost255Deep) {
     Assembly deepest = Assemble(chain(255));
     EXPECT_EQ(deepest.result, 1);
     EXPECT_EQ(deepest.console.find("MACRO CALLS NESTED TOO DEEPLY"), std::string::npos);
-    EXPECT_EQ(deepest.parser->macroCalls.size(), 255u);
+    EXPECT_EQ(AllBytes(*deepest.parser), "01");
+    EXPECT_EQ(CallsExpanded(*deepest.parser), 255u);
 
     Assembly tooDeep = Assemble(chain(256));
     EXPECT_EQ(tooDeep.result, 10000);
@@ -297,8 +305,9 @@ TEST(MacroExpansion, PercentArgumentsAreEvaluated) {
         Assembly assembly =
             Assemble(std::string("; percent\nFOO MACRO A\n DB &A\n ENDM\n ") + c.call + "\n");
         const Z80Parser& parser = *assembly.parser;
-        ASSERT_EQ(parser.macroCalls.size(), 1u);
-        EXPECT_EQ(parser.macroCalls[0]->expandedLines[0], c.expanded);
+        const auto records = RecordsOfLine(parser, 5);
+        ASSERT_GE(records.size(), 2u);
+        EXPECT_EQ(records[1]->text, c.expanded);
         EXPECT_EQ(RecordsOfLine(parser, 5)[0]->errorCode, c.callError);
     }
 }
@@ -330,11 +339,12 @@ TEST(MacroDefinition, AStrayEndmLeavesLaterDefinitionsWhole) {
                                  " ENDM\n"
                                  " HALT\n"
                                  " ENDM\n"
-                                 " DB 1\n");
+                                 " DB 1\n"
+                                 " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     EXPECT_EQ(TextsOfLine(parser, 2), (Texts{"ENDM", " "}));
     ASSERT_EQ(parser.macros.size(), 1u);
     EXPECT_EQ(parser.macros[0]->body, (Texts{"REPT 2", "NOP", "ENDM", "HALT", "ENDM"}));
     EXPECT_FALSE(RecordsOfLine(parser, 9)[0]->inMacroDefinition);
-    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_EQ(TextsOfLine(parser, 10), (Texts{"ENDM", " "}));
 }

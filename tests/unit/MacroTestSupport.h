@@ -60,3 +60,15 @@ inline std::string AllBytes(const Z80Parser& parser) {
     }
     return bytes;
 }
+
+// The macro calls expanded in the run: each records its call statement as the first statement of
+// its expansion.
+inline size_t CallsExpanded(const Z80Parser& parser) {
+    size_t calls = 0;
+    for (const LineRecord& line : parser.lines) {
+        for (const StatementRecord& statement : line.statements) {
+            calls += statement.firstOfExpansion ? 1 : 0;
+        }
+    }
+    return calls;
+}

@@ -17,6 +17,7 @@ TEST(RepeatBlock, ReptRepeatsTheCollectedLines) {
                                  " ENDM\n"
                                  " REPT 0\n"
                                  " NOP\n"
+                                 " ENDM\n"
                                  " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     EXPECT_EQ(TextsOfLine(parser, 2),
@@ -28,9 +29,10 @@ TEST(RepeatBlock, ReptRepeatsTheCollectedLines) {
     EXPECT_FALSE(RecordsOfLine(parser, 3)[0]->fromRepeatBlock); // the collected line itself
     EXPECT_EQ(ExpandedTexts(parser, 7), Texts{});
     EXPECT_EQ(RecordsOfLine(parser, 5)[0]->errorCode, 0); // REPT 0 is no error
-    EXPECT_EQ(parser.nestingDepth, 0);
-    EXPECT_EQ(parser.repeatMode, 0);
-    EXPECT_FALSE(parser.expandingRepeat);
+    EXPECT_FALSE(parser.collector.CollectingBlock());
+    EXPECT_FALSE(parser.expansion.InRepeatBlock());
+    // No level is left open: a stray ENDM closes the outermost one.
+    EXPECT_EQ(TextsOfLine(parser, 8), (Texts{"ENDM", " "}));
 }
 
 TEST(RepeatBlock, StartStatementsAndTheirErrors) {
@@ -55,14 +57,14 @@ TEST(RepeatBlock, StartStatementsAndTheirErrors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         Assembly assembly =
-            Assemble(std::string("; start\n ") + c.start + "\n DB '&X'\n ENDM\n NOP\n");
+            Assemble(std::string("; start\n ") + c.start + "\n DB '&X'\n ENDM\n NOP\n ENDM\n");
         const Z80Parser& parser = *assembly.parser;
         EXPECT_EQ(RecordsOfLine(parser, 2).front()->errorCode, c.error); // on the statement itself
         EXPECT_EQ(ExpandedTexts(parser, 4), c.expanded);
         // The block is collected and ended whatever its start statement reported.
         EXPECT_FALSE(RecordsOfLine(parser, 5)[0]->fromRepeatBlock);
-        EXPECT_EQ(parser.repeatMode, 0);
-        EXPECT_EQ(parser.nestingDepth, 0);
+        EXPECT_FALSE(parser.collector.CollectingBlock());
+        EXPECT_EQ(TextsOfLine(parser, 6), (Texts{"ENDM", " "}));
     }
 }
 
@@ -105,14 +107,15 @@ TEST(RepeatBlock, BlocksInsideABlockAreCollectedWhole) {
                                  " DB &X\n"
                                  " ENDM\n"
                                  " ENDM\n"
-                                 " DB 3\n");
+                                 " DB 3\n"
+                                 " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     // Each repetition starts the inner block, collects its line and expands it.
     EXPECT_EQ(ExpandedTexts(parser, 6), (Texts{"REPT 2", "DB 1", "ENDM", "DB 1", "DB 1", "REPT 2",
                                                "DB 2", "ENDM", "DB 2", "DB 2"}));
     EXPECT_FALSE(RecordsOfLine(parser, 7)[0]->fromRepeatBlock);
-    EXPECT_EQ(parser.repeatMode, 0);
-    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_FALSE(parser.collector.CollectingBlock());
+    EXPECT_EQ(TextsOfLine(parser, 8), (Texts{"ENDM", " "}));
 }
 
 TEST(RepeatBlock, MacroCallsInsideABlockExpandInEachRepetition) {
@@ -123,15 +126,16 @@ TEST(RepeatBlock, MacroCallsInsideABlockExpandInEachRepetition) {
                                  " IRP X,<1,2>\n"
                                  " PUT &X\n"
                                  " ENDM\n"
-                                 " PUT 3\n");
+                                 " PUT 3\n"
+                                 " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     // While the block is collected the call is only a line of it.
     EXPECT_EQ(TextsOfLine(parser, 6), (Texts{"PUT &X"}));
     EXPECT_EQ(ExpandedTexts(parser, 7), (Texts{"PUT 1", "DB 1", "ENDM", "PUT 2", "DB 2", "ENDM"}));
     EXPECT_TRUE(RecordsOfLine(parser, 7)[2]->firstOfExpansion);
     EXPECT_EQ(ExpandedTexts(parser, 8), (Texts{"PUT 3", "DB 3", "ENDM", " "}));
-    EXPECT_EQ(parser.macroCalls.size(), 3u);
-    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_EQ(CallsExpanded(parser), 3u);
+    EXPECT_EQ(TextsOfLine(parser, 9), (Texts{"ENDM", " "}));
 }
 
 TEST(RepeatBlock, BlockInsideAMacroCallingAnotherMacro) {
@@ -147,15 +151,16 @@ TEST(RepeatBlock, BlockInsideAMacroCallingAnotherMacro) {
                                  " DB 9\n"
                                  " ENDM\n"
                                  " TWICE 5\n"
-                                 " DB 7\n");
+                                 " DB 7\n"
+                                 " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     EXPECT_EQ(ExpandedTexts(parser, 12),
               (Texts{"TWICE 5", "LBL_1: REPT 2", "PUT 5", "TWICE 0", "ENDM", // collected
                      "PUT 5", "DB 5", "ENDM", "TWICE 0",                     // first repetition
                      "PUT 5", "DB 5", "ENDM", "TWICE 0",                     // second repetition
                      "DB 9", "ENDM", " "}));
-    EXPECT_EQ(parser.currentCall, 0);
-    EXPECT_EQ(parser.nestingDepth, 0);
+    EXPECT_EQ(parser.expansion.Depth(), 0u);
+    EXPECT_EQ(TextsOfLine(parser, 14), (Texts{"ENDM", " "}));
     EXPECT_FALSE(RecordsOfLine(parser, 13)[0]->fromExpansion);
 }
 
@@ -179,7 +184,7 @@ TEST(RepeatBlock, DeepNestingStopsCleanly) {
 
     Assembly deepConditions = Assemble(conditions + " END\n");
     EXPECT_EQ(deepConditions.result, 1);
-    EXPECT_TRUE(deepConditions.parser->conditionStack.empty());
+    EXPECT_EQ(deepConditions.parser->conditions.Depth(), 0u);
 }
 
 TEST(RepeatBlock, CountsAndExitmWithValues) {
