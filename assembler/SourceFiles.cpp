@@ -1,0 +1,109 @@
+// The stack of source files being read and the list of every file read.
+#include "assembler/SourceFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+// True when both paths name the same file, through links and other spellings too.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code failure;
+    return std::filesystem::equivalent(a, b, failure) && !failure;
+}
+
+} // namespace
+
+SourceFiles::OpenResult SourceFiles::Push(const std::string& path) {
+    std::error_code failure;
+    if (!std::filesystem::is_regular_file(path, failure)) {
+        return OpenResult::kCannotOpen;
+    }
+    for (const auto& open : stack) {
+        if (SameFile(open->path, path)) {
+            return OpenResult::kCycle;
+        }
+    }
+    if (!stack.empty() && IncludeDepth() >= kMaxIncludeDepth) {
+        return OpenResult::kTooDeep;
+    }
+    auto file = std::make_unique<OpenFile>();
+    file->path = path;
+    if (!file->reader.Open(path)) {
+        return OpenResult::kCannotOpen;
+    }
+    file->fileIndex = NoteFileRead(path);
+    stack.push_back(std::move(file));
+    return OpenResult::kOpened;
+}
+
+void SourceFiles::Pop() {
+    if (!stack.empty()) {
+        stack.pop_back();
+    }
+}
+
+void SourceFiles::Clear() {
+    stack.clear();
+}
+
+std::string SourceFiles::ReadLine() {
+    OpenFile& file = *stack.back();
+    ++file.line;
+    return file.reader.ReadLine();
+}
+
+std::string SourceFiles::Chain(const std::string& path) const {
+    std::string chain;
+    for (const auto& open : stack) {
+        chain += open->path;
+        chain += " -> ";
+    }
+    return chain + path;
+}
+
+uint32_t SourceFiles::NoteFileRead(const std::string& path) {
+    const auto found = std::find(files.begin(), files.end(), path);
+    if (found != files.end()) {
+        return static_cast<uint32_t>(found - files.begin());
+    }
+    files.push_back(path);
+    return static_cast<uint32_t>(files.size() - 1);
+}
+
+SourceFiles::OpenResult SourceFiles::ReadBinary(const std::string& path, size_t maxSize,
+                                                std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    std::error_code failure;
+    if (!std::filesystem::is_regular_file(path, failure)) {
+        return OpenResult::kCannotOpen;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return OpenResult::kCannotOpen;
+    }
+    NoteFileRead(path);
+    // Read in blocks up to the bound, whatever size the file system says the file has.
+    uint8_t block[1 << 14];
+    OpenResult result = OpenResult::kOpened;
+    for (;;) {
+        const size_t got = std::fread(block, 1, sizeof block, file);
+        if (bytes.size() + got > maxSize) {
+            result = OpenResult::kTooLarge;
+            break;
+        }
+        bytes.insert(bytes.end(), block, block + got);
+        if (got < sizeof block) {
+            if (std::ferror(file) != 0) {
+                result = OpenResult::kCannotOpen;
+            }
+            break;
+        }
+    }
+    std::fclose(file);
+    if (result != OpenResult::kOpened) {
+        bytes.clear();
+    }
+    return result;
+}

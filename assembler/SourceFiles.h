@@ -1,0 +1,69 @@
+// The files a run reads: the stack of source files being read (the source, then the files it
+// INCLUDEs, nested), and the list of every file read, for the make rule and the output checks.
+#pragma once
+
+#include "assembler/LineReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SourceFiles {
+public:
+    // How many INCLUDEs may be open inside each other.
+    static constexpr size_t kMaxIncludeDepth = 64;
+
+    enum class OpenResult {
+        kOpened,
+        kCannotOpen, // missing, unreadable, or not a regular file (a folder, a device)
+        kTooDeep,    // more than kMaxIncludeDepth includes open
+        kCycle,      // the file is already being read further out
+        kTooLarge,   // a binary file larger than asked for
+    };
+
+    // Starts reading `path` where the current file stands; the first file opened is the source.
+    OpenResult Push(const std::string& path);
+    // Stops reading the innermost file and goes back to the one that included it.
+    void Pop();
+    // Stops reading every file.
+    void Clear();
+
+    bool Empty() const { return stack.empty(); }
+    // Included files open now (the source not counted).
+    size_t IncludeDepth() const { return stack.empty() ? 0 : stack.size() - 1; }
+    bool AtEnd() const { return stack.back()->reader.AtEnd(); }
+    // The next line of the innermost file; its line number becomes Line().
+    std::string ReadLine();
+    // The innermost file's path and the number of its line read last.
+    const std::string& Path() const { return stack.back()->path; }
+    uint32_t Line() const { return stack.back()->line; }
+    // Position of the innermost file in Files().
+    uint32_t FileIndex() const { return stack.back()->fileIndex; }
+    // Lines the innermost file gives in all.
+    size_t LineCount() const { return stack.back()->reader.LineCount(); }
+
+    // The paths from the source to the innermost file and then `path`, joined by " -> ": the
+    // chain a cycle or a nesting too deep went through.
+    std::string Chain(const std::string& path) const;
+
+    // Notes a file read in another way (a macro library, a binary file) in Files(); returns
+    // its position.
+    uint32_t NoteFileRead(const std::string& path);
+    // Every file read in the run, each once, in the order first read.
+    const std::vector<std::string>& Files() const { return files; }
+
+    // Reads a whole binary file (a regular file only, of at most `maxSize` bytes) into `bytes`
+    // and notes it in Files().
+    OpenResult ReadBinary(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes);
+
+private:
+    struct OpenFile {
+        std::string path;
+        LineReader reader;
+        uint32_t line = 0;
+        uint32_t fileIndex = 0;
+    };
+    std::vector<std::unique_ptr<OpenFile>> stack;
+    std::vector<std::string> files;
+};
