@@ -3,6 +3,8 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
+#include <utility>
+
 namespace {
 
 bool IsRepeatKind(int32_t kind) {
@@ -21,6 +23,17 @@ std::string_view RepeatStartMarker(int32_t kind) {
     }
 }
 
+// A register or memory operand of BIT, RES and SET, written without blanks.
+bool IsBitOperand(std::string_view operand) {
+    if (operand.size() == 1) {
+        return std::string_view("BCDEHLA").find(operand[0]) != std::string_view::npos;
+    }
+    if (operand == "(HL)") {
+        return true;
+    }
+    return (operand.starts_with("(IX") || operand.starts_with("(IY")) && operand.ends_with(")");
+}
+
 } // namespace
 
 int32_t Z80Parser::ClassifyStatement(const std::string& statement) {
@@ -30,6 +43,7 @@ int32_t Z80Parser::ClassifyStatement(const std::string& statement) {
         RecordError(Err::kMissingQuote, "");
     }
     int32_t kind = Kind::kInstruction;
+    std::string_view keyword;
     for (size_t i = 0; i < words.size() && i < 2; ++i) {
         const std::string_view word = Helpers::TrimmedView(words[i]);
         if (!tables.MayBeKeyword(word)) {
@@ -38,15 +52,22 @@ int32_t Z80Parser::ClassifyStatement(const std::string& statement) {
         auto found = tables.statementKeywords.find(word);
         if (found != tables.statementKeywords.end()) {
             kind = found->second;
+            keyword = word;
             break;
         }
     }
     if (kind == Kind::kSet) {
-        // SET b,r is the Z80 bit instruction, not the directive.
-        std::string rest = statement.substr(statement.find("SET") + 3);
-        Helpers::RemoveSpaces(rest);
-        if (rest.size() >= 2 && rest[0] >= '0' && rest[0] <= '7' && rest[1] == ',') {
-            kind = Kind::kInstruction;
+        // SET b,r is the Z80 bit instruction, not the directive, whatever the bit expression:
+        // what decides is a register or memory operand of the bit instructions after the comma.
+        const size_t after = static_cast<size_t>(keyword.data() - statement.data()) + 3;
+        const std::vector<std::string> operands =
+            Helpers::SplitAtUnquotedCommas(std::string_view(statement).substr(after));
+        if (operands.size() >= 2) {
+            std::string target = operands[1];
+            Helpers::RemoveSpaces(target);
+            if (IsBitOperand(target)) {
+                kind = Kind::kInstruction;
+            }
         }
     }
     return kind;
@@ -65,13 +86,26 @@ void Z80Parser::ApplyOptions(std::string_view statement) {
 
 int32_t Z80Parser::DispatchStatement(std::string statement) {
     ++statementsEvaluated;
+    // The handlers read a label as "NAME: statement": a label joined to its statement by the
+    // colon, or written without one before a mnemonic, is brought to that form. The listing and
+    // a macro body keep the statement as it was written.
+    std::string written;
+    std::string separated;
+    if (SeparateJoinedLabel(statement, separated)) {
+        written = std::exchange(statement, std::move(separated));
+    }
     const int32_t kind = currentKind = ClassifyStatement(statement);
+    if (kind == Kind::kInstruction && written.empty() &&
+        SeparateColonlessLabel(statement, separated)) {
+        written = std::exchange(statement, std::move(separated));
+    }
+    const std::string& asWritten = written.empty() ? statement : written;
     if (kind == Kind::kDb || kind == Kind::kDefb || kind == Kind::kDefm) {
-        std::string collapsed = statement;
+        std::string collapsed = asWritten;
         Helpers::CollapseQuotes(collapsed);
         RecordStatement(collapsed);
     } else {
-        RecordStatement(statement);
+        RecordStatement(asWritten);
     }
 
     // A macro expanded while a library is read may not emit data.
@@ -108,7 +142,7 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     case Kind::kElse:
     case Kind::kEndif:
         if (collector.InDefinition()) {
-            StoreMacroLine(statement);
+            StoreMacroLine(asWritten);
         } else if (kind == Kind::kIf) {
             HandleIf(statement);
         } else if (kind == Kind::kElse) {
@@ -142,7 +176,7 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     }
 
     if (collector.InDefinition()) {
-        StoreMacroLine(statement);
+        StoreMacroLine(asWritten);
         if (IsRepeatKind(kind)) {
             RecordStatement(RepeatStartMarker(Kind::kRept));
             OpenRepeatInDefinition();

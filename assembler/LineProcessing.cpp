@@ -32,11 +32,26 @@ int32_t Z80Parser::ProcessLine(std::string line) {
         }
         // A call inside a repeat block being collected is collected with it; "M MACRO" defines
         // M again and does not call it. Without macros there is nothing to look for.
-        const int32_t macroPosition =
-            macroIndexByName.empty() || InSkippedBlock() || collector.InDefinition() ||
-                    collector.CollectingBlock() || Helpers::IsDefinitionStatement(piece)
-                ? -3
-                : FindMacroCall(piece);
+        const bool mayCall = !macroIndexByName.empty() && !InSkippedBlock() &&
+                             !collector.InDefinition() && !collector.CollectingBlock() &&
+                             !Helpers::IsDefinitionStatement(piece);
+        if (mayCall) {
+            // A label in front of a call is a statement of its own, defined at the address
+            // where the expansion starts.
+            const size_t labelField = LabelBeforeMacroCall(piece);
+            if (labelField > 0) {
+                std::string label = piece.substr(0, labelField);
+                if (label.back() != ':') {
+                    label += ':';
+                }
+                piece = Helpers::Trimmed(std::string_view(piece).substr(labelField));
+                const int32_t dispatched = DispatchStatement(std::move(label));
+                if (Result::IsFatal(dispatched)) {
+                    return dispatched;
+                }
+            }
+        }
+        const int32_t macroPosition = mayCall ? FindMacroCall(piece) : -3;
         if (macroPosition >= 0) {
             // The whole line is the call statement, its arguments those of this statement;
             // later pieces of the line are not processed.

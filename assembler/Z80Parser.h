@@ -96,6 +96,24 @@ public:
     bool omitLibraryLines = false;
     std::vector<std::string_view> statementWords; // ClassifyStatement's words, reused
 
+    // ---- Label field (assembler/LabelField.cpp) ----
+
+    // True for a mnemonic, directive keyword, register, condition, operator word or macro name:
+    // such a word in front of a statement is never a label without a colon.
+    bool IsReservedWord(std::string_view word) const;
+    bool IsMacroName(std::string_view word) const;
+    // "NAME:statement" with no blank after the colon: `separated` gets "NAME: statement".
+    bool SeparateJoinedLabel(const std::string& statement, std::string& separated) const;
+    // An instruction statement "NAME mnemonic ..." whose first word is no reserved word:
+    // `separated` gets "NAME: mnemonic ...". A lone unknown word stays as it is.
+    bool SeparateColonlessLabel(const std::string& statement, std::string& separated) const;
+    // Length of the label field (its colon included) of a label followed by a macro call, with
+    // or without the colon; 0 when the statement is no such call.
+    size_t LabelBeforeMacroCall(std::string_view statement) const;
+    // Length of a name without a colon in front of a mnemonic or macro name (`instruction`: the
+    // classifier found no directive, so a keyword that is also a mnemonic counts), else 0.
+    size_t ColonlessLabelLength(std::string_view statement, bool instruction) const;
+
     // ---- Symbol table (assembler/Symbols.cpp) ----
 
     void DefineLabel(LabelEntry entry);

@@ -8,22 +8,25 @@ TEST(ClassifyStatement, FirstOrSecondWordDecides) {
         const char* statement;
         int32_t kind;
     } cases[] = {
-        {"SET 3,A",      Kind::kInstruction}, // the Z80 bit instruction
-        {"FLAG SET 3",   Kind::kSet        }, // the directive
-        {"FLAG SET 3,A", Kind::kInstruction}, // text after SET starts with a digit and a comma
-        {"FLAG SET 8,A", Kind::kSet        },
-        {"N DEFL 3,A",   Kind::kDefl       }, // DEFL has no such refinement
-        {"LABEL: DB 1",  Kind::kDb         },
-        {"LABEL DB 1",   Kind::kDb         },
-        {"LABEL:DB 1",   Kind::kInstruction}, // one word: no keyword
-        {"NOP EQU 1",    Kind::kEqu        },
-        {"A B EQU 1",    Kind::kInstruction}, // a third word is never examined
-        {"ORG 100H",     Kind::kOrg        },
-        {".TITLE 'X'",   Kind::kTitle      },
-        {"LD A,B",       Kind::kInstruction},
-        {"END",          Kind::kEnd        },
-        {"DEFM 'TEXT'",  Kind::kDefm       },
-        {"db 1",         Kind::kInstruction}, // keywords are upper case
+        {"SET 3,A",            Kind::kInstruction}, // the Z80 bit instruction
+        {"FLAG SET 3",         Kind::kSet        }, // the directive
+        {"FLAG SET 3,A",       Kind::kInstruction}, // a register of the bit instructions after the comma
+        {"FLAG SET 8,A",       Kind::kInstruction}, // whatever the bit expression
+        {"SET B3,(IX+1)",      Kind::kInstruction},
+        {"RESET SET N,( HL )", Kind::kInstruction},
+        {"X SET 1,2",          Kind::kSet        }, // no register after the comma: the directive
+        {"N DEFL 3,A",         Kind::kDefl       }, // DEFL has no such refinement
+        {"LABEL: DB 1",        Kind::kDb         },
+        {"LABEL DB 1",         Kind::kDb         },
+        {"LABEL:DB 1",         Kind::kInstruction}, // one word: no keyword
+        {"NOP EQU 1",          Kind::kEqu        },
+        {"A B EQU 1",          Kind::kInstruction}, // a third word is never examined
+        {"ORG 100H",           Kind::kOrg        },
+        {".TITLE 'X'",         Kind::kTitle      },
+        {"LD A,B",             Kind::kInstruction},
+        {"END",                Kind::kEnd        },
+        {"DEFM 'TEXT'",        Kind::kDefm       },
+        {"db 1",               Kind::kInstruction}, // keywords are upper case
     };
     for (const Case& c : cases) {
         HandlerFixture fixture;
@@ -103,4 +106,43 @@ TEST(DispatchStatement, TitleInsideAMacroDefinitionIsNotStored) {
     fixture.parser.collector.OpenDefinition();
     EXPECT_EQ(fixture.parser.DispatchStatement("TITLE 'X'"), 1);
     EXPECT_EQ(fixture.parser.title, "");
+}
+
+// A first word without a colon is a label only before a mnemonic or a macro name, and only when
+// it is no reserved word itself; "NAME:statement" gets its blank.
+TEST(LabelField, NamesBeforeMnemonicsAndMacroCallsAreLabels) {
+    HandlerFixture fixture;
+    fixture.parser.DispatchStatement("MAC MACRO");
+    fixture.parser.DispatchStatement("ENDM");
+    struct Case {
+        const char* statement;
+        const char* separated; // "" when the statement stays as it is
+    } cases[] = {
+        {"LOOP NOP",     "LOOP: NOP"    },
+        {"TYPO LD A,B",  "TYPO: LD A,B" },
+        {"LB2 SET 3,A",  "LB2: SET 3,A" },
+        {"NOTHING",      ""             }, // a lone unknown word stays error 15
+        {"LOOP FOO",     ""             },
+        {"B NOP",        ""             }, // a register
+        {"NOT NOP",      ""             }, // an operator word
+        {"NZ NOP",       ""             }, // a condition
+        {"EI NOP",       ""             }, // a mnemonic
+        {"MAC NOP",      ""             }, // a macro name
+        {"CALLER MAC 1", "CALLER: MAC 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string separated;
+        const bool changed = fixture.parser.SeparateColonlessLabel(c.statement, separated);
+        EXPECT_EQ(changed ? separated : "", c.separated);
+    }
+    std::string separated;
+    EXPECT_TRUE(fixture.parser.SeparateJoinedLabel("LAB3:DB 3", separated));
+    EXPECT_EQ(separated, "LAB3: DB 3");
+    EXPECT_FALSE(fixture.parser.SeparateJoinedLabel("LAB3: DB 3", separated));
+    EXPECT_FALSE(fixture.parser.SeparateJoinedLabel("LAB3:", separated));
+    EXPECT_EQ(fixture.parser.LabelBeforeMacroCall("CALLER MAC 1"), 6u);
+    EXPECT_EQ(fixture.parser.LabelBeforeMacroCall("CALLER:MAC 1"), 7u);
+    EXPECT_EQ(fixture.parser.LabelBeforeMacroCall("CALLER: NOP"), 0u);
+    EXPECT_EQ(fixture.parser.LabelBeforeMacroCall("MAC 1"), 0u);
 }

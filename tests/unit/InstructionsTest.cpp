@@ -70,7 +70,7 @@ TEST(HandleInstruction, DefinesTheLabelPrefix) {
 // An unknown mnemonic emits nothing, but the label before it is defined.
 TEST(HandleInstruction, ReportsUnknownMnemonics) {
     Program program;
-    for (const char* text : {"L1: FOO A", "FOO", "LABEL NOP", "L2:FOO"}) {
+    for (const char* text : {"L1: FOO A", "FOO", "LABEL FOO", "L2:FOO"}) {
         SCOPED_TRACE(text);
         StatementRecord& record = program.Statement(text);
         EXPECT_EQ(record.errorCode, Err::kUnknownInstruction);
