@@ -77,8 +77,8 @@ void AppendStatementForm(uint32_t position, const LineRecord& line,
 }
 
 // Appends the symbol form of an EQU or SET line: line number, symbol name and value, the text.
-void AppendSymbolForm(uint32_t position, const LineRecord& line, const LabelEntry& symbol,
-                      LineOutput& out) {
+void AppendSymbolForm(uint32_t position, const LineRecord& line, std::string_view statement,
+                      const LabelEntry& symbol, LineOutput& out) {
     auto append = [&](std::string& text, uint32_t number, bool withComment) {
         AppendDecimal(text, number, kNumberWidth, '0');
         text.append(4 + 27, ' ');
@@ -86,7 +86,7 @@ void AppendSymbolForm(uint32_t position, const LineRecord& line, const LabelEntr
         text += " = ";
         AppendHex(text, symbol.value, kNumberWidth, ' ');
         text.append(3, ' ');
-        text += line.text;
+        text += statement;
         if (withComment) {
             text += line.comment;
         }
@@ -195,26 +195,49 @@ void Z80Parser::PrintListingLine() {
             }
         } else {
             const std::vector<StatementRecord>& statements = line.statements;
-            size_t first = 0;
             bool firstDiagnosticPrinted = false;
             bool commentShown = false;
+            // The statement that defined the line's EQU or SET symbol is listed in the symbol
+            // form, each other statement of a "!" line in its own form with its own bytes and
+            // diagnostic. The expansion of a macro call that defined the symbol is listed whole,
+            // after the symbol form.
+            const LabelEntry* symbol = nullptr;
+            size_t symbolAt = statements.size();
             if (line.symbolIndex != kNoSymbol) {
-                const LabelEntry& symbol = labels.at(line.symbolIndex);
-                if (symbol.kind == Kind::kEqu || symbol.kind == Kind::kSet) {
-                    AppendSymbolForm(position, line, symbol, out);
-                    commentShown = true;
-                    if (!statements.empty()) {
-                        HandleErrorCode(*this, line, statements[0].errorCode, true, out);
-                        firstDiagnosticPrinted = true;
-                        // Outside an expansion the symbol form stands for the first statement;
-                        // the expansion of a macro call that defined the symbol is listed whole.
-                        if (!statements[0].fromExpansion) {
-                            first = 1;
+                const LabelEntry& entry = labels.at(line.symbolIndex);
+                if (entry.kind == Kind::kEqu || entry.kind == Kind::kSet) {
+                    symbol = &entry;
+                    symbolAt = 0;
+                    for (size_t i = 0; i < statements.size(); ++i) {
+                        const int32_t kind = statements[i].kind;
+                        if (!statements[i].fromExpansion &&
+                            (kind == Kind::kEqu || kind == Kind::kSet || kind == Kind::kDefl)) {
+                            symbolAt = i;
+                            break;
                         }
                     }
                 }
             }
-            for (size_t i = first; i < statements.size(); ++i) {
+            const bool expansionDefined =
+                symbol != nullptr && (statements.empty() || statements[0].fromExpansion);
+            if (expansionDefined) {
+                AppendSymbolForm(position, line, line.text, *symbol, out);
+                commentShown = true;
+                if (!statements.empty()) {
+                    HandleErrorCode(*this, line, statements[0].errorCode, true, out);
+                    firstDiagnosticPrinted = true;
+                }
+                symbolAt = statements.size();
+            }
+            for (size_t i = 0; i < statements.size(); ++i) {
+                if (i == symbolAt) {
+                    const bool alone = statements.size() == 1;
+                    AppendSymbolForm(position, line, alone ? line.text : statements[i].text,
+                                     *symbol, out);
+                    commentShown = true;
+                    HandleErrorCode(*this, line, statements[i].errorCode, true, out);
+                    continue;
+                }
                 const bool diagnosticPrinted = firstDiagnosticPrinted && i == 0;
                 if (IsSkipped(statements, i, diagnosticPrinted)) {
                     continue;

@@ -256,11 +256,13 @@ TEST(ListingLine, SymbolLinesListTheirOtherStatements) {
     ListingFixture fixture;
     fixture.AddLabel("X", Kind::kEqu, 5);
     fixture.AddLabel("Y", Kind::kEqu, 6);
-    // A second statement on an EQU line is listed with its bytes and counted.
-    const size_t plain = fixture.AddLine(1, "X EQU 5 ! NOP");
+    // The other statements of an EQU line are listed in their own places with their bytes and
+    // diagnostics, the one that defined the symbol in the symbol form.
+    const size_t plain = fixture.AddLine(1, "LD A,1 ! X EQU 5 ! NOP");
     fixture.parser.lines[plain].symbolIndex = 0;
-    fixture.AddStatement(plain, "X EQU 5", 0);
-    fixture.AddStatement(plain, "NOP", 0, "00", Err::kSyntax);
+    fixture.AddStatement(plain, "LD A,1", 0, "3E01", Err::kBadNumber);
+    fixture.AddStatement(plain, "X EQU 5", 2).kind = Kind::kEqu;
+    fixture.AddStatement(plain, "NOP", 2, "00", Err::kSyntax);
     // A macro call whose expansion defines a symbol: the symbol form, then the whole
     // expansion; the call's own diagnostic is counted once.
     const size_t call = fixture.AddLine(2, "DEFY");
@@ -271,14 +273,16 @@ TEST(ListingLine, SymbolLinesListTheirOtherStatements) {
     fixture.AddStatement(call, "RET", 1, "C9").fromExpansion = true;
 
     EXPECT_EQ(fixture.ListAll(),
-              "0001                                        X =    5   X EQU 5 ! NOP\n"
-              "   1            0                  00                   NOP  \n" +
+              "   1            0                3E01                LD A,1  \n" +
+                  Helpers::ErrorText(Err::kBadNumber) +
+                  "0001                                        X =    5   X EQU 5\n"
+                  "   1            2                  00                   NOP  \n" +
                   Helpers::ErrorText(Err::kSyntax) +
                   "0002                                        Y =    6   DEFY\n" +
                   Helpers::ErrorText(Err::kMissingMacroParams) + "\n" +
                   "   2            1+                                      DEFY  \n"
                   "   2            1+                  C9                   RET  \n");
-    EXPECT_EQ(fixture.parser.errorLines, std::vector<uint32_t>{1});
+    EXPECT_EQ(fixture.parser.errorLines, (std::vector<uint32_t>{1, 1}));
     EXPECT_EQ(fixture.parser.warningLines, std::vector<uint32_t>{2});
 }
 
