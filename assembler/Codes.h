@@ -69,6 +69,8 @@ constexpr int32_t kRelativeJumpRange = 28;
 constexpr int32_t kIndexDisplacementRange = 29;
 constexpr int32_t kNeededInFirstPass = 30;
 constexpr int32_t kCircularDefinition = 31;
+constexpr int32_t kBlockNotClosed = 32;  // a MACRO, repeat block or IF open at the end
+constexpr int32_t kOperandNotTaken = 33; // text after an instruction without operands
 
 constexpr int32_t kFirstWarning = 200;
 constexpr int32_t kMissingMacroParams = 201;
@@ -78,6 +80,7 @@ constexpr int32_t kMissingValueAlt = 204;
 constexpr int32_t kByteTruncated = 205;
 constexpr int32_t kDivisionRounded = 206;
 constexpr int32_t kUndefinedInIf = 207;
+constexpr int32_t kIfNotClosedInMacro = 208; // closed at the ENDM of the call or block
 
 constexpr int32_t kNestedIf = 10001;
 constexpr int32_t kNestedElse = 10002;

@@ -21,6 +21,7 @@ constexpr int32_t kSra = 0xCB28, kSrl = 0xCB30, kBit = 0xCB40, kRes = 0xCB80, kS
 
 // Opcode prefixes of the index registers.
 constexpr int64_t kPrefixIX = 0xDD, kPrefixIY = 0xFD;
+constexpr int32_t kCodeCpi = 0xEDA1; // the Z80 block compare's code, which CPI has
 
 bool IsRegister8(int32_t code) {
     return code >= Reg::kB && code <= Reg::kA;
@@ -64,6 +65,30 @@ size_t FindOperandComma(std::string_view text, size_t from) {
         }
     }
     return std::string_view::npos;
+}
+
+// True when `text` holds a ',' outside quotes and brackets: a second operand where the form
+// takes one.
+bool HasOperandComma(std::string_view text) {
+    bool quoted = false;
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\'') {
+            if (quoted || !Helpers::IsAfApostrophe(text, i)) {
+                quoted = !quoted;
+            }
+        } else if (quoted) {
+            continue;
+        } else if (ch == '(') {
+            ++depth;
+        } else if (ch == ')') {
+            depth = std::max(depth - 1, 0);
+        } else if (ch == ',' && depth == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Position of the ')' that closes the '(' at `open`, or npos. Quoted text is skipped.
@@ -143,28 +168,47 @@ std::string Z80Parser::InsideParentheses(std::string_view text) {
 }
 
 std::string Z80Parser::DisplacementText(std::string_view text) {
-    const size_t sign = text.find_first_of("+-");
-    if (sign == std::string_view::npos) {
-        return {};
+    // The memory operand that names IX or IY, up to the ')' that closes it: whatever follows
+    // the register is the displacement, brackets included ((IX+(K*2)) gives (K*2)).
+    bool quoted = false;
+    for (size_t open = 0; open < text.size(); ++open) {
+        if (text[open] == '\'') {
+            if (quoted || !Helpers::IsAfApostrophe(text, open)) {
+                quoted = !quoted;
+            }
+            continue;
+        }
+        if (quoted || text[open] != '(') {
+            continue;
+        }
+        const size_t close = MatchingParenthesis(text, open);
+        if (close == std::string_view::npos) {
+            return {};
+        }
+        const std::string_view inner =
+            Helpers::TrimmedView(text.substr(open + 1, close - open - 1));
+        if (!inner.starts_with("IX") && !inner.starts_with("IY")) {
+            continue;
+        }
+        std::string_view displacement = Helpers::TrimmedView(inner.substr(2));
+        if (displacement.empty() || (displacement[0] != '+' && displacement[0] != '-')) {
+            return {};
+        }
+        // The signs written after the register make one: (IX--5) is (IX+5).
+        bool negative = false;
+        while (!displacement.empty() &&
+               (displacement.front() == '+' || displacement.front() == '-' ||
+                displacement.front() == ' ')) {
+            negative = negative != (displacement.front() == '-');
+            displacement.remove_prefix(1);
+        }
+        std::string result(displacement);
+        if (negative) {
+            result.insert(0, 1, '-');
+        }
+        return result;
     }
-    const size_t close = text.find(')', sign);
-    if (close == std::string_view::npos) {
-        return {};
-    }
-    std::string_view displacement = text.substr(sign, close - sign);
-    while (!displacement.empty() && displacement.front() == '+') {
-        displacement.remove_prefix(1);
-    }
-    bool negative = false;
-    while (!displacement.empty() && displacement.front() == '-') {
-        negative = !negative;
-        displacement.remove_prefix(1);
-    }
-    std::string result = Helpers::Trimmed(displacement);
-    if (negative) {
-        result.insert(0, 1, '-');
-    }
-    return result;
+    return {};
 }
 
 Z80Parser::OperandPair Z80Parser::SplitOperands(const std::string& text,
@@ -240,6 +284,7 @@ Z80Parser::BitOperands Z80Parser::AnalyseBitOperands(const std::string& text,
         }
     }
     operands.bit = bit;
+    operands.bitText = number;
     const std::string_view after = view.substr(comma + 1);
     std::string inner;
     if (IsParenthesised(after, inner)) {
@@ -259,24 +304,37 @@ void Z80Parser::SetForm(int64_t value, int32_t length) {
 }
 
 void Z80Parser::SetByteOperand(int64_t value, int32_t length, std::string_view text) {
+    if (HasOperandComma(text)) {
+        FailEncoding(); // more operands than the form takes
+        return;
+    }
     SetForm(value, length);
     operandKind = kByteOperand;
     operandText = Helpers::Trimmed(text);
 }
 
 void Z80Parser::SetWordOperand(int64_t value, int32_t length, std::string_view text) {
+    if (HasOperandComma(text)) {
+        FailEncoding();
+        return;
+    }
     SetForm(value, length);
     operandKind = kWordOperand;
     operandText = Helpers::Trimmed(text);
 }
 
 void Z80Parser::SetDisplacementOperand(int64_t value, int32_t length, const std::string& text) {
-    SetByteOperand(value, length, DisplacementText(text));
+    const std::string displacement = DisplacementText(text);
+    if (displacement.empty()) {
+        FailEncoding(); // (IX) alone: the form needs its displacement
+        return;
+    }
+    SetByteOperand(value, length, displacement);
     displacementOperand = true;
 }
 
-void Z80Parser::FailEncoding() {
-    RecordError(Err::kSyntax, "");
+void Z80Parser::FailEncoding(int32_t code) {
+    RecordError(code, "");
     encodingFailed = true;
 }
 
@@ -383,8 +441,16 @@ void Z80Parser::InstructionEncoder(const std::string& text, std::string_view mne
     case Code::kSet:
         EncodeBit(text, mnemonicCode, mnemonicEnd);
         return;
+    case kCodeCpi:
+        // The Z80 block compare takes no operand; with one, CPI is the 8080 compare immediate.
+        if (OperandRest(text, mnemonicEnd).empty()) {
+            SetForm(kCodeCpi, 2);
+        } else {
+            SetByteOperand(0xFE, 2, OperandRest(text, mnemonicEnd));
+        }
+        return;
     default:
-        EncodeNoOperand(mnemonicCode);
+        EncodeNoOperand(text, mnemonicCode, mnemonicEnd);
         return;
     }
 }
@@ -438,10 +504,8 @@ void Z80Parser::EncodeLoad(const std::string& text, std::ptrdiff_t mnemonicEnd) 
         if (first != kNoRegister && second != kNoRegister) { // LD r,(HL) / (IX+d) / A,(BC)
             if (second == Reg::kHL && IsPlainRegister8(first)) {
                 SetForm(0x46 + 8 * first, 1);
-            } else if (Helpers::IsLoadFromIX(text) && IsPlainRegister8(first)) {
-                SetDisplacementOperand(0xDD46 + 8 * first, 3, text);
-            } else if (Helpers::IsLoadFromIY(text) && IsPlainRegister8(first)) {
-                SetDisplacementOperand(0xFD46 + 8 * first, 3, text);
+            } else if (IsIndexRegister(second) && IsPlainRegister8(first)) {
+                SetDisplacementOperand(IndexPrefix(second) << 8 | (0x46 + 8 * first), 3, text);
             } else if (first == Reg::kA && second == Reg::kBC) {
                 SetForm(0x0A, 1);
             } else if (first == Reg::kA && second == Reg::kDE) {
@@ -467,10 +531,8 @@ void Z80Parser::EncodeLoad(const std::string& text, std::ptrdiff_t mnemonicEnd) 
     if (first != kNoRegister && second != kNoRegister) { // LD (HL),r / (IX+d),r / (BC),A
         if (first == Reg::kHL && IsPlainRegister8(second)) {
             SetForm(0x70 + second, 1);
-        } else if (Helpers::IsStoreToIX(text) && IsPlainRegister8(second)) {
-            SetDisplacementOperand(0xDD70 + second, 3, text);
-        } else if (Helpers::IsStoreToIY(text) && IsPlainRegister8(second)) {
-            SetDisplacementOperand(0xFD70 + second, 3, text);
+        } else if (IsIndexRegister(first) && IsPlainRegister8(second)) {
+            SetDisplacementOperand(IndexPrefix(first) << 8 | (0x70 + second), 3, text);
         } else if (first == Reg::kBC && second == Reg::kA) {
             SetForm(0x02, 1);
         } else if (first == Reg::kDE && second == Reg::kA) {
@@ -592,6 +654,21 @@ void Z80Parser::EncodeSub(const std::string& text, std::ptrdiff_t mnemonicEnd) {
 
 // AND, XOR, OR and CP (and the 8080's ANA, XRA, ORA, CMP with the same codes).
 void Z80Parser::EncodeLogic(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    // The accumulator may be written out, as in Zilog's own manual: AND A,x is AND x.
+    const std::string_view view(text);
+    const size_t start = OperandStart(view, mnemonicEnd);
+    const size_t comma = FindOperandComma(view, start);
+    if (comma != std::string_view::npos &&
+        Helpers::TrimmedView(view.substr(start, comma - start)) == "A") {
+        const std::string operand = Helpers::Trimmed(view.substr(comma + 1));
+        if (operand.empty() || HasOperandComma(operand)) {
+            FailEncoding();
+            return;
+        }
+        const std::string shorter = std::string(view.substr(0, start)) + operand;
+        EncodeLogic(shorter, code, mnemonicEnd);
+        return;
+    }
     const SingleOperand op = AnalyseOperand(text, mnemonicEnd);
     if (op.code == kNoRegister) {
         const std::string rest = OperandRest(text, mnemonicEnd);
@@ -624,10 +701,8 @@ void Z80Parser::EncodeIncDec(const std::string& text, int32_t code, std::ptrdiff
         SetForm(IndexPrefix(op.code) << 8 | (inc ? 0x23 : 0x2B), 2);
     } else if (op.isMemory && op.code == Reg::kHL) {
         SetForm(inc ? 0x34 : 0x35, 1);
-    } else if (op.isMemory && Helpers::IsIndexIX(text)) {
-        SetDisplacementOperand(inc ? 0xDD34 : 0xDD35, 3, text);
-    } else if (op.isMemory && Helpers::IsIndexIY(text)) {
-        SetDisplacementOperand(inc ? 0xFD34 : 0xFD35, 3, text);
+    } else if (op.isMemory && IsIndexRegister(op.code)) {
+        SetDisplacementOperand(IndexPrefix(op.code) << 8 | (inc ? 0x34 : 0x35), 3, text);
     } else {
         FailEncoding();
     }
@@ -752,8 +827,8 @@ void Z80Parser::EncodeRelative(const std::string& text, int32_t code, std::ptrdi
     relativeOperand = true;
 }
 
-// RST takes a restart number 0 to 7 or a restart address written 0H to 38H. Any other operand is
-// evaluated; one not yet defined in the first pass waits for the second.
+// RST takes a restart number 0 to 7 or a restart address 0, 8, 10H ... 38H, written or as the
+// value of an expression; one not yet defined in the first pass waits for the second.
 void Z80Parser::EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEnd) {
     const std::string rest = OperandRest(text, mnemonicEnd);
     if (rest.empty()) {
@@ -773,7 +848,8 @@ void Z80Parser::EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEn
             }
             return;
         }
-        number = OpcodeTables::Find(tables.restartOperands, std::to_string(value));
+        // A restart number 0 to 7, or the restart's address 8, 10H ... 38H.
+        number = value <= 7 ? value : value % 8 == 0 && value <= 0x38 ? value / 8 : -1;
     }
     if (number < 0) {
         FailEncoding();
@@ -845,20 +921,34 @@ void Z80Parser::EncodeRotate(const std::string& text, int32_t code, std::ptrdiff
         SetForm(0xCB00 + base + op.code, 2);
     } else if (op.isMemory && op.code == Reg::kHL) {
         SetForm(0xCB06 + base, 2);
-    } else if (op.isMemory && (Helpers::IsIndexIX(text) || Helpers::IsIndexIY(text))) {
-        const int64_t prefix = Helpers::IsIndexIX(text) ? kPrefixIX : kPrefixIY;
-        SetForm(prefix << 24 | 0xCB0000 | FixedDisplacement(text) << 8 | (base + 6), 4);
+    } else if (op.isMemory && IsIndexRegister(op.code)) {
+        SetForm(IndexPrefix(op.code) << 24 | 0xCB0000 | FixedDisplacement(text) << 8 | (base + 6),
+                4);
     } else {
         FailEncoding();
     }
 }
 
-// BIT, RES and SET: bit number 0 to 7 and a register, (HL) or (IX+d)/(IY+d).
+// BIT, RES and SET: a bit number 0 to 7 (any expression) and a register, (HL) or (IX+d)/(IY+d).
 void Z80Parser::EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
-    const BitOperands ops = AnalyseBitOperands(text, mnemonicEnd);
-    if (!ops.hasComma || ops.bit < 0 || ops.code == kNoRegister) {
+    BitOperands ops = AnalyseBitOperands(text, mnemonicEnd);
+    if (!ops.hasComma || ops.code == kNoRegister || ops.bitText.empty()) {
         FailEncoding();
         return;
+    }
+    if (ops.bit < 0) {
+        // The bit number is an expression (SET B3,A); one not yet defined in the first pass
+        // makes the instruction wait for the second, as a displacement does.
+        const uint16_t value = EvaluateExpression(ops.bitText);
+        if (undefinedInExpression && pass == 1) {
+            displacementDeferred = true;
+            ops.bit = 0;
+        } else if (undefinedInExpression || value > 7) {
+            FailEncoding();
+            return;
+        } else {
+            ops.bit = value;
+        }
     }
     const int64_t base = (code & 0xFF) + 8 * ops.bit;
     if (!ops.isMemory && IsRegister8(ops.code)) {
@@ -873,8 +963,13 @@ void Z80Parser::EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t 
     }
 }
 
-// Instructions without operands; any text after the mnemonic is ignored.
-void Z80Parser::EncodeNoOperand(int32_t code) {
+// Instructions without operands: text after the mnemonic is an error (LDD A,B is a typo for
+// LD A,B, never LDD).
+void Z80Parser::EncodeNoOperand(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    if (!OperandRest(text, mnemonicEnd).empty()) {
+        FailEncoding(Err::kOperandNotTaken);
+        return;
+    }
     switch (code) {
     case 0x00: // NOP
     case 0x07: // RLCA

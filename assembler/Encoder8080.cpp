@@ -9,7 +9,7 @@ constexpr int32_t kCodeCp = 0xB8, kCodeJp = 0xC3, kCodeCpi = 0xEDA1;
 
 // How the operand of an 8080 mnemonic is written.
 enum class Shape {
-    kNone,          // no operand; text after the mnemonic is ignored
+    kNone,          // no operand; text after the mnemonic is an error
     kWord,          // an address or 16-bit value
     kByte,          // an 8-bit value
     kPair,          // a register pair B, D, H or SP in the pair field
@@ -96,12 +96,8 @@ bool Z80Parser::EncodeOption8080(const std::string& text, std::string_view mnemo
         }
         return true;
     }
-    if (code == kCodeCpi) { // CPI: compare immediate, unless the operand is a register
-        if (AnalyseOperand(text, mnemonicEnd).code == kNoRegister) {
-            SetByteOperand(0xFE, 2, OperandRest(text, mnemonicEnd));
-        } else {
-            SetForm(kCodeCpi, 2);
-        }
+    if (code == kCodeCpi) { // CPI: compare immediate, which needs its operand
+        SetByteOperand(0xFE, 2, OperandRest(text, mnemonicEnd));
         return true;
     }
     return false;
@@ -125,7 +121,11 @@ void Z80Parser::Encode8080(const std::string& text, int32_t code, std::ptrdiff_t
 
     switch (ShapeOf(code)) {
     case Shape::kNone:
-        SetForm(opcode, 1);
+        if (rest.empty()) {
+            SetForm(opcode, 1);
+        } else {
+            FailEncoding(Err::kOperandNotTaken);
+        }
         return;
     case Shape::kWord:
     case Shape::kByte:

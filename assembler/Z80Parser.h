@@ -233,7 +233,8 @@ public:
     // The operands of BIT, RES and SET.
     struct BitOperands {
         bool hasComma = false;
-        int32_t bit = -1; // -1 when the bit number is not a decimal number 0 to 7
+        int32_t bit = -1;    // -1 when the bit number is not a decimal number 0 to 7
+        std::string bitText; // the bit number as written
         int32_t code = kNoRegister;
         bool isMemory = false;
     };
@@ -254,7 +255,8 @@ private:
     void SetByteOperand(int64_t value, int32_t length, std::string_view text);
     void SetWordOperand(int64_t value, int32_t length, std::string_view text);
     void SetDisplacementOperand(int64_t value, int32_t length, const std::string& text);
-    void FailEncoding();
+    // Records `code` on the statement and marks the encoding failed: nothing is emitted.
+    void FailEncoding(int32_t code = Err::kSyntax);
     int64_t FixedDisplacement(const std::string& text);
     bool EncodeOption8080(const std::string& text, std::string_view mnemonic, int32_t code,
                           std::ptrdiff_t mnemonicEnd);
@@ -274,7 +276,7 @@ private:
     void EncodeInterruptMode(const std::string& text, std::ptrdiff_t mnemonicEnd);
     void EncodeRotate(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
     void EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    void EncodeNoOperand(int32_t code);
+    void EncodeNoOperand(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
 
 public:
     // ---- Register options (assembler/RegisterOptions.cpp) ----

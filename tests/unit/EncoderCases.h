@@ -13,8 +13,8 @@ struct EncoderCase {
     const char* disassembly; // how a disassembler writes it, when not as the source
 };
 
-// Z80 forms, read with z80dasm. The 8080-style operand M and CPI with an (ignored) operand are
-// here because their bytes are Z80 bytes. KQZ comes last: a disassembler reads on past its DD.
+// Z80 forms, read with z80dasm. The 8080-style operand M is here because its bytes are Z80 bytes.
+// KQZ comes last: a disassembler reads on past its DD.
 // clang-format off
 const EncoderCase kZ80Cases[] = {
     {"LD B,B", "40", '-', "", nullptr},
@@ -734,7 +734,6 @@ const EncoderCase kZ80Cases[] = {
     {"OTIR", "EDB3", '-', "", nullptr},
     {"OUTD", "EDAB", '-', "", nullptr},
     {"OTDR", "EDBB", '-', "", nullptr},
-    {"CPI 3", "EDA1", '-', "", "CPI"},
     {"LD A,M", "7E", '-', "", "LD A,(HL)"},
     {"LD M,A", "77", '-', "", "LD (HL),A"},
     {"LD M,5", "3605", 'b', "5", "LD (HL),5"},
@@ -988,6 +987,7 @@ const EncoderCase k8080Cases[] = {
     {"RST 6", "F7", '-', "", nullptr},
     {"RST 7", "FF", '-', "", nullptr},
     {"CP 5", "FE05", 'b', "5", "CPI 5"},
+    {"CPI 3", "FE03", 'b', "3", nullptr},
     {"JP 1234H", "C33412", 'w', "1234H", "JMP 1234H"},
     {"JP NZ,1234H", "C23412", 'w', "1234H", "JNZ 1234H"},
 };

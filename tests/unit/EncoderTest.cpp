@@ -119,8 +119,9 @@ TEST(InstructionEncoder, RejectsOperandsThatMatchNoForm) {
         "PUSH",        "JP",          "CALL",       "JP X,1234H", "CALL PP,5",  "RET X",
         "JR PO,X",     "JR P,X",      "JR",         "DJNZ",       "RST",        "IM 3",
         "IM",          "IN B,(5)",    "OUT (5),B",  "IN HL,(C)",  "OUT (C),SP", "IN M,(C)",
-        "IN A,5",      "OUT",         "RLC (BC)",   "RLC I",      "SRL",        "SLA (IX)",
-        "BIT 8,A",     "RES 8,A",     "SET 9,(HL)", "BIT X,A",    "BIT 3+1,A",  "BIT -1,A",
+        "IN A,5",      "OUT",         "RLC (BC)",   "RLC I",      "SRL",        "AND 0DFH,3",
+        "BIT 8,A",     "RES 8,A",     "SET 9,(HL)", "BIT 3+5,A",  "INC B,C",    "BIT -1,A",
+        "XOR A,B,C",   "LD A,B,C",    "ADD A,B,C",  "CP B,C",     "DJNZ 5,1",   "JP 1,2",
         "BIT 0,I",     "BIT 0,(BC)",  "BIT 1",      "MOV SP,HL",  "MOV M,M",    "MOV A,(B)",
         "MVI SP,5",    "MVI A",       "LXI PSW,0",  "LXI B",      "STAX H",     "LDAX SP",
         "INX PSW",     "DAD",         "INR SP",     "DCR",        "SBB 5",      "JMP",
@@ -155,10 +156,10 @@ TEST(InstructionEncoder, FollowsTheOptionStatementByStatement) {
     EXPECT_EQ(encoder.parser.opcodeValue, 0xFE);
     encoder.Encode("CPI 3", true);
     EXPECT_EQ(encoder.parser.opcodeValue, 0xFE);
-    encoder.Encode("CPI 3", false);
+    encoder.Encode("CPI", false);
     EXPECT_EQ(encoder.parser.opcodeValue, 0xEDA1);
-    encoder.Encode("CPI A", true); // a register operand keeps the Z80 block compare
-    EXPECT_EQ(encoder.parser.opcodeValue, 0xEDA1);
+    encoder.Encode("CPI 3", false); // with an operand, the 8080 compare immediate in either mode
+    EXPECT_EQ(encoder.parser.opcodeValue, 0xFE);
 }
 
 // Operands written as expressions around parentheses are immediates, not memory references;
@@ -207,7 +208,6 @@ TEST(InstructionEncoder, ReadsExpressionsAndAlternativeSpellings) {
         {"JP ( HL )",      0xE9,   1, kNone, ""       },
         {"JP NZ,(HL)",     0xC2,   3, kWord, "(HL)"   }, // no conditional JP (HL): an address
         {"RET   ",         0xC9,   1, kNone, ""       },
-        {"NOP 5",          0x00,   1, kNone, ""       }, // text after an operand-less mnemonic
         {"BIT 07,A",       0xCB7F, 2, kNone, ""       },
         {"RST 0H",         0xC7,   1, kNone, ""       },
         {"RLC B",          0xCB00, 2, kNone, ""       },
@@ -247,6 +247,8 @@ TEST(InstructionEncoder, ChecksLiteralDisplacements) {
         {"RLC (IY-300)",   0xFDCBD406, Err::kIndexDisplacementRange},
         {"LD (IX+OFS),5",  0xDD3600,   Err::kNone                  }, // waits for the second pass
         {"SET 1,(IX)",     0xDDCB00CE, Err::kBadNumber             },
+        {"SLA (IX)",       0xDDCB0026, Err::kBadNumber             },
+        {"RLC (IX+(2*3))", 0xDDCB0606, Err::kNone                  }, // brackets in it too
         {"LD (IX),5",      0xDD3600,   Err::kBadNumber             },
         {"LD (IX+10H),5",  0xDD3610,   Err::kNone                  },
         {"SRL (IX+-3)",    0xDDCBFD3E, Err::kNone                  },
@@ -266,16 +268,19 @@ TEST(DisplacementText, TakesTheSignedTextUpToTheParenthesis) {
         const char* text;
         const char* displacement;
     } cases[] = {
-        {"LD A,(IX+5)",     "5"   },
-        {"LD A,(IX-5)",     "-5"  },
-        {"LD A,(IX--5)",    "5"   },
-        {"LD A,(IX+-3)",    "-3"  },
-        {"LD A,(IX---3)",   "-3"  },
-        {"LD A,(IX + 5 )",  "5"   },
-        {"LD A,(IX - OFS)", "-OFS"},
-        {"LD A,(IX)",       ""    },
-        {"LD (IX),-7",      ""    }, // no ')' after the sign
-        {"LD A,(IX+5",      ""    },
+        {"LD A,(IX+5)",     "5"     },
+        {"LD A,(IX-5)",     "-5"    },
+        {"LD A,(IX--5)",    "5"     },
+        {"LD A,(IX+-3)",    "-3"    },
+        {"LD A,(IX---3)",   "-3"    },
+        {"LD A,(IX + 5 )",  "5"     },
+        {"LD A,(IX - OFS)", "-OFS"  },
+        {"LD A,(IX)",       ""      },
+        {"LD A,(IX+(K*2))", "(K*2)" },
+        {"LD (IX-(K+1)),A", "-(K+1)"},
+        {"LD A,(IY-'1')",   "-'1'"  },
+        {"LD (IX),-7",      ""      }, // no ')' after the sign
+        {"LD A,(IX+5",      ""      },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Z80Parser::DisplacementText(c.text), c.displacement) << c.text;

@@ -116,10 +116,19 @@ TEST(HandleInstruction, WritesOperandBytesAfterTheOpcode) {
         {"JR 128",        "1880",     Err::kRelativeJumpRange     },
         {"CP",            "FE00",     Err::kMissingOperand        },
         {"LD A,",         "3E00",     Err::kMissingOperand        },
-        {"RST 56",        "",         Err::kSyntax                }, // a restart number, not an address
-        {"RST 8",         "",         Err::kSyntax                },
+        {"RST 56",        "FF",       Err::kNone                  }, // the address 38H
+        {"RST 8",         "CF",       Err::kNone                  },
+        {"RST 4*8",       "E7",       Err::kNone                  },
         {"RST 9H",        "",         Err::kSyntax                },
-        {"RST 3+4",       "FF",       Err::kNone                  },
+        {"RST 40H",       "",         Err::kSyntax                },
+        {"RST 3+4",       "FF",       Err::kNone                  }, // a restart number
+        {"NOP 5",         "",         Err::kOperandNotTaken       },
+        {"LDD A,B",       "",         Err::kOperandNotTaken       },
+        {"XCHG H",        "",         Err::kOperandNotTaken       },
+        {"LDIR",          "EDB0",     Err::kNone                  },
+        {"AND A,0DFH",    "E6DF",     Err::kNone                  },
+        {"CP A,(IX+2)",   "DDBE02",   Err::kNone                  },
+        {"AND 0DFH,3",    "",         Err::kSyntax                },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

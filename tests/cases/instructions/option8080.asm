@@ -1,7 +1,7 @@
 ; The 8080 option switches CP, JP and CPI between their Z80 and 8080 meanings statement by statement; other 8080 mnemonics always work
         CP 5
         JP 1234H
-        CPI 3           ; Z80 block compare: the operand is ignored
+        CPI 3           ; with an operand: the 8080 compare immediate in either mode
         MVI M,5
         LXI SP,1000H
         OPTIONS \8080
