@@ -44,8 +44,8 @@ void Z80Parser::DefineDataLabel(const std::string& statement, int32_t kind, uint
     DefineLabel(std::move(entry));
 }
 
-int32_t Z80Parser::CountProgramBytes() {
-    programBytes += CurrentStatementRecord().bytes.size() / 2;
+int32_t Z80Parser::CountProgramBytes(const StatementRecord& record) {
+    programBytes += record.bytes.size();
     if (programBytes <= programByteLimit) {
         return Result::kDone;
     }
@@ -54,7 +54,7 @@ int32_t Z80Parser::CountProgramBytes() {
     return Err::kProgramTooLarge;
 }
 
-void Z80Parser::HandleDb(std::string statement, std::string_view keyword) {
+void Z80Parser::HandleDb(std::string statement, std::string_view keyword, StatementRecord& record) {
     const uint32_t address = locationCounter;
     std::string field;
     bool hasLabel = false;
@@ -65,7 +65,7 @@ void Z80Parser::HandleDb(std::string statement, std::string_view keyword) {
     if (!Helpers::SplitDataOperands(field, pieces)) {
         RecordError(Err::kMissingQuote, "");
     }
-    std::string bytes;
+    ByteList bytes;
     std::string characters;
     for (std::string& piece : pieces) {
         Helpers::TrimSpaces(piece);
@@ -74,32 +74,41 @@ void Z80Parser::HandleDb(std::string statement, std::string_view keyword) {
         }
         // Only an operand that is one quoted string as a whole is text: 'Z'-'A' is a value.
         if (Helpers::IsWholeQuotedString(piece, characters)) {
-            for (const char c : characters) {
-                Helpers::AppendHexByte(bytes, static_cast<unsigned char>(c));
-            }
+            bytes.Append(reinterpret_cast<const uint8_t*>(characters.data()), characters.size());
             locationCounter += static_cast<uint32_t>(characters.size());
             continue;
         }
         // A value outside 0..0FFH keeps its low byte.
-        Helpers::AppendHexByte(bytes, EvaluateExpression(piece));
+        bytes.Append(static_cast<uint8_t>(EvaluateExpression(piece)));
         locationCounter += 1;
     }
-    CurrentStatementRecord().bytes += bytes;
+    record.bytes.Append(bytes.data(), bytes.size());
     if (hasLabel) {
         DefineDataLabel(statement, Kind::kDb, address);
     }
 }
 
-void Z80Parser::HandleDw(std::string statement) {
+void Z80Parser::HandleDw(std::string statement, int32_t kind, StatementRecord& record) {
+    EncodeDw(statement, kind, record, true);
+}
+
+void Z80Parser::PatchDw(StatementRecord& record) {
+    EncodeDw(record.text, record.kind, record, false);
+}
+
+// Both passes of DW: the first appends every word (zero for an operand not yet defined, whose
+// bit it sets in pass2Flag), the second evaluates the marked operands again and writes them
+// over their placeholders.
+void Z80Parser::EncodeDw(const std::string& statement, int32_t kind, StatementRecord& record,
+                         bool firstPass) {
     const uint32_t address = locationCounter;
-    const std::string_view keyword = CurrentStatementRecord().kind == Kind::kDefw ? "DEFW" : "DW";
+    const std::string_view keyword = kind == Kind::kDefw ? "DEFW" : "DW";
     std::string field;
     bool hasLabel = false;
     if (!BeginDataStatement(statement, keyword, Err::kDwValue, field, hasLabel)) {
         return;
     }
-    const bool firstPass = pass == 1;
-    std::string bytes;
+    ByteList bytes;
     std::string characters;
     uint32_t marks = 0;
     std::vector<std::string> pieces;
@@ -114,9 +123,8 @@ void Z80Parser::HandleDw(std::string statement) {
             }
             if (firstPass) {
                 // 'x' is the word of the character's code; 'xy' keeps its characters in order.
-                Helpers::AppendHexByte(bytes, static_cast<unsigned char>(characters[0]));
-                Helpers::AppendHexByte(
-                    bytes, characters.size() == 1 ? 0 : static_cast<unsigned char>(characters[1]));
+                bytes.Append(static_cast<uint8_t>(characters[0]));
+                bytes.Append(characters.size() == 1 ? 0 : static_cast<uint8_t>(characters[1]));
             }
             locationCounter += 2;
             continue;
@@ -127,22 +135,16 @@ void Z80Parser::HandleDw(std::string statement) {
                 value = 0;
                 marks |= mark;
             }
-            bytes += Helpers::WordToHexLE(value);
-        } else if ((CurrentStatementRecord().pass2Flag & static_cast<int32_t>(mark)) != 0) {
+            bytes.AppendWord(value);
+        } else if ((record.pass2Flag & static_cast<int32_t>(mark)) != 0) {
             const uint16_t value = EvaluateExpression(piece);
             // The placeholder of this operand sits where its first byte was placed.
-            const size_t offset = static_cast<size_t>(locationCounter - address) * 2;
-            std::string& recorded = CurrentStatementRecord().bytes;
-            if (offset + 4 <= recorded.size()) {
-                recorded.replace(offset, 4,
-                                 Helpers::WordToHexLE(undefinedInExpression ? 0 : value));
-            }
+            record.bytes.PatchWord(locationCounter - address, undefinedInExpression ? 0 : value);
         }
         locationCounter += 2;
     }
     if (firstPass) {
-        StatementRecord& record = CurrentStatementRecord();
-        record.bytes += bytes;
+        record.bytes.Append(bytes.data(), bytes.size());
         if (marks != 0) {
             record.pass2Flag |= static_cast<int32_t>(marks);
             record.pass2Kind = Kind::kDw;
@@ -153,9 +155,9 @@ void Z80Parser::HandleDw(std::string statement) {
     }
 }
 
-void Z80Parser::HandleDs(std::string statement) {
+void Z80Parser::HandleDs(std::string statement, int32_t kind, StatementRecord& record) {
     const uint32_t address = locationCounter;
-    const std::string_view keyword = CurrentStatementRecord().kind == Kind::kDefs ? "DEFS" : "DS";
+    const std::string_view keyword = kind == Kind::kDefs ? "DEFS" : "DS";
     std::string field;
     bool hasLabel = false;
     if (!BeginDataStatement(statement, keyword, Err::kReservingZero, field, hasLabel)) {
@@ -181,13 +183,7 @@ void Z80Parser::HandleDs(std::string statement) {
         RecordError(Err::kReservingZero, "");
         return;
     }
-    std::string fillByte;
-    Helpers::AppendHexByte(fillByte, fill);
-    std::string& bytes = CurrentStatementRecord().bytes;
-    bytes.reserve(bytes.size() + 2u * count);
-    for (uint32_t i = 0; i < count; ++i) {
-        bytes += fillByte;
-    }
+    record.bytes.AppendRepeated(count, static_cast<uint8_t>(fill));
     locationCounter += count;
     if (hasLabel) {
         DefineDataLabel(statement, Kind::kDs, address);

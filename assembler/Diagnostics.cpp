@@ -2,16 +2,13 @@
 #include "assembler/Z80Parser.h"
 
 void Z80Parser::RecordError(int32_t code, std::string_view text) {
-    if (lines.empty()) {
+    if (records.Empty()) {
         return;
     }
-    if (CurrentLineRecord().statements.empty()) {
-        RecordStatement(text);
-        if (CurrentLineRecord().statements.empty()) {
-            return; // the record could not be made; the failure has been reported
-        }
+    if (records.CurrentLine().statements.empty() && RecordStatement(text) == nullptr) {
+        return; // the record could not be made; the failure has been reported
     }
-    StatementRecord& statement = CurrentStatementRecord();
+    StatementRecord& statement = records.CurrentStatement();
     if (statement.errorCode == Err::kNone) {
         statement.errorCode = code;
     }

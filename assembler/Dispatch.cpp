@@ -73,17 +73,6 @@ int32_t Z80Parser::ClassifyStatement(const std::string& statement) {
     return kind;
 }
 
-void Z80Parser::ApplyOptions(std::string_view statement) {
-    auto has = [&](std::string_view option) {
-        return statement.find(option) != std::string_view::npos;
-    };
-    mnemonics8080 = has("\\8080") || has("\\8085");
-    consoleListingOff = !has("\\CONSOLE_TXT_ON");
-    registerSubstitution = has("\\REG_SUB");
-    registerOffset = has("\\REG_OFFSET");
-    omitLibraryLines = has("\\NOT_LIB_LIST");
-}
-
 int32_t Z80Parser::DispatchStatement(std::string statement) {
     ++statementsEvaluated;
     // The handlers read a label as "NAME: statement": a label joined to its statement by the
@@ -94,18 +83,19 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     if (SeparateJoinedLabel(statement, separated)) {
         written = std::exchange(statement, std::move(separated));
     }
-    const int32_t kind = currentKind = ClassifyStatement(statement);
+    const int32_t kind = ClassifyStatement(statement);
     if (kind == Kind::kInstruction && written.empty() &&
         SeparateColonlessLabel(statement, separated)) {
         written = std::exchange(statement, std::move(separated));
     }
     const std::string& asWritten = written.empty() ? statement : written;
+    StatementRecord* record = nullptr;
     if (kind == Kind::kDb || kind == Kind::kDefb || kind == Kind::kDefm) {
         std::string collapsed = asWritten;
         Helpers::CollapseQuotes(collapsed);
-        RecordStatement(collapsed);
+        record = RecordStatement(collapsed, kind);
     } else {
-        RecordStatement(asWritten);
+        record = RecordStatement(asWritten, kind);
     }
 
     // A macro expanded while a library is read may not emit data.
@@ -163,7 +153,7 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
         return Result::kDone;
     case Kind::kOptions:
         if (!skipped) {
-            ApplyOptions(statement);
+            options.Apply(statement);
         }
         return Result::kDone;
     case Kind::kMaclib:
@@ -186,6 +176,9 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     if (skipped) {
         return Result::kDone;
     }
+    if (record == nullptr) {
+        return Result::kDone; // nothing can be kept for the statement; the failure is reported
+    }
 
     switch (kind) {
     case Kind::kEqu:
@@ -199,25 +192,25 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
         HandleOrg(std::move(statement));
         return Result::kDone;
     case Kind::kDb:
-        HandleDb(std::move(statement), "DB");
-        return CountProgramBytes();
+        HandleDb(std::move(statement), "DB", *record);
+        return CountProgramBytes(*record);
     case Kind::kDefb:
-        HandleDb(std::move(statement), "DEFB");
-        return CountProgramBytes();
+        HandleDb(std::move(statement), "DEFB", *record);
+        return CountProgramBytes(*record);
     case Kind::kDefm:
-        HandleDb(std::move(statement), "DEFM");
-        return CountProgramBytes();
+        HandleDb(std::move(statement), "DEFM", *record);
+        return CountProgramBytes(*record);
     case Kind::kDw:
     case Kind::kDefw:
-        HandleDw(std::move(statement));
-        return CountProgramBytes();
+        HandleDw(std::move(statement), kind, *record);
+        return CountProgramBytes(*record);
     case Kind::kDs:
     case Kind::kDefs:
-        HandleDs(std::move(statement));
-        return CountProgramBytes();
+        HandleDs(std::move(statement), kind, *record);
+        return CountProgramBytes(*record);
     case Kind::kInstruction:
         HandleInstruction(std::move(statement));
-        return CountProgramBytes();
+        return CountProgramBytes(records.CurrentStatement());
     case Kind::kRept:
     case Kind::kIrpc:
     case Kind::kIrp: {

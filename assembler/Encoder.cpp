@@ -370,7 +370,7 @@ void Z80Parser::InstructionEncoder(const std::string& text, std::string_view mne
     encodingFailed = false;
 
     // CP, JP and CPI read as 8080 instructions under the 8080 option.
-    if (mnemonics8080 && EncodeOption8080(text, mnemonic, mnemonicCode, mnemonicEnd)) {
+    if (options.Mnemonics8080() && EncodeOption8080(text, mnemonic, mnemonicCode, mnemonicEnd)) {
         return;
     }
     if ((mnemonicCode & 0xFF00) == Mnemonic::k8080Marker) {

@@ -37,8 +37,8 @@ bool DividesWithoutFunctions(std::string_view text) {
 
 uint16_t Z80Parser::EvaluateExpression(std::string& text) {
     Helpers::ReplaceLocationCounter(text, locationCounter);
-    const int status = Helpers::PrepareExpression(tables, labels, labelIndex, text, locationCounter,
-                                                  labelReferenced);
+    const int status = Helpers::PrepareExpression(tables, symbols.Entries(), symbols.Index(), text,
+                                                  locationCounter, labelReferenced);
     if (status == Helpers::kNumberFailed) {
         // A malformed number is wrong in either pass, never a forward reference.
         RecordError(Err::kBadNumber, "");

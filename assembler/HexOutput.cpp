@@ -4,20 +4,16 @@
 
 #include <exception>
 #include <fstream>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kAddressSpace = 0x10000;
 constexpr size_t kRecordBytes = 16;
 
-unsigned HexValue(char digit) {
-    return digit <= '9' ? static_cast<unsigned>(digit - '0')
-                        : static_cast<unsigned>(digit - 'A' + 10);
-}
-
 // Collects the records of one file and hands them to `file` in blocks, so that the text of a
-// large program is never held whole. A run is the hex text of contiguous bytes still to be
-// written, starting at `runAddress`; records never pass address FFFFH.
+// large program is never held whole. A run is the contiguous bytes still to be written, starting at
+// `runAddress`; records never pass address FFFFH.
 class HexWriter {
 public:
     explicit HexWriter(std::ostream& file) : file(file) {}
@@ -30,8 +26,8 @@ public:
     }
 
     // Appends bytes to the run and writes every record it can already complete.
-    void Append(std::string_view bytes) {
-        run.append(bytes);
+    void Append(const uint8_t* bytes, size_t count) {
+        run.insert(run.end(), bytes, bytes + count);
         while (Pending() >= NextRecordSize()) {
             WriteRecord(NextRecordSize());
         }
@@ -53,7 +49,7 @@ public:
     }
 
 private:
-    size_t Pending() const { return (run.size() - consumed) / 2; }
+    size_t Pending() const { return run.size() - consumed; }
     // A full record, or the bytes up to the end of the address space.
     size_t NextRecordSize() const {
         return std::min<size_t>(kRecordBytes, kAddressSpace - runAddress);
@@ -67,18 +63,16 @@ private:
         Helpers::AppendHexByte(text, runAddress);
         text += "00";
         for (size_t i = 0; i < count; ++i) {
-            const char high = run[consumed + 2 * i];
-            const char low = run[consumed + 2 * i + 1];
-            text += high;
-            text += low;
-            sum += HexValue(high) * 16 + HexValue(low);
+            const uint8_t byte = run[consumed + i];
+            Helpers::AppendHexByte(text, byte);
+            sum += byte;
         }
         Helpers::AppendHexByte(text, (256 - (sum % 256)) % 256);
         text += '\n';
-        consumed += 2 * count;
+        consumed += count;
         runAddress = (runAddress + static_cast<uint32_t>(count)) % kAddressSpace;
-        if (consumed > 4096) {
-            run.erase(0, consumed);
+        if (consumed > 2048) {
+            run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(consumed));
             consumed = 0;
         }
         if (text.size() >= kBlockSize) {
@@ -94,8 +88,8 @@ private:
     static constexpr size_t kBlockSize = 1 << 16;
     std::ostream& file;
     std::string text;
-    std::string run;
-    size_t consumed = 0; // hex digits of `run` already written
+    std::vector<uint8_t> run;
+    size_t consumed = 0; // bytes of `run` already written
     uint32_t runAddress = 0;
 };
 
@@ -120,7 +114,7 @@ void Z80Parser::WriteHexFile() {
         bool started = false;
         uint32_t nextAddress = 0;
         bool ended = false;
-        for (const LineRecord& line : lines) {
+        for (const LineRecord& line : records.Lines()) {
             for (const StatementRecord& statement : line.statements) {
                 if (statement.isEnd) {
                     endAddress = statement.address;
@@ -143,8 +137,8 @@ void Z80Parser::WriteHexFile() {
                     writer.Flush();
                     writer.Start(statement.address);
                 }
-                writer.Append(statement.bytes);
-                nextAddress = (statement.address + statement.bytes.size() / 2) % kAddressSpace;
+                writer.Append(statement.bytes.data(), statement.bytes.size());
+                nextAddress = (statement.address + statement.bytes.size()) % kAddressSpace;
             }
             if (ended) {
                 break;

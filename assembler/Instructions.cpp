@@ -4,7 +4,6 @@
 #include "helpers/Helpers.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace {
 
@@ -12,28 +11,6 @@ namespace {
 constexpr int32_t kPlainByte = 0;
 constexpr int32_t kRelativeByte = 1;     // JR, DJNZ: a target address, fixupBase subtracted
 constexpr int32_t kDisplacementByte = 2; // an index displacement
-
-// `count` bytes of `value`, most significant first, as upper-case hexadecimal digits.
-std::string HexBytes(int64_t value, int32_t count) {
-    char digits[20];
-    const auto bits = static_cast<unsigned>(8 * count);
-    const auto masked =
-        static_cast<unsigned long long>(value) & (bits >= 64 ? ~0ULL : ((1ULL << bits) - 1));
-    std::snprintf(digits, sizeof digits, "%0*llX", 2 * count, masked);
-    return digits;
-}
-
-// Appends what HexBytes gives, without a temporary text or a formatted print.
-void AppendHexBytes(std::string& out, int64_t value, int32_t count) {
-    if (count < 1 || count > 8) {
-        out += HexBytes(value, count);
-        return;
-    }
-    for (int32_t byte = count - 1; byte >= 0; --byte) {
-        Helpers::AppendHexByte(out,
-                               static_cast<unsigned>(static_cast<uint64_t>(value) >> (8 * byte)));
-    }
-}
 
 // Marks an instruction record for the second pass: `flag` is its pass2Flag, `kind` what the
 // second pass does with `text`, `param` that kind's detail.
@@ -44,10 +21,6 @@ void MarkForSecondPass(StatementRecord& record, int32_t flag, int32_t kind, cons
     record.fixupKind = kind;
     record.fixupText = text;
     record.fixupParam = param;
-}
-
-std::string HexByte(uint16_t value) {
-    return HexBytes(value & 0xFF, 1);
 }
 
 bool IsNameChar(char ch) {
@@ -106,7 +79,7 @@ void Z80Parser::HandleInstruction(std::string text) {
     }
 
     Helpers::TrimSpaces(text);
-    if (registerSubstitution) {
+    if (options.RegisterSubstitution()) {
         text = SubstituteRegisterNames(text);
     }
     const std::string_view firstWord = Helpers::FirstWord(text);
@@ -117,7 +90,7 @@ void Z80Parser::HandleInstruction(std::string text) {
         RecordError(Err::kUnknownInstruction, "");
         return;
     }
-    if (registerOffset) {
+    if (options.RegisterOffset()) {
         text = ApplyRegisterOffsets(text, mnemonic, mnemonicEnd);
     }
 
@@ -128,18 +101,20 @@ void Z80Parser::HandleInstruction(std::string text) {
     StatementRecord& record = CurrentStatementRecord();
     if (displacementDeferred) {
         // Zero placeholders of the full length; the second pass encodes the text again.
-        record.bytes += HexBytes(0, instructionLength);
+        record.bytes.AppendBigEndian(0, static_cast<size_t>(instructionLength));
         MarkForSecondPass(record, 1, kDeferredIndexed, text, static_cast<int32_t>(mnemonicEnd));
         locationCounter += static_cast<uint32_t>(instructionLength);
         return;
     }
     switch (operandKind) {
     case kNoOperand:
-        AppendHexBytes(record.bytes, opcodeValue, instructionLength);
+        record.bytes.AppendBigEndian(static_cast<uint64_t>(opcodeValue),
+                                     static_cast<size_t>(instructionLength));
         locationCounter += static_cast<uint32_t>(instructionLength);
         break;
     case kByteOperand:
-        AppendHexBytes(record.bytes, opcodeValue, instructionLength - 1);
+        record.bytes.AppendBigEndian(static_cast<uint64_t>(opcodeValue),
+                                     static_cast<size_t>(instructionLength - 1));
         EmitByteOperand(address);
         break;
     case kWordOperand:
@@ -169,8 +144,9 @@ void Z80Parser::EmitWordOperand() {
     } else {
         record.pass2Flag = 0;
     }
-    AppendHexBytes(record.bytes, opcodeValue, instructionLength - 2);
-    record.bytes += Helpers::WordToHexLE(value);
+    record.bytes.AppendBigEndian(static_cast<uint64_t>(opcodeValue),
+                                 static_cast<size_t>(instructionLength - 2));
+    record.bytes.AppendWord(value);
     locationCounter += static_cast<uint32_t>(instructionLength);
 }
 
@@ -207,7 +183,7 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
             CheckDisplacementRange(value, relativeOperand);
         }
     }
-    Helpers::AppendHexByte(record.bytes, value & 0xFF);
+    record.bytes.Append(static_cast<uint8_t>(value));
 }
 
 // Second pass: an indexed instruction whose displacement was not defined in the first pass is
@@ -225,8 +201,10 @@ void Z80Parser::RepeatDeferredEncoding() {
     if (encodingFailed || (operandKind != kNoOperand && operandKind != kByteOperand)) {
         return;
     }
-    std::string bytes = HexBytes(opcodeValue, operandKind == kNoOperand ? instructionLength
-                                                                        : instructionLength - 1);
+    ByteList bytes;
+    bytes.AppendBigEndian(
+        static_cast<uint64_t>(opcodeValue),
+        static_cast<size_t>(operandKind == kNoOperand ? instructionLength : instructionLength - 1));
     if (operandKind == kByteOperand) {
         std::string expression = operandText;
         uint16_t value = EvaluateExpression(expression);
@@ -234,7 +212,7 @@ void Z80Parser::RepeatDeferredEncoding() {
             value = 0;
             RecordError(record.fromExpansion ? Err::kSyntaxInMacro : Err::kSyntax, "");
         }
-        bytes += HexByte(value);
+        bytes.Append(static_cast<uint8_t>(value));
     }
     if (bytes.size() == record.bytes.size()) {
         record.bytes = std::move(bytes);
@@ -256,8 +234,8 @@ void Z80Parser::PatchInstruction() {
                 current.errorCode = Err::kSyntax; // a word above FFFFH keeps its own code
             }
         }
-        if (current.bytes.size() >= 4) {
-            current.bytes.replace(current.bytes.size() - 4, 4, Helpers::WordToHexLE(value));
+        if (current.bytes.size() >= 2) {
+            current.bytes.PatchWord(current.bytes.size() - 2, value);
         }
         return;
     }
@@ -280,8 +258,8 @@ void Z80Parser::PatchInstruction() {
                 CheckDisplacementRange(value, current.fixupParam == kRelativeByte);
             }
         }
-        if (current.bytes.size() >= 2) {
-            current.bytes.replace(current.bytes.size() - 2, 2, HexByte(value));
+        if (!current.bytes.empty()) {
+            current.bytes.PatchByte(current.bytes.size() - 1, static_cast<uint8_t>(value));
         }
         return;
     }
@@ -292,7 +270,9 @@ void Z80Parser::PatchInstruction() {
         const std::string restart = record.fixupText;
         InstructionEncoder(restart, "", record.pass2Flag, record.fixupParam);
         if (!encodingFailed && operandKind == kNoOperand) {
-            CurrentStatementRecord().bytes = HexBytes(opcodeValue, 1);
+            ByteList& bytes = CurrentStatementRecord().bytes;
+            bytes.clear();
+            bytes.Append(static_cast<uint8_t>(opcodeValue));
         }
         return;
     }

@@ -100,13 +100,13 @@ void Z80Parser::PrintLabelTable() {
         // The table is printed in name order through a sorted view; `labels` itself keeps the
         // definition order that `labelIndex` and the lines' symbol positions refer to.
         std::vector<SortKey> sorted;
-        sorted.reserve(labels.size());
-        for (const LabelEntry& label : labels) {
+        sorted.reserve(symbols.Size());
+        for (const LabelEntry& label : symbols.Entries()) {
             sorted.push_back(SortKey{NamePrefix(label.name), &label});
         }
         std::stable_sort(sorted.begin(), sorted.end());
 
-        const bool toConsole = !consoleListingOff;
+        const bool toConsole = options.ConsoleListing();
         const bool toFile = listingFile.good();
         std::string text;
         auto flush = [&] {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 using ListingFormat::AppendDecimal;
 using ListingFormat::AppendHex;
@@ -36,7 +37,7 @@ void AppendStatementForm(uint32_t position, const LineRecord& line,
         // Written in place: this is the line the listing of a large source consists of.
         const size_t most =
             ColumnWriter::DecimalMost(kNumberWidth) + 9 + ColumnWriter::HexMost(kNumberWidth) + 1 +
-            1 + kLongBytesIndent + std::max(statement.bytes.size(), kColumnWidth) + 2 +
+            1 + kLongBytesIndent + std::max(2 * statement.bytes.size(), kColumnWidth) + 2 +
             std::max(statement.text.size(), kColumnWidth) + 2 + line.comment.size() + 1;
         ColumnWriter text(out.file, most);
         text.Decimal(line.lineNumber, kNumberWidth, ' ');
@@ -45,11 +46,11 @@ void AppendStatementForm(uint32_t position, const LineRecord& line,
         if (statement.fromExpansion) {
             text.Put('+');
         }
-        if (statement.bytes.size() > kColumnWidth) {
+        if (2 * statement.bytes.size() > kColumnWidth) {
             text.Put('\n');
             text.Fill(kLongBytesIndent, ' ');
         }
-        text.Right(statement.bytes, kColumnWidth);
+        text.RightHexBytes(statement.bytes.data(), statement.bytes.size(), kColumnWidth);
         text.Fill(2, ' ');
         text.Right(statement.text, kColumnWidth);
         text.Fill(2, ' ');
@@ -68,7 +69,8 @@ void AppendStatementForm(uint32_t position, const LineRecord& line,
         if (statement.fromExpansion) {
             text += '+';
         }
-        AppendRight(text, statement.bytes, kColumnWidth);
+        ListingFormat::AppendRightHexBytes(text, statement.bytes.data(), statement.bytes.size(),
+                                           kColumnWidth);
         text.append(2, ' ');
         AppendRight(text, statement.text, kColumnWidth);
         text.append(2, ' ');
@@ -158,29 +160,31 @@ void Z80Parser::PrintListingHeader() {
         header += stamp;
         header += '\n';
     }
-    header += mnemonics8080 ? " OPTIONS: USING 8080/85 MNEMONICS" : " OPTIONS: USING Z80 MNEMONICS";
-    header += registerSubstitution ? ", REGISTER NAME SUBSTITUTE ACTIVE"
-                                   : ", REGISTER NAME SUBSTITUTE DISABLED";
-    header += registerOffset ? " OPTIONS: USING REG OFFSET ACTIVE"
-                             : " OPTIONS: USING REG OFFSET DISABLED";
+    header += options.Mnemonics8080() ? " OPTIONS: USING 8080/85 MNEMONICS"
+                                      : " OPTIONS: USING Z80 MNEMONICS";
+    header += options.RegisterSubstitution() ? ", REGISTER NAME SUBSTITUTE ACTIVE"
+                                             : ", REGISTER NAME SUBSTITUTE DISABLED";
+    header += options.RegisterOffset() ? " OPTIONS: USING REG OFFSET ACTIVE"
+                                       : " OPTIONS: USING REG OFFSET DISABLED";
     header += '\n';
     listingFile << header;
 }
 
-void Z80Parser::PrintListingLine() {
-    if (currentLine >= lines.size()) {
+void Z80Parser::PrintListingLine(uint32_t lineIndex) {
+    if (lineIndex >= records.LineCount()) {
         return;
     }
-    const LineRecord& line = lines[currentLine];
+    const LineRecord& line = records.Line(lineIndex);
     try {
-        if (omitLibraryLines &&
+        if (options.OmitLibraryLines() &&
             (line.fromLibrary || (!line.statements.empty() && line.statements[0].fromLibrary))) {
             return;
         }
         listingLineText.clear();
         consoleLineText.clear();
-        LineOutput out{listingLineText, consoleLineText, listingFile.good(), !consoleListingOff};
-        const uint32_t position = currentLine + 1;
+        LineOutput out{listingLineText, consoleLineText, listingFile.good(),
+                       options.ConsoleListing()};
+        const uint32_t position = lineIndex + 1;
 
         if (line.isCommentLine) {
             // A whole-line comment is listed as it stands in the source; the recorder put a
@@ -204,7 +208,10 @@ void Z80Parser::PrintListingLine() {
             const LabelEntry* symbol = nullptr;
             size_t symbolAt = statements.size();
             if (line.symbolIndex != kNoSymbol) {
-                const LabelEntry& entry = labels.at(line.symbolIndex);
+                if (line.symbolIndex >= symbols.Size()) {
+                    throw std::out_of_range("symbol position");
+                }
+                const LabelEntry& entry = symbols.At(line.symbolIndex);
                 if (entry.kind == Kind::kEqu || entry.kind == Kind::kSet) {
                     symbol = &entry;
                     symbolAt = 0;

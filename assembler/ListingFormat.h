@@ -40,6 +40,27 @@ inline std::string_view HexDigits(uint32_t value, char (&digits)[8]) {
     return std::string_view(digits + sizeof digits - count, count);
 }
 
+// Writes the two upper-case hexadecimal digits of each of `count` bytes to `out`.
+inline void PutHexBytes(char* out, const uint8_t* bytes, size_t count) {
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < count; ++i) {
+        out[2 * i] = kHexDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kHexDigits[bytes[i] & 0xF];
+    }
+}
+
+// Appends the hexadecimal digits of `count` bytes right-aligned in at least `width`
+// characters.
+inline void AppendRightHexBytes(std::string& out, const uint8_t* bytes, size_t count,
+                                size_t width) {
+    if (2 * count < width) {
+        out.append(width - 2 * count, ' ');
+    }
+    const size_t start = out.size();
+    out.resize(start + 2 * count);
+    PutHexBytes(out.data() + start, bytes, count);
+}
+
 // Appends `value` in decimal, right-aligned in at least `width` characters.
 inline void AppendDecimal(std::string& out, uint32_t value, size_t width, char fill) {
     char digits[10];
@@ -85,6 +106,14 @@ public:
             Fill(width - text.size(), fill);
         }
         Put(text);
+    }
+    // The hexadecimal digits of `count` bytes, right-aligned in at least `width` characters.
+    void RightHexBytes(const uint8_t* bytes, size_t count, size_t width) {
+        if (2 * count < width) {
+            Fill(width - 2 * count, ' ');
+        }
+        PutHexBytes(at, bytes, count);
+        at += 2 * count;
     }
     void Decimal(uint32_t value, size_t width, char fill) {
         char digits[10];

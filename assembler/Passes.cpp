@@ -50,9 +50,7 @@ int32_t Z80Parser::Run() {
     inputSource = 1;
     mainLineCount = libraryLineCount = linesRead = statementsEvaluated = 0;
     locationCounter = 0;
-    consoleListingOff = true;
-    omitLibraryLines = false;
-    mnemonics8080 = false;
+    options.Reset();
     // Every assembly draws the same pseudo-random sequence, also several in one process.
     expressionParser.randomState = 1;
 
@@ -69,12 +67,11 @@ int32_t Z80Parser::Run() {
     }
     console << "\n===========: READING FILE LINES - FIRST PASS :===========\n";
     // One record per source line: reserved at once, the records are never moved.
-    lines.reserve(sourceFile.LineCount());
+    records.Reserve(sourceFile.LineCount());
     // Room for a label on one line in four, so that a large program's symbol table is not
     // moved and rehashed again and again as it grows.
-    labels.reserve(sourceFile.LineCount() / 4);
-    labelIndex.reserve(sourceFile.LineCount() / 4);
-    Platform::AdviseLargePages(lines.data(), lines.capacity() * sizeof(LineRecord));
+    symbols.Reserve(sourceFile.LineCount() / 4);
+    Platform::AdviseLargePages(records.Storage(), records.StorageSize());
 
     int32_t result = Result::kDone;
     for (;;) {
@@ -141,7 +138,7 @@ bool Z80Parser::Succeeded() const {
     if (runResult != Result::kDone || outputFailed) {
         return false;
     }
-    for (const LineRecord& line : lines) {
+    for (const LineRecord& line : records.Lines()) {
         for (const StatementRecord& statement : line.statements) {
             if (Err::IsError(statement.errorCode)) {
                 return false;
@@ -170,25 +167,27 @@ int32_t Z80Parser::SecondPass() {
 
     // Re-evaluate the statements whose operands referred forward; `$` keeps its first-pass
     // meaning because the location counter is set back to the statement's own address.
-    for (currentLine = 0; currentLine < lines.size(); ++currentLine) {
-        for (currentStatement = 0; currentStatement < lines[currentLine].statements.size();
-             ++currentStatement) {
-            const StatementRecord& record = CurrentStatementRecord();
+    const auto lineCount = static_cast<uint32_t>(records.LineCount());
+    for (uint32_t line = 0; line < lineCount; ++line) {
+        const auto statementCount = static_cast<uint32_t>(records.Line(line).statements.size());
+        for (uint32_t statement = 0; statement < statementCount; ++statement) {
+            records.Select(line, statement);
+            StatementRecord& record = records.CurrentStatement();
             if (record.pass2Flag == 0) {
                 continue;
             }
             locationCounter = record.address;
             if (record.pass2Kind == Kind::kInstruction) {
-                HandleInstruction(record.text);
+                PatchInstruction();
             } else if (record.pass2Kind == Kind::kDw) {
-                HandleDw(record.text);
+                PatchDw(record);
             }
         }
     }
 
     PrintListingHeader();
-    for (currentLine = 0; currentLine < lines.size(); ++currentLine) {
-        PrintListingLine();
+    for (uint32_t line = 0; line < lineCount; ++line) {
+        PrintListingLine(line);
     }
     PrintLabelTable();
     WriteHexFile();
@@ -212,41 +211,56 @@ void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
         record.text = line;
         record.lineNumber = inputSource == 1 ? mainLineCount : libraryLineCount;
         record.fromLibrary = inputSource == 2;
-        lines.push_back(std::move(record));
-        currentLine = static_cast<uint32_t>(lines.size() - 1);
-        currentStatement = 0;
+        records.AppendLine(std::move(record));
     } catch (const std::bad_alloc& failure) {
         ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
     }
 }
 
-void Z80Parser::RecordStatement(std::string_view text) {
-    if (lines.empty()) {
-        return;
+StatementRecord* Z80Parser::RecordStatement(std::string_view text, int32_t kind) {
+    StatementOrigin origin;
+    origin.address = static_cast<uint16_t>(locationCounter);
+    origin.macroIndex = collector.Target();
+    origin.fromExpansion = expansion.InMacroCall();
+    origin.fromRepeatBlock = expansion.InRepeatBlock();
+    origin.firstOfExpansion = macroCallPending;
+    origin.inMacroDefinition = collector.InDefinition();
+    origin.fromLibrary = inputSource == 2;
+    if (records.Empty()) {
+        return nullptr;
     }
+    macroCallPending = false;
     try {
-        const bool firstOfExpansion = macroCallPending;
-        macroCallPending = false;
-        // Built where it is kept, without a temporary record to move; a record whose text
-        // cannot be stored is not kept.
-        LineRecord& line = CurrentLineRecord();
-        StatementRecord& record = line.statements.emplace_back();
-        try {
-            record.text = text;
-        } catch (const std::bad_alloc&) {
-            line.statements.pop_back();
-            throw;
-        }
-        record.address = static_cast<uint16_t>(locationCounter);
-        record.kind = currentKind;
-        record.fromExpansion = expansion.InMacroCall();
-        record.fromRepeatBlock = expansion.InRepeatBlock();
-        record.firstOfExpansion = firstOfExpansion;
-        record.inMacroDefinition = collector.InDefinition();
-        record.macroIndex = collector.Target();
-        record.fromLibrary = inputSource == 2;
-        currentStatement = static_cast<uint32_t>(line.statements.size() - 1);
+        return records.AppendStatement(text, kind, origin);
     } catch (const std::bad_alloc& failure) {
         ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
+        return nullptr;
     }
+}
+
+StatementRecord* RecordStore::AppendStatement(std::string_view text, int32_t kind,
+                                              const StatementOrigin& origin) {
+    if (lines.empty()) {
+        return nullptr;
+    }
+    // Built where it is kept, without a temporary record to move; a record whose text cannot
+    // be stored is not kept.
+    LineRecord& line = lines[currentLine];
+    StatementRecord& record = line.statements.emplace_back();
+    try {
+        record.text = text;
+    } catch (const std::bad_alloc&) {
+        line.statements.pop_back();
+        throw;
+    }
+    record.address = origin.address;
+    record.kind = kind;
+    record.fromExpansion = origin.fromExpansion;
+    record.fromRepeatBlock = origin.fromRepeatBlock;
+    record.firstOfExpansion = origin.firstOfExpansion;
+    record.inMacroDefinition = origin.inMacroDefinition;
+    record.macroIndex = origin.macroIndex;
+    record.fromLibrary = origin.fromLibrary;
+    currentStatement = static_cast<uint32_t>(line.statements.size() - 1);
+    return &record;
 }

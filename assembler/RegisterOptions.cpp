@@ -86,9 +86,9 @@ std::string Z80Parser::SubstituteRegisterNames(const std::string& text) {
             result += word;
             continue;
         }
-        const int32_t position = FindLabel(word);
-        if (position >= 0 && IsSymbolKind(labels[position].kind)) {
-            const int32_t value = static_cast<int16_t>(labels[position].value);
+        const uint32_t position = symbols.Find(word);
+        if (position != SymbolTable::kNotFound && IsSymbolKind(symbols.At(position).kind)) {
+            const int32_t value = static_cast<int16_t>(symbols.At(position).value);
             if (value >= 'A' && value <= 'L') {
                 result += static_cast<char>(value);
                 continue;

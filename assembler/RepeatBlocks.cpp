@@ -103,7 +103,7 @@ void Z80Parser::DefineRepeatLabel(const std::string& statement) {
     entry.kind = Kind::kRepeatLabel;
     entry.value = static_cast<uint16_t>(locationCounter);
     entry.definingLine = mainLineCount;
-    CurrentLineRecord().symbolIndex = static_cast<uint32_t>(labels.size());
+    CurrentLineRecord().symbolIndex = symbols.Size();
     DefineLabel(std::move(entry));
 }
 

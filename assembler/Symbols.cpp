@@ -4,17 +4,9 @@
 
 #include <new>
 
-int32_t Z80Parser::FindLabel(std::string_view name) const {
-    auto found = labelIndex.find(name);
-    return found == labelIndex.end() ? -1 : found->second;
-}
-
 void Z80Parser::DefineLabel(LabelEntry entry) {
     try {
-        const auto position = static_cast<int32_t>(labels.size());
-        const bool isNew = labelIndex.try_emplace(entry.name, position).second;
-        labels.push_back(std::move(entry));
-        if (!isNew) {
+        if (!symbols.Define(std::move(entry))) {
             RecordError(Err::kDuplicateLabel, "");
         }
     } catch (const std::bad_alloc& failure) {
@@ -39,7 +31,7 @@ void Z80Parser::HandleEqu(std::string statement) {
     entry.kind = Kind::kEqu;
     entry.value = EvaluateExpression(operand);
     entry.definingLine = mainLineCount;
-    CurrentLineRecord().symbolIndex = static_cast<uint32_t>(labels.size());
+    records.CurrentLine().symbolIndex = symbols.Size();
     DefineLabel(std::move(entry));
 }
 
@@ -60,10 +52,10 @@ void Z80Parser::HandleSet(std::string statement, int32_t kind) {
     }
     std::string operand = statement.substr(occurrence + keyword.size());
     const uint16_t value = EvaluateExpression(operand);
-    const int32_t existing = FindLabel(name);
-    if (existing >= 0) {
+    const uint32_t existing = symbols.Find(name);
+    if (existing != SymbolTable::kNotFound) {
         // A later SET changes the value of any entry of that name, whatever defined it.
-        labels[static_cast<size_t>(existing)].value = value;
+        symbols.SetValue(existing, value);
         return;
     }
     LabelEntry entry;
@@ -71,6 +63,6 @@ void Z80Parser::HandleSet(std::string statement, int32_t kind) {
     entry.kind = Kind::kSet;
     entry.value = value;
     entry.definingLine = mainLineCount;
-    CurrentLineRecord().symbolIndex = static_cast<uint32_t>(labels.size());
+    records.CurrentLine().symbolIndex = symbols.Size();
     DefineLabel(std::move(entry));
 }

@@ -9,8 +9,10 @@
 #include "assembler/ExpansionStack.h"
 #include "assembler/LineReader.h"
 #include "assembler/OpcodeTables.h"
+#include "assembler/Options.h"
 #include "assembler/Records.h"
 #include "assembler/RunSettings.h"
+#include "assembler/SymbolTable.h"
 #include "helpers/TextMap.h"
 
 #include <cstdint>
@@ -50,22 +52,19 @@ public:
     uint32_t linesRead = 0;
     uint32_t statementsEvaluated = 0;
     uint32_t locationCounter = 0; // not wrapped at 10000H; records keep its low 16 bits
-    std::vector<LineRecord> lines;
-    uint32_t currentLine = 0;
-    uint32_t currentStatement = 0;
-    int32_t currentKind = 0;
+    RecordStore records;
     bool macroCallPending = false;
     bool endSeen = false;
     int32_t runResult = 0;
     bool outputFailed = false; // the listing or HEX file could not be written
 
     void RecordSourceLine(std::string& line, bool isCommentLine);
-    void RecordStatement(std::string_view text);
+    // Records a statement of `kind` (0 for the listing's markers) on the current line, with
+    // where it comes from; it becomes the current statement. nullptr when it cannot be kept.
+    StatementRecord* RecordStatement(std::string_view text, int32_t kind = 0);
     int32_t SecondPass();
-    LineRecord& CurrentLineRecord() { return lines[currentLine]; }
-    StatementRecord& CurrentStatementRecord() {
-        return lines[currentLine].statements[currentStatement];
-    }
+    LineRecord& CurrentLineRecord() { return records.CurrentLine(); }
+    StatementRecord& CurrentStatementRecord() { return records.CurrentStatement(); }
 
     // ---- Source line processing (assembler/LineProcessing.cpp) ----
 
@@ -87,13 +86,8 @@ public:
 
     int32_t DispatchStatement(std::string statement);
     int32_t ClassifyStatement(const std::string& statement);
-    void ApplyOptions(std::string_view statement);
 
-    bool mnemonics8080 = false;
-    bool registerSubstitution = false;
-    bool registerOffset = false;
-    bool consoleListingOff = true;
-    bool omitLibraryLines = false;
+    AssemblyOptions options;
     std::vector<std::string_view> statementWords; // ClassifyStatement's words, reused
 
     // ---- Label field (assembler/LabelField.cpp) ----
@@ -116,14 +110,12 @@ public:
 
     // ---- Symbol table (assembler/Symbols.cpp) ----
 
+    // Adds a symbol; a name defined before gets the duplicate-label error.
     void DefineLabel(LabelEntry entry);
     void HandleEqu(std::string statement);
     void HandleSet(std::string statement, int32_t kind);
-    // The symbol's position in `labels`, or -1.
-    int32_t FindLabel(std::string_view name) const;
 
-    std::vector<LabelEntry> labels;
-    TextMap<int32_t> labelIndex; // name -> position of its first definition
+    SymbolTable symbols;
 
     // ---- Control directives (assembler/Control.cpp) ----
 
@@ -135,18 +127,24 @@ public:
 
     // ---- Data directives (assembler/DataDirectives.cpp) ----
 
-    void HandleDb(std::string statement, std::string_view keyword);
-    void HandleDw(std::string statement);
-    void HandleDs(std::string statement);
+    // The handlers append their bytes to `record`, the statement being handled; `kind` tells
+    // the keyword (DW or DEFW, DS or DEFS).
+    void HandleDb(std::string statement, std::string_view keyword, StatementRecord& record);
+    void HandleDw(std::string statement, int32_t kind, StatementRecord& record);
+    void HandleDs(std::string statement, int32_t kind, StatementRecord& record);
+    // Second pass: writes the DW operands that referred forward over their placeholders.
+    void PatchDw(StatementRecord& record);
+    void EncodeDw(const std::string& statement, int32_t kind, StatementRecord& record,
+                  bool firstPass);
     bool BeginDataStatement(const std::string& statement, std::string_view keyword,
                             int32_t missingCode, std::string& field, bool& hasLabel);
     void DefineDataLabel(const std::string& statement, int32_t kind, uint32_t address);
     // Counts the bytes of the statement just handled; kProgramTooLarge (shown on the console)
     // once the program holds more than `programByteLimit` bytes, else 1.
-    int32_t CountProgramBytes();
+    int32_t CountProgramBytes(const StatementRecord& record);
 
     // The bound on the bytes a program defines and reserves (README, "Limits"): 256 times the
-    // address space. Every byte, DS ones too, is kept as hex text on its statement and written
+    // address space. Every byte, DS ones too, is kept on its statement and written
     // to the listing and the HEX file, so this bounds memory and output size. The fuzz target
     // lowers it.
     static constexpr size_t kProgramByteLimit = size_t{16} << 20;
@@ -394,9 +392,9 @@ public:
 
     // Writes the title, time-stamp and options lines at the top of the listing file.
     void PrintListingHeader();
-    // Lists the line at `currentLine` in the listing file, and on the console unless
-    // `consoleListingOff`, and counts the diagnostics it prints.
-    void PrintListingLine();
+    // Lists the line at position `line` of the records in the listing file, and on the console
+    // under \CONSOLE_TXT_ON, and counts the diagnostics it prints.
+    void PrintListingLine(uint32_t line);
 
     uint32_t errorCount = 0;
     uint32_t warningCount = 0;

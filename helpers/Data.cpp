@@ -1,4 +1,4 @@
-// The operand split of the data directives and little-endian word text.
+// The operand split of the data directives and the hexadecimal text of a byte.
 #include "helpers/Helpers.h"
 
 namespace Helpers {
@@ -8,11 +8,6 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 } // namespace
-
-std::string WordToHexLE(uint16_t value) {
-    return {kHexDigits[(value >> 4) & 0xF], kHexDigits[value & 0xF],
-            kHexDigits[(value >> 12) & 0xF], kHexDigits[(value >> 8) & 0xF]};
-}
 
 void AppendHexByte(std::string& text, unsigned value) {
     text += kHexDigits[(value >> 4) & 0xF];

@@ -111,8 +111,6 @@ void RemoveDollars(std::string& text);
 
 // ---- Data directives (helpers/Data.cpp) ----
 
-// The 16-bit value as four hex digits, low byte first.
-std::string WordToHexLE(uint16_t value);
 // Appends the low byte of `value` as two upper-case hex digits.
 void AppendHexByte(std::string& text, unsigned value);
 // The operands of DB or DW: the pieces between the commas that stand outside quoted strings

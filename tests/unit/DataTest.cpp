@@ -46,10 +46,10 @@ TEST(DataDirectives, BytesCounterAndDiagnostics) {
         SCOPED_TRACE(c.statement);
         Assembly assembly = Assemble(std::string(" ORG 100H\n ") + c.statement + "\n DB 0\n END\n");
         const Z80Parser& parser = *assembly.parser;
-        const StatementRecord& record = parser.lines[1].statements.at(0);
-        EXPECT_EQ(record.bytes, c.bytes);
+        const StatementRecord& record = parser.records.Lines()[1].statements.at(0);
+        EXPECT_EQ(Hex(record.bytes), c.bytes);
         EXPECT_EQ(record.errorCode, c.error);
-        EXPECT_EQ(parser.lines[2].statements.at(0).address, 0x100 + c.advance);
+        EXPECT_EQ(parser.records.Lines()[2].statements.at(0).address, 0x100 + c.advance);
     }
 }
 
@@ -67,25 +67,25 @@ TEST(DataDirectives, LabelsTakeTheAddressBeforeTheData) {
         {"W",   0x1D, Kind::kDw},
         {"STR", 0x1F, Kind::kDb},
     };
-    ASSERT_EQ(parser.labels.size(), 4u); // DS 0 defines no label
+    ASSERT_EQ(parser.symbols.Size(), 4u); // DS 0 defines no label
     for (const Expected& e : labels) {
-        const int32_t position = parser.FindLabel(e.name);
+        const uint32_t position = parser.symbols.Find(e.name);
         ASSERT_GE(position, 0) << e.name;
-        EXPECT_EQ(parser.labels[position].value, e.value) << e.name;
-        EXPECT_EQ(parser.labels[position].kind, e.kind) << e.name;
+        EXPECT_EQ(parser.symbols.At(position).value, e.value) << e.name;
+        EXPECT_EQ(parser.symbols.At(position).kind, e.kind) << e.name;
     }
-    EXPECT_LT(parser.FindLabel("DEFB"), 0);
+    EXPECT_EQ(parser.symbols.Find("DEFB"), SymbolTable::kNotFound);
 }
 
 TEST(DataDirectives, ForwardWordsArePatchedInTheSecondPass) {
     Assembly assembly = Assemble(" ORG 200H\n DW FWD,1,$,FWD+1\nFWD EQU 1234H\n END\n");
-    const StatementRecord& record = assembly.parser->lines[1].statements.at(0);
+    const StatementRecord& record = assembly.parser->records.Lines()[1].statements.at(0);
     EXPECT_EQ(record.pass2Kind, Kind::kDw);
     EXPECT_EQ(record.pass2Flag, 0b1001);
-    EXPECT_EQ(record.bytes, "3412"
-                            "0100"
-                            "0402"
-                            "3512");
+    EXPECT_EQ(Hex(record.bytes), "3412"
+                                 "0100"
+                                 "0402"
+                                 "3512");
     EXPECT_EQ(record.errorCode, 0);
 }
 
@@ -95,24 +95,65 @@ TEST(DataDirectives, ForwardWordsBeyondThe32ndOperandArePatchedToo) {
         operands += i ? ",FWD" : "FWD";
     }
     Assembly assembly = Assemble(" DW " + operands + "\nFWD EQU 0ABCDH\n END\n");
-    const StatementRecord& record = assembly.parser->lines[0].statements.at(0);
+    const StatementRecord& record = assembly.parser->records.Lines()[0].statements.at(0);
     std::string expected;
     for (int i = 0; i < 40; ++i) {
         expected += "CDAB";
     }
-    EXPECT_EQ(record.bytes, expected);
+    EXPECT_EQ(Hex(record.bytes), expected);
 }
 
 TEST(DataDirectives, UndefinedWordInTheSecondPassIsReported) {
     Assembly assembly = Assemble(" DW NOWHERE\n END\n");
-    const StatementRecord& record = assembly.parser->lines[0].statements.at(0);
-    EXPECT_EQ(record.bytes, "0000");
+    const StatementRecord& record = assembly.parser->records.Lines()[0].statements.at(0);
+    EXPECT_EQ(Hex(record.bytes), "0000");
     EXPECT_EQ(record.errorCode, Err::kSyntax);
 }
 
 TEST(DataDirectives, CounterDoesNotWrapButAddressesDo) {
     Assembly assembly = Assemble(" ORG 8000H\n DS 0FFFFH\n DB 1\n END\n");
     const Z80Parser& parser = *assembly.parser;
-    EXPECT_EQ(parser.lines[2].statements.at(0).address, 0x7FFF);
+    EXPECT_EQ(parser.records.Lines()[2].statements.at(0).address, 0x7FFF);
     EXPECT_EQ(parser.locationCounter, 0x8000u + 0xFFFFu + 1u);
+}
+
+// A statement's bytes sit inside the record up to 16 and in a block of their own past that;
+// both must survive the moves of a growing line and a copy, and patches stay inside the list.
+TEST(ByteList, KeepsItsBytesAcrossTheInlineLimit) {
+    for (size_t count : {0u, 1u, 15u, 16u, 17u, 40u, 70000u}) {
+        ByteList bytes;
+        for (size_t i = 0; i < count; ++i) {
+            bytes.Append(static_cast<uint8_t>(i * 7));
+        }
+        std::vector<ByteList> moved;
+        moved.push_back(bytes);
+        moved.emplace_back();
+        moved.emplace_back(); // the vector grows and moves its lists
+        ByteList assigned;
+        assigned.AppendRepeated(20, 0xEE);
+        assigned = std::move(moved[0]);
+        ByteList copy;
+        copy = assigned;
+        for (const ByteList* list : {&moved[1], &moved[2]}) {
+            EXPECT_TRUE(list->empty());
+        }
+        ASSERT_EQ(copy.size(), count);
+        ASSERT_EQ(assigned.size(), count);
+        for (size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(copy[i], static_cast<uint8_t>(i * 7)) << count << " at " << i;
+            ASSERT_EQ(assigned[i], copy[i]);
+        }
+        copy.PatchWord(count >= 2 ? count - 2 : 0, 0xBEEF);
+        copy.PatchByte(count, 0x11); // one past the end: nothing
+        EXPECT_EQ(copy.size(), count);
+        if (count >= 2) {
+            EXPECT_EQ(copy[count - 2], 0xEF);
+            EXPECT_EQ(copy[count - 1], 0xBE);
+            EXPECT_EQ(assigned[count - 1], static_cast<uint8_t>((count - 1) * 7));
+        }
+    }
+    ByteList opcode;
+    opcode.AppendBigEndian(0xDDCB05C6, 4);
+    opcode.AppendWord(0x1234);
+    EXPECT_EQ(Hex(opcode), "DDCB05C63412");
 }

@@ -163,7 +163,7 @@ void CrossCheck(const EncoderCase (&cases)[N], bool option8080, bool useZ80dasm)
         ASSERT_EQ(record.errorCode, Err::kNone) << c.source;
         ASSERT_EQ(record.address, bytes.size() / 2) << c.source;
         addresses.push_back(record.address);
-        bytes += record.bytes;
+        bytes += Hex(record.bytes);
     }
 
     ScratchFolder folder;

@@ -45,19 +45,19 @@ TEST(Options, EveryStatementSetsAllFlagsAnew) {
     HandlerFixture fixture;
     Z80Parser& parser = fixture.parser;
     EXPECT_EQ(parser.DispatchStatement("OPTIONS \\8085 \\CONSOLE_TXT_ON \\NOT_LIB_LIST"), 1);
-    EXPECT_TRUE(parser.mnemonics8080);
-    EXPECT_FALSE(parser.consoleListingOff);
-    EXPECT_TRUE(parser.omitLibraryLines);
-    EXPECT_FALSE(parser.registerSubstitution);
+    EXPECT_TRUE(parser.options.Mnemonics8080());
+    EXPECT_TRUE(parser.options.ConsoleListing());
+    EXPECT_TRUE(parser.options.OmitLibraryLines());
+    EXPECT_FALSE(parser.options.RegisterSubstitution());
     parser.DispatchStatement("OPTIONS \\REG_SUB,\\REG_OFFSET");
-    EXPECT_FALSE(parser.mnemonics8080);
-    EXPECT_TRUE(parser.consoleListingOff);
-    EXPECT_FALSE(parser.omitLibraryLines);
-    EXPECT_TRUE(parser.registerSubstitution);
-    EXPECT_TRUE(parser.registerOffset);
+    EXPECT_FALSE(parser.options.Mnemonics8080());
+    EXPECT_FALSE(parser.options.ConsoleListing());
+    EXPECT_FALSE(parser.options.OmitLibraryLines());
+    EXPECT_TRUE(parser.options.RegisterSubstitution());
+    EXPECT_TRUE(parser.options.RegisterOffset());
     parser.DispatchStatement("OPTIONS \\8080");
-    EXPECT_TRUE(parser.mnemonics8080);
-    EXPECT_FALSE(parser.registerOffset);
+    EXPECT_TRUE(parser.options.Mnemonics8080());
+    EXPECT_FALSE(parser.options.RegisterOffset());
 }
 
 TEST(DispatchStatement, CountsRecordsAndReturnsResults) {

@@ -18,7 +18,7 @@ struct Encoder {
     void Encode(const std::string& text, bool option8080 = false) {
         fixture.NewLine(text);
         parser.RecordStatement(text);
-        parser.mnemonics8080 = option8080;
+        parser.options.Apply(option8080 ? "OPTIONS \\8080" : "OPTIONS");
         const std::string mnemonic(Helpers::FirstWord(text));
         const int32_t code = OpcodeTables::Find(parser.tables.mnemonicCodes, mnemonic, kNoMnemonic);
         ASSERT_NE(code, kNoMnemonic) << mnemonic;
@@ -92,12 +92,12 @@ TEST(InstructionEncoder, Encodes8080MnemonicsWithAndWithoutTheOption) {
 TEST(InstructionEncoder, AssemblesEveryFormToItsBytes) {
     auto assemble = [](const auto& cases, bool option8080) {
         HandlerFixture fixture;
-        fixture.parser.mnemonics8080 = option8080;
+        fixture.parser.options.Apply(option8080 ? "OPTIONS \\8080" : "OPTIONS");
         for (const EncoderCase& c : cases) {
             fixture.NewLine(c.source);
             fixture.parser.locationCounter = 0x1000;
             fixture.parser.DispatchStatement(c.source);
-            EXPECT_EQ(fixture.Last().bytes, c.bytes) << c.source;
+            EXPECT_EQ(Hex(fixture.Last().bytes), c.bytes) << c.source;
             EXPECT_EQ(fixture.Last().errorCode, Err::kNone) << c.source;
         }
     };

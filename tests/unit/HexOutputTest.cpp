@@ -102,13 +102,13 @@ TEST(HexOutput, AnIndependentReaderAgreesWithTheImage) {
         std::map<uint32_t, std::string> memory;
         for (const StatementRecord& record : [&] {
                  std::vector<StatementRecord> all;
-                 for (const LineRecord& line : assembly.parser->lines) {
+                 for (const LineRecord& line : assembly.parser->records.Lines()) {
                      all.insert(all.end(), line.statements.begin(), line.statements.end());
                  }
                  return all;
              }()) {
-            for (size_t i = 0; i < record.bytes.size() / 2; ++i) {
-                memory[(record.address + i) & 0xFFFF] = record.bytes.substr(2 * i, 2);
+            for (size_t i = 0; i < record.bytes.size(); ++i) {
+                memory[(record.address + i) & 0xFFFF] = Hex(record.bytes).substr(2 * i, 2);
             }
         }
         std::string dump;

@@ -24,11 +24,11 @@ struct Program {
     // The second pass's patching of the records marked for it.
     void SecondPass() {
         parser.pass = 2;
-        for (parser.currentLine = 0; parser.currentLine < parser.lines.size();
-             ++parser.currentLine) {
-            auto& statements = parser.CurrentLineRecord().statements;
-            for (parser.currentStatement = 0; parser.currentStatement < statements.size();
-                 ++parser.currentStatement) {
+        const auto lineCount = static_cast<uint32_t>(parser.records.LineCount());
+        for (uint32_t line = 0; line < lineCount; ++line) {
+            const auto count = static_cast<uint32_t>(parser.records.Line(line).statements.size());
+            for (uint32_t statement = 0; statement < count; ++statement) {
+                parser.records.Select(line, statement);
                 const StatementRecord& record = parser.CurrentStatementRecord();
                 if (record.pass2Flag != 0 && record.pass2Kind == Kind::kInstruction) {
                     parser.locationCounter = record.address;
@@ -38,8 +38,8 @@ struct Program {
         }
     }
     const LabelEntry* Label(std::string_view name) const {
-        const int32_t position = parser.FindLabel(name);
-        return position < 0 ? nullptr : &parser.labels[position];
+        const uint32_t position = parser.symbols.Find(name);
+        return position == SymbolTable::kNotFound ? nullptr : &parser.symbols.At(position);
     }
 };
 
@@ -48,9 +48,9 @@ struct Program {
 TEST(HandleInstruction, DefinesTheLabelPrefix) {
     Program program;
     program.parser.locationCounter = 0x100;
-    EXPECT_EQ(program.Statement("START: NOP").bytes, "00");
-    EXPECT_EQ(program.Statement("LOOP:").bytes, "");
-    EXPECT_EQ(program.Statement("A$B:HALT").bytes, "76");
+    EXPECT_EQ(Hex(program.Statement("START: NOP").bytes), "00");
+    EXPECT_EQ(Hex(program.Statement("LOOP:").bytes), "");
+    EXPECT_EQ(Hex(program.Statement("A$B:HALT").bytes), "76");
     EXPECT_EQ(program.parser.locationCounter, 0x102u);
 
     ASSERT_NE(program.Label("START"), nullptr);
@@ -63,7 +63,7 @@ TEST(HandleInstruction, DefinesTheLabelPrefix) {
 
     StatementRecord& again = program.Statement("START: NOP");
     EXPECT_EQ(again.errorCode, Err::kDuplicateLabel);
-    EXPECT_EQ(again.bytes, "00");
+    EXPECT_EQ(Hex(again.bytes), "00");
     EXPECT_EQ(program.Label("START")->value, 0x100); // the first definition stays
 }
 
@@ -74,7 +74,7 @@ TEST(HandleInstruction, ReportsUnknownMnemonics) {
         SCOPED_TRACE(text);
         StatementRecord& record = program.Statement(text);
         EXPECT_EQ(record.errorCode, Err::kUnknownInstruction);
-        EXPECT_EQ(record.bytes, "");
+        EXPECT_EQ(Hex(record.bytes), "");
     }
     EXPECT_EQ(program.parser.locationCounter, 0u);
     EXPECT_NE(program.Label("L1"), nullptr);
@@ -86,7 +86,7 @@ TEST(HandleInstruction, EmitsNothingForOperandsThatMatchNoForm) {
     Program program;
     StatementRecord& bad = program.Statement("LD A,(IX)");
     EXPECT_EQ(bad.errorCode, Err::kSyntax);
-    EXPECT_EQ(bad.bytes, "");
+    EXPECT_EQ(Hex(bad.bytes), "");
     EXPECT_EQ(program.parser.locationCounter, 0u);
     EXPECT_EQ(program.Statement("NEXT: RET").address, 0);
 }
@@ -134,10 +134,10 @@ TEST(HandleInstruction, WritesOperandBytesAfterTheOpcode) {
         SCOPED_TRACE(c.text);
         Program program;
         StatementRecord& record = program.Statement(c.text);
-        EXPECT_EQ(record.bytes, c.bytes);
+        EXPECT_EQ(Hex(record.bytes), c.bytes);
         EXPECT_EQ(record.errorCode, c.error);
         EXPECT_EQ(record.pass2Flag, 0);
-        EXPECT_EQ(program.parser.locationCounter, record.bytes.size() / 2);
+        EXPECT_EQ(program.parser.locationCounter, record.bytes.size());
     }
 }
 
@@ -146,12 +146,12 @@ TEST(HandleInstruction, WritesOperandBytesAfterTheOpcode) {
 TEST(HandleInstruction, CountsRelativeJumpsFromTheNextInstruction) {
     Program program;
     program.parser.locationCounter = 0x200;
-    EXPECT_EQ(program.Statement("JR $").bytes, "18FE");
-    EXPECT_EQ(program.Statement("L: DJNZ L").bytes, "10FE");
-    EXPECT_EQ(program.Statement("JR NZ,L").bytes, "20FC");
-    EXPECT_EQ(program.Statement("JR $+129").bytes, "187F");
-    EXPECT_EQ(program.Statement("JR C,$-126").bytes, "3880");
-    EXPECT_EQ(program.Statement("JR '$'").bytes, "1824"); // a quoted '$' is the number 36
+    EXPECT_EQ(Hex(program.Statement("JR $").bytes), "18FE");
+    EXPECT_EQ(Hex(program.Statement("L: DJNZ L").bytes), "10FE");
+    EXPECT_EQ(Hex(program.Statement("JR NZ,L").bytes), "20FC");
+    EXPECT_EQ(Hex(program.Statement("JR $+129").bytes), "187F");
+    EXPECT_EQ(Hex(program.Statement("JR C,$-126").bytes), "3880");
+    EXPECT_EQ(Hex(program.Statement("JR '$'").bytes), "1824"); // a quoted '$' is the number 36
     StatementRecord& far = program.Statement("JR $+130");
     EXPECT_EQ(far.errorCode, Err::kRelativeJumpRange);
     StatementRecord& back = program.Statement("DJNZ L-200H");
@@ -163,22 +163,22 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     Program program;
     program.parser.locationCounter = 0x100;
     StatementRecord* byte = &program.Statement("LD A,FWD");
-    EXPECT_EQ(byte->bytes, "3E00");
+    EXPECT_EQ(Hex(byte->bytes), "3E00");
     EXPECT_EQ(byte->pass2Flag, 1);
     EXPECT_EQ(byte->pass2Kind, Kind::kInstruction);
     EXPECT_EQ(byte->fixupKind, Z80Parser::kByteOperand);
     EXPECT_EQ(byte->fixupText, "FWD");
     StatementRecord* word = &program.Statement("LD HL,FWD+1");
-    EXPECT_EQ(word->bytes, "210000");
+    EXPECT_EQ(Hex(word->bytes), "210000");
     EXPECT_EQ(word->fixupKind, Z80Parser::kWordOperand);
-    EXPECT_EQ(program.Statement("LD (IX+10H),FWD").bytes, "DD361000");
-    EXPECT_EQ(program.Statement("LD (IY+0),FWD").bytes, "FD360000");
-    EXPECT_EQ(program.Statement("LD A,(IX+OFS)").bytes, "DD7E00");
-    EXPECT_EQ(program.Statement("LD A,(IX-OFS)").bytes, "DD7E00");
-    EXPECT_EQ(program.Statement("JR FWD").bytes, "1800");
-    EXPECT_EQ(program.Statement("CALL NZ,FWD").bytes, "C40000");
+    EXPECT_EQ(Hex(program.Statement("LD (IX+10H),FWD").bytes), "DD361000");
+    EXPECT_EQ(Hex(program.Statement("LD (IY+0),FWD").bytes), "FD360000");
+    EXPECT_EQ(Hex(program.Statement("LD A,(IX+OFS)").bytes), "DD7E00");
+    EXPECT_EQ(Hex(program.Statement("LD A,(IX-OFS)").bytes), "DD7E00");
+    EXPECT_EQ(Hex(program.Statement("JR FWD").bytes), "1800");
+    EXPECT_EQ(Hex(program.Statement("CALL NZ,FWD").bytes), "C40000");
     StatementRecord* restart = &program.Statement("RST LATER");
-    EXPECT_EQ(restart->bytes, "");
+    EXPECT_EQ(Hex(restart->bytes), "");
     EXPECT_EQ(restart->fixupKind, Z80Parser::kDeferredRestart);
     EXPECT_EQ(restart->pass2Flag, 0xC7);
     const uint32_t restartAddress = restart->address;
@@ -187,8 +187,8 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     program.Define("LATER", 5);
 
     program.SecondPass();
-    const auto& lines = program.parser.lines;
-    auto bytesOf = [&](size_t line) { return lines[line].statements[0].bytes; };
+    const auto& lines = program.parser.records.Lines();
+    auto bytesOf = [&](size_t line) { return Hex(lines[line].statements[0].bytes); };
     // FWD is at 119H.
     EXPECT_EQ(bytesOf(1), "3E19");
     EXPECT_EQ(bytesOf(2), "211A01");
@@ -221,22 +221,22 @@ TEST(HandleInstruction, ReportsOperandsStillUndefinedInTheSecondPass) {
     program.Define("FAR", 0x300);
 
     program.SecondPass();
-    const auto& lines = program.parser.lines;
+    const auto& lines = program.parser.records.Lines();
     auto recordOf = [&](size_t line) -> const StatementRecord& {
         return lines[line].statements[0];
     };
     EXPECT_EQ(recordOf(1).errorCode, Err::kSyntax);
-    EXPECT_EQ(recordOf(1).bytes, "210000");
+    EXPECT_EQ(Hex(recordOf(1).bytes), "210000");
     EXPECT_EQ(recordOf(2).errorCode, Err::kSyntax);
-    EXPECT_EQ(recordOf(2).bytes, "3E00");
+    EXPECT_EQ(Hex(recordOf(2).bytes), "3E00");
     EXPECT_EQ(recordOf(3).errorCode, Err::kSyntaxInMacro);
     EXPECT_EQ(recordOf(4).errorCode, Err::kSyntax);
-    EXPECT_EQ(recordOf(4).bytes, "");
+    EXPECT_EQ(Hex(recordOf(4).bytes), "");
     EXPECT_EQ(recordOf(5).errorCode, Err::kRelativeJumpRange);
     EXPECT_EQ(recordOf(6).errorCode, Err::kIndexDisplacementRange);
-    EXPECT_EQ(recordOf(6).bytes, "DD7E00");
+    EXPECT_EQ(Hex(recordOf(6).bytes), "DD7E00");
     EXPECT_EQ(recordOf(8).errorCode, Err::kDuplicateLabel);
-    EXPECT_EQ(recordOf(8).bytes, "3E10");
+    EXPECT_EQ(Hex(recordOf(8).bytes), "3E10");
 }
 
 // Whatever the text, the location counter moves by exactly the bytes written (a deferred RST
@@ -262,25 +262,25 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
         const uint32_t advance = program.parser.locationCounter - before;
         if (record.fixupKind == Z80Parser::kDeferredRestart && record.pass2Flag != 0) {
             EXPECT_EQ(advance, 1u) << text;
-            EXPECT_EQ(record.bytes, "") << text;
+            EXPECT_EQ(Hex(record.bytes), "") << text;
         } else {
-            EXPECT_EQ(2 * advance, record.bytes.size()) << text;
+            EXPECT_EQ(advance, record.bytes.size()) << text;
         }
     }
     std::vector<size_t> sizes;
-    for (const LineRecord& line : program.parser.lines) {
+    for (const LineRecord& line : program.parser.records.Lines()) {
         for (const StatementRecord& record : line.statements) {
             sizes.push_back(record.bytes.size());
         }
     }
     program.SecondPass(); // patches placeholders without changing any length
     size_t index = 0;
-    for (const LineRecord& line : program.parser.lines) {
+    for (const LineRecord& line : program.parser.records.Lines()) {
         for (const StatementRecord& record : line.statements) {
             const size_t before = sizes[index++];
             if (record.fixupKind == Z80Parser::kDeferredRestart) { // the reserved byte, or nothing
                                                                    // when it stays unknown
-                EXPECT_TRUE(record.bytes.size() == 2 || record.bytes.empty()) << record.text;
+                EXPECT_TRUE(record.bytes.size() == 1 || record.bytes.empty()) << record.text;
             } else {
                 EXPECT_EQ(record.bytes.size(), before) << record.text;
             }

@@ -110,6 +110,4 @@ TEST(LabelField, ExtractLabelAndKeywordEnd) {
     for (const KeywordCase& c : keywords) {
         EXPECT_EQ(FindKeywordEnd(c.text, c.keyword), c.end) << c.text;
     }
-    EXPECT_EQ(WordToHexLE(0x1234), "3412");
-    EXPECT_EQ(WordToHexLE(0x00FF), "FF00");
 }

@@ -22,13 +22,13 @@ struct ListingFixture {
         line.lineNumber = lineNumber;
         line.text = std::move(text);
         line.comment = std::move(comment);
-        parser.lines.push_back(std::move(line));
-        return parser.lines.size() - 1;
+        parser.records.MutableLines().push_back(std::move(line));
+        return parser.records.Lines().size() - 1;
     }
     // Appends a whole-line comment as the first pass records it.
     void AddCommentLine(uint32_t lineNumber, const std::string& source) {
         const size_t index = AddLine(lineNumber, " " + source, " " + source);
-        parser.lines[index].isCommentLine = true;
+        parser.records.MutableLines()[index].isCommentLine = true;
     }
     // Appends a statement record to line `line`.
     StatementRecord& AddStatement(size_t line, std::string text, uint16_t address,
@@ -36,19 +36,18 @@ struct ListingFixture {
         StatementRecord statement;
         statement.text = std::move(text);
         statement.address = address;
-        statement.bytes = std::move(bytes);
+        statement.bytes = BytesFromHex(bytes);
         statement.errorCode = errorCode;
-        parser.lines[line].statements.push_back(std::move(statement));
-        return parser.lines[line].statements.back();
+        parser.records.MutableLines()[line].statements.push_back(std::move(statement));
+        return parser.records.MutableLines()[line].statements.back();
     }
     void AddLabel(std::string name, int32_t kind, uint16_t value, uint32_t definingLine = 1) {
-        parser.labels.push_back(LabelEntry{std::move(name), kind, value, definingLine});
+        parser.symbols.Define(LabelEntry{std::move(name), kind, value, definingLine});
     }
     // Lists every line and returns the listing file's text.
     std::string ListAll() {
-        for (parser.currentLine = 0; parser.currentLine < parser.lines.size();
-             ++parser.currentLine) {
-            parser.PrintListingLine();
+        for (uint32_t line = 0; line < parser.records.LineCount(); ++line) {
+            parser.PrintListingLine(line);
         }
         return FileText();
     }
@@ -110,7 +109,7 @@ TEST(ListingLine, StatementFormColumns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ListingFixture fixture;
-        fixture.parser.consoleListingOff = false;
+        fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
         const size_t line = fixture.AddLine(c.lineNumber, "", c.comment);
         fixture.AddStatement(line, c.text, c.address, c.bytes).fromExpansion = c.fromExpansion;
         EXPECT_EQ(fixture.ListAll(), c.file);
@@ -120,7 +119,7 @@ TEST(ListingLine, StatementFormColumns) {
 
 TEST(ListingLine, ConsoleNumbersCountRecordedLinesAndFileNumbersAreTheLines) {
     ListingFixture fixture;
-    fixture.parser.consoleListingOff = false;
+    fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
     fixture.AddLine(1, "");
     fixture.AddStatement(fixture.AddLine(10, ""), "NOP", 0, "00");
     // A library line: numbered among library lines in the file.
@@ -169,7 +168,7 @@ TEST(ListingLine, SkipsEmptyEndmAndExpansionStatementsThatDoNotAdvance) {
 
 TEST(ListingLine, DiagnosticsAreCountedAndPrintedAfterTheirStatement) {
     ListingFixture fixture;
-    fixture.parser.consoleListingOff = false;
+    fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
     fixture.AddStatement(fixture.AddLine(7, ""), "LD A,Q", 0, "3E00", Err::kSyntax);
     const size_t three = fixture.AddLine(8, "");
     fixture.AddStatement(three, "DS 0", 2, "", Err::kReservingZero);
@@ -230,12 +229,12 @@ TEST(ListingLine, SymbolForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ListingFixture fixture;
-        fixture.parser.consoleListingOff = false;
+        fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
         fixture.AddLabel("OTHER", Kind::kInstructionLabel, 0);
         fixture.AddLabel(c.symbol, c.kind, c.value);
         fixture.AddLine(1, "");
         const size_t line = fixture.AddLine(5, "COUNT EQU 1FH ", c.comment);
-        fixture.parser.lines[line].symbolIndex = 1;
+        fixture.parser.records.MutableLines()[line].symbolIndex = 1;
         fixture.AddStatement(line, "COUNT EQU 1FH", 0x40, "", c.errorCode);
         EXPECT_EQ(fixture.ListAll(), c.file);
         EXPECT_EQ(fixture.console.str(), c.console);
@@ -247,7 +246,7 @@ TEST(ListingLine, SymbolFormOnlyForEquAndSetSymbols) {
     ListingFixture fixture;
     fixture.AddLabel("LOOP", Kind::kRepeatLabel, 0x10);
     const size_t line = fixture.AddLine(3, "LOOP: REPT 2");
-    fixture.parser.lines[line].symbolIndex = 0;
+    fixture.parser.records.MutableLines()[line].symbolIndex = 0;
     fixture.AddStatement(line, "LOOP: REPT 2", 0x10);
     EXPECT_EQ(fixture.ListAll(), "   3           10                              LOOP: REPT 2  \n");
 }
@@ -259,14 +258,14 @@ TEST(ListingLine, SymbolLinesListTheirOtherStatements) {
     // The other statements of an EQU line are listed in their own places with their bytes and
     // diagnostics, the one that defined the symbol in the symbol form.
     const size_t plain = fixture.AddLine(1, "LD A,1 ! X EQU 5 ! NOP");
-    fixture.parser.lines[plain].symbolIndex = 0;
+    fixture.parser.records.MutableLines()[plain].symbolIndex = 0;
     fixture.AddStatement(plain, "LD A,1", 0, "3E01", Err::kBadNumber);
     fixture.AddStatement(plain, "X EQU 5", 2).kind = Kind::kEqu;
     fixture.AddStatement(plain, "NOP", 2, "00", Err::kSyntax);
     // A macro call whose expansion defines a symbol: the symbol form, then the whole
     // expansion; the call's own diagnostic is counted once.
     const size_t call = fixture.AddLine(2, "DEFY");
-    fixture.parser.lines[call].symbolIndex = 1;
+    fixture.parser.records.MutableLines()[call].symbolIndex = 1;
     StatementRecord& head = fixture.AddStatement(call, "DEFY", 1, "", Err::kMissingMacroParams);
     head.fromExpansion = head.firstOfExpansion = true;
     fixture.AddStatement(call, "Y EQU 6", 1).fromExpansion = true;
@@ -288,7 +287,7 @@ TEST(ListingLine, SymbolLinesListTheirOtherStatements) {
 
 TEST(ListingLine, CommentsAreListedOnce) {
     ListingFixture fixture;
-    fixture.parser.consoleListingOff = false;
+    fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
     fixture.AddCommentLine(1, "* whole-line comment");
     fixture.AddCommentLine(2, ";");
     const size_t split = fixture.AddLine(3, "NOP ! NOP ! NOP ", "; three");
@@ -323,7 +322,7 @@ TEST(ListingLine, ConsoleEchoOnlyWhenSwitchedOn) {
     for (bool off : {true, false}) {
         SCOPED_TRACE(off);
         ListingFixture fixture;
-        fixture.parser.consoleListingOff = off;
+        fixture.parser.options.Apply(off ? "OPTIONS" : "OPTIONS \\CONSOLE_TXT_ON");
         fixture.AddStatement(fixture.AddLine(1, ""), "JP", 0, "", Err::kMissingOperand);
         EXPECT_NE(fixture.ListAll(), "");
         EXPECT_EQ(fixture.console.str().empty(), off);
@@ -333,13 +332,12 @@ TEST(ListingLine, ConsoleEchoOnlyWhenSwitchedOn) {
 
 TEST(ListingLine, LibraryLinesLeftOutUnderNotLibList) {
     ListingFixture fixture;
-    fixture.parser.consoleListingOff = false;
-    fixture.parser.omitLibraryLines = true;
+    fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON \\NOT_LIB_LIST");
     fixture.AddStatement(fixture.AddLine(4, "MACLIB LIB"), "MACLIB LIB", 0);
     fixture.AddCommentLine(1, "; library comment");
-    fixture.parser.lines.back().fromLibrary = true;
+    fixture.parser.records.MutableLines().back().fromLibrary = true;
     const size_t inLibrary = fixture.AddLine(2, "BAD", "; x");
-    fixture.parser.lines[inLibrary].fromLibrary = true;
+    fixture.parser.records.MutableLines()[inLibrary].fromLibrary = true;
     fixture.AddStatement(inLibrary, "BAD", 0, "", Err::kUnknownInstruction).fromLibrary = true;
     fixture.AddStatement(fixture.AddLine(5, "JP"), "JP", 0, "", Err::kMissingOperand);
 
@@ -353,12 +351,11 @@ TEST(ListingLine, LibraryLinesLeftOutUnderNotLibList) {
 TEST(ListingLine, WithoutAListingFileTheConsoleAndTheCountsGoOn) {
     HandlerFixture fixture; // its listing file was never opened
     Z80Parser& parser = fixture.parser;
-    parser.consoleListingOff = false;
+    parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
     parser.RecordStatement("JP");
     fixture.Last().errorCode = Err::kMissingOperand;
     parser.PrintListingHeader();
-    parser.currentLine = 0;
-    parser.PrintListingLine();
+    parser.PrintListingLine(0);
     parser.PrintLabelTable();
     EXPECT_EQ(parser.errorCount, 1u);
     EXPECT_EQ(fixture.console.str(),
@@ -375,7 +372,7 @@ TEST(ListingLine, WithoutAListingFileTheConsoleAndTheCountsGoOn) {
 TEST(ListingLine, AFailureIsReportedAndTheNextLineIsListed) {
     ListingFixture fixture;
     const size_t broken = fixture.AddLine(7, "X EQU 1");
-    fixture.parser.lines[broken].symbolIndex = 5; // no such symbol
+    fixture.parser.records.MutableLines()[broken].symbolIndex = 5; // no such symbol
     fixture.AddStatement(broken, "X EQU 1", 0);
     fixture.AddStatement(fixture.AddLine(8, "NOP"), "NOP", 0, "00");
     EXPECT_EQ(fixture.ListAll(), "   8            0                  00                   NOP  \n");
@@ -481,9 +478,11 @@ TEST(ListingHeader, TitleTimeStampAndOptions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
         ListingFixture fixture;
-        fixture.parser.mnemonics8080 = c.mnemonics8080;
-        fixture.parser.registerSubstitution = c.registerSubstitution;
-        fixture.parser.registerOffset = c.registerOffset;
+        std::string options = "OPTIONS";
+        options += c.mnemonics8080 ? " \\8080" : "";
+        options += c.registerSubstitution ? " \\REG_SUB" : "";
+        options += c.registerOffset ? " \\REG_OFFSET" : "";
+        fixture.parser.options.Apply(options);
         fixture.parser.PrintListingHeader();
         std::smatch match;
         const std::string header = fixture.FileText();
@@ -512,7 +511,7 @@ TEST(LabelTable, SortedByNameBytesShorterFirst) {
                                   "                   a  0001  0002(00002) FUNC\n"
                                   "                   \xC0  0001  0004(00004) FUNC\n"
                                   "\nNO ERRORS FOUND\n\nNO WARNINGS FOUND\n");
-    EXPECT_EQ(fixture.parser.labels[0].name, "B");
+    EXPECT_EQ(fixture.parser.symbols.At(0).name, "B");
 }
 
 TEST(LabelTable, RowLayout) {
@@ -537,8 +536,8 @@ TEST(LabelTable, RowLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         ListingFixture fixture;
-        fixture.parser.consoleListingOff = false;
-        fixture.parser.labels.push_back(c.label);
+        fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
+        fixture.parser.symbols.Define(c.label);
         fixture.parser.PrintLabelTable();
         const std::string file = fixture.FileText();
         EXPECT_EQ(file.substr(0, file.find("\nNO ERRORS")), heading + c.row);
@@ -596,7 +595,7 @@ TEST(LabelTable, Summaries) {
 
 TEST(LabelTable, NoSymbolsGiveTheHeadingsOnly) {
     ListingFixture fixture;
-    fixture.parser.consoleListingOff = false;
+    fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
     fixture.parser.PrintLabelTable();
     const std::string expected = "\n================= :LABEL DATA: =============\n"
                                  "NAME                  LINE     VALUE    TYPE\n"

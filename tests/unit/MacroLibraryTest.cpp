@@ -19,7 +19,7 @@ const char* const kFailure = "\n************************** ERROR ***************
 // The library lines recorded, as "number: text".
 Texts LibraryLines(const Z80Parser& parser) {
     Texts lines;
-    for (const LineRecord& line : parser.lines) {
+    for (const LineRecord& line : parser.records.Lines()) {
         if (!line.statements.empty() && line.statements.front().fromLibrary) {
             lines.push_back(std::to_string(line.lineNumber) + ": " + line.text);
         }
@@ -91,7 +91,7 @@ TEST(MacroLibrary, NamesAreFoundIgnoringCaseUnlessQuoted) {
         EXPECT_EQ(std::filesystem::exists(folder.path + "prog.txt"), c.found);
         EXPECT_EQ(std::filesystem::exists(folder.path + "prog.hex"), c.found);
         if (!c.found) {
-            EXPECT_EQ(parser.lines[0].statements.back().errorCode, Err::kLibraryOpen);
+            EXPECT_EQ(parser.records.Lines()[0].statements.back().errorCode, Err::kLibraryOpen);
         }
     }
 }
@@ -111,7 +111,7 @@ TEST(MacroLibrary, NestedLibrariesAndDataFromMacrosAreRefused) {
     });
     EXPECT_EQ(data.result, 1);
     bool refused = false;
-    for (const LineRecord& line : data.parser->lines) {
+    for (const LineRecord& line : data.parser->records.Lines()) {
         for (const StatementRecord& statement : line.statements) {
             if (statement.text == "DB 1" && statement.fromExpansion) {
                 refused = statement.errorCode == Err::kPseudoInLibrary && statement.bytes.empty();

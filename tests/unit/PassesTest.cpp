@@ -55,19 +55,19 @@ TEST(Run, RecordsEveryLineAndCountsProgress) {
     Assembly assembly = Assemble("; comment\n\n10 NOP ; x\r\n*star\n");
     const Z80Parser& parser = *assembly.parser;
     // The final line end yields one more, empty, line.
-    ASSERT_EQ(parser.lines.size(), 5u);
+    ASSERT_EQ(parser.records.Lines().size(), 5u);
     EXPECT_EQ(parser.linesRead, 5u);
     EXPECT_EQ(assembly.console.find("\r"), std::string::npos); // no progress unless asked
-    EXPECT_TRUE(parser.lines[0].isCommentLine);
-    EXPECT_EQ(parser.lines[0].text, " ; comment");
-    EXPECT_EQ(parser.lines[0].comment, " ; comment");
-    EXPECT_EQ(parser.lines[1].text, "");
-    EXPECT_EQ(parser.lines[2].text, "NOP ");
-    EXPECT_EQ(parser.lines[2].comment, "; x"); // CR of the CRLF line end dropped
-    EXPECT_EQ(parser.lines[2].lineNumber, 3u);
-    ASSERT_EQ(parser.lines[2].statements.size(), 1u);
-    EXPECT_EQ(parser.lines[2].statements[0].text, "NOP");
-    EXPECT_EQ(parser.lines[3].text, " *star");
+    EXPECT_TRUE(parser.records.Lines()[0].isCommentLine);
+    EXPECT_EQ(parser.records.Lines()[0].text, " ; comment");
+    EXPECT_EQ(parser.records.Lines()[0].comment, " ; comment");
+    EXPECT_EQ(parser.records.Lines()[1].text, "");
+    EXPECT_EQ(parser.records.Lines()[2].text, "NOP ");
+    EXPECT_EQ(parser.records.Lines()[2].comment, "; x"); // CR of the CRLF line end dropped
+    EXPECT_EQ(parser.records.Lines()[2].lineNumber, 3u);
+    ASSERT_EQ(parser.records.Lines()[2].statements.size(), 1u);
+    EXPECT_EQ(parser.records.Lines()[2].statements[0].text, "NOP");
+    EXPECT_EQ(parser.records.Lines()[3].text, " *star");
     EXPECT_EQ(parser.statementsEvaluated, 1u); // comment and empty lines are never dispatched
 }
 
@@ -92,7 +92,7 @@ TEST(Run, ProgressIsOneCountRewrittenInPlace) {
 TEST(Run, EndStopsReadingTheMainFile) {
     Assembly assembly = Assemble(" NOP\n END\n NOP\n NOP\n");
     EXPECT_EQ(assembly.parser->linesRead, 2u);
-    EXPECT_EQ(assembly.parser->lines.size(), 2u);
+    EXPECT_EQ(assembly.parser->records.Lines().size(), 2u);
     EXPECT_TRUE(assembly.parser->endSeen);
 }
 
@@ -100,10 +100,10 @@ TEST(Run, LineNumberOnlyAndLongLines) {
     std::string longLine = " DB " + std::string(300000, '1') + "\n";
     Assembly assembly = Assemble("100\n" + longLine + "no line end");
     const Z80Parser& parser = *assembly.parser;
-    ASSERT_EQ(parser.lines.size(), 3u);
-    EXPECT_TRUE(parser.lines[0].statements.empty());
-    EXPECT_EQ(parser.lines[1].text.size(), longLine.size() - 2);
-    EXPECT_EQ(parser.lines[2].text, "no line end");
+    ASSERT_EQ(parser.records.Lines().size(), 3u);
+    EXPECT_TRUE(parser.records.Lines()[0].statements.empty());
+    EXPECT_EQ(parser.records.Lines()[1].text.size(), longLine.size() - 2);
+    EXPECT_EQ(parser.records.Lines()[2].text, "no line end");
 }
 
 TEST(LineReader, ReadsEveryLineAndCountsThemWhenOpened) {

@@ -126,16 +126,16 @@ TEST(RegisterOptions, ApplyToStatementsWhileSwitchedOn) {
     Options options;
     EXPECT_EQ(options.Statement("LD A,R1").errorCode, Err::kNone); // R1 read as a value
     EXPECT_EQ(options.Statement("LD B+1,A").errorCode, Err::kSyntax);
-    EXPECT_EQ(options.fixture.Last().bytes, "");
+    EXPECT_EQ(Hex(options.fixture.Last().bytes), "");
 
     options.Statement("OPTIONS \\REG_SUB \\REG_OFFSET");
-    EXPECT_EQ(options.Statement("LD A,R1").bytes, "79");
-    EXPECT_EQ(options.Statement("LD B+1,A").bytes, "4F");
-    EXPECT_EQ(options.Statement("LD R1+1,RA").bytes, "57"); // substituted, then offset
+    EXPECT_EQ(Hex(options.Statement("LD A,R1").bytes), "79");
+    EXPECT_EQ(Hex(options.Statement("LD B+1,A").bytes), "4F");
+    EXPECT_EQ(Hex(options.Statement("LD R1+1,RA").bytes), "57"); // substituted, then offset
     StatementRecord& bad = options.Statement("LD A,H+2");
     EXPECT_EQ(bad.errorCode, Err::kBadNumber);
 
     options.Statement("OPTIONS \\REG_SUB");
-    EXPECT_EQ(options.Statement("LD A,R1").bytes, "79");
+    EXPECT_EQ(Hex(options.Statement("LD A,R1").bytes), "79");
     EXPECT_EQ(options.Statement("LD B+1,A").errorCode, Err::kSyntax);
 }

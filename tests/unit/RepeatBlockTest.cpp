@@ -85,9 +85,9 @@ TEST(RepeatBlock, LabelsAndLocalNamesAreFreshInEachRepetition) {
               (Texts{"LOCAL ??0001", "??0001: NOP", "LP_1: JR LP_1", "JR ??0001", "DB 'LP_1'",
                      "LOCAL ??0002", "??0002: NOP", "LP_2: JR LP_2", "JR ??0002", "DB 'LP_2'"}));
     EXPECT_EQ(ExpandedTexts(parser, 11), (Texts{"JP T"}));
-    const int32_t label = parser.FindLabel("BLK");
+    const uint32_t label = parser.symbols.Find("BLK");
     ASSERT_GE(label, 0);
-    EXPECT_EQ(parser.labels[static_cast<size_t>(label)].kind, Kind::kRepeatLabel);
+    EXPECT_EQ(parser.symbols.At(label).kind, Kind::kRepeatLabel);
 }
 
 TEST(RepeatBlock, ExitmEndsTheBlockAfterItsRepetition) {

@@ -85,3 +85,21 @@ std::vector<std::string> RandomStrings(std::string_view alphabet, size_t count, 
     }
     return strings;
 }
+
+std::string Hex(const ByteList& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0xF];
+    }
+    return text;
+}
+
+ByteList BytesFromHex(std::string_view hex) {
+    ByteList bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.Append(static_cast<uint8_t>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
+    }
+    return bytes;
+}

@@ -40,6 +40,11 @@ struct Assembly {
 Assembly Assemble(std::string_view source, const std::string& name = "test.asm",
                   const std::map<std::string, std::string>& extraFiles = {});
 
+// The upper-case hexadecimal digits of a statement's bytes, two a byte.
+std::string Hex(const ByteList& bytes);
+// The bytes that `hex` (two digits a byte) spells.
+ByteList BytesFromHex(std::string_view hex);
+
 // The whole content of a file, or empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
 
