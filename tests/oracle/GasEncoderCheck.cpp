@@ -11,6 +11,7 @@
 // are left out and counted. Exit status: 0 when every compared row agrees, 1 when one differs or
 // GNU as rejects one, 77 (skipped) when the tools are missing.
 #include "EncoderCases.h"
+#include "UndocumentedCases.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +31,8 @@ namespace {
 constexpr int kSkipped = 77;
 constexpr size_t kSlot = 8; // bytes per row in the image; no instruction is longer than 4
 
-// A table of rows and the GNU as CPU option that accepts all of its forms. Undocumented forms
-// (index register halves, SLL, IN F,(C), DDCB with a register) belong in their own table,
-// checked with "-march=z80+full".
+// A table of rows and the GNU as CPU option that accepts all of its forms: the undocumented
+// forms need "-march=z80+full".
 struct Table {
     const char* name;
     std::span<const EncoderCase> rows;
@@ -40,7 +40,8 @@ struct Table {
 };
 
 const Table kTables[] = {
-    {"kZ80Cases", kZ80Cases, "-march=z80"},
+    {"kZ80Cases",             kZ80Cases,             "-march=z80"     },
+    {"kZ80UndocumentedCases", kZ80UndocumentedCases, "-march=z80+full"},
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
