@@ -113,17 +113,9 @@ public:
     int32_t NestedBlocks() const { return nestedBlocks_; }
     int32_t OpenNestedBlock() { return ++nestedBlocks_; }
     void CloseNestedBlock() { --nestedBlocks_; }
-    // Sets the dummy of the block being collected, an IRP or IRPC block.
-    void SetDummy(std::string dummy) {
-        (block_.kind == ContextKind::kIrpc ? latestIrpcDummy_ : latestIrpDummy_) = dummy;
-        block_.dummy = std::move(dummy);
-    }
-    // The dummy that IRP (or IRPC) blocks replace while they run: the one the latest IRP (or
-    // IRPC) statement read, so a block opened inside another one replaces the outer block's
-    // dummy name from then on.
-    const std::string& RunningDummy(ContextKind kind) const {
-        return kind == ContextKind::kIrpc ? latestIrpcDummy_ : latestIrpDummy_;
-    }
+    // Sets the dummy of the block being collected, an IRP or IRPC block; the block replaces its
+    // own dummy while it runs, whatever blocks run inside it.
+    void SetDummy(std::string dummy) { block_.dummy = std::move(dummy); }
     // Drops the lines collected so far (the block's ENDM does, after its expansion, to the lines
     // of a block that the expansion opened and left unclosed).
     void DropCollectedLines() { block_.body.clear(); }
@@ -143,6 +135,4 @@ private:
     std::deque<int32_t> owned_; // the depths of the levels owned by definitions and calls
     int32_t nestedBlocks_ = 0;
     RepeatBlock block_;
-    std::string latestIrpDummy_;
-    std::string latestIrpcDummy_;
 };

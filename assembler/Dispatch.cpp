@@ -230,8 +230,19 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
         }
         return started == Err::kSyntax ? Err::kSyntax : Result::kDone;
     }
+    case Kind::kExitm:
+        if (expansion.Depth() > 0) {
+            exitRequested = true; // the innermost call or block ends here
+            return Result::kDone;
+        }
+        return Err::kSyntax;
     default:
         // EXITM outside a block, PAGE: recorded and listed, nothing else.
         return Err::kSyntax;
+    }
+}
+
+void Z80Parser::CloseInnerIfs(size_t depth) {
+    while (conditions.Depth() > depth && conditions.EndIf()) {
     }
 }

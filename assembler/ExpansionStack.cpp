@@ -92,14 +92,14 @@ std::vector<ExpansionLevel> ExpansionStack::Chain() const {
 
 std::string ExpansionStack::NextLocalLabel() {
     char text[16];
-    std::snprintf(text, sizeof text, "??%04d", static_cast<int>(localLabelCounter_));
+    std::snprintf(text, sizeof text, "??%04llu",
+                  static_cast<unsigned long long>(localLabelCounter_));
     ++localLabelCounter_;
     return text;
 }
 
 void ExpansionStack::SkipLocalLabels(size_t count) {
-    localLabelCounter_ = static_cast<int16_t>(static_cast<uint16_t>(localLabelCounter_) +
-                                              static_cast<uint16_t>(count % 0x10000));
+    localLabelCounter_ += count;
 }
 
 std::string ExpansionStack::NextSuffixed(const std::string& label) {

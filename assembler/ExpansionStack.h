@@ -83,7 +83,7 @@ public:
         return ended;
     }
 
-    // The next generated LOCAL label, "??nnnn".
+    // The next generated LOCAL label, "??nnnn" (more digits past 9999: there is no limit).
     std::string NextLocalLabel();
     // Advances the LOCAL numbering as if `count` labels had been drawn.
     void SkipLocalLabels(size_t count);
@@ -98,7 +98,7 @@ private:
     size_t blocks_ = 0;
     ExpansionContext* innermostCall_ = nullptr;
     bool callEnded_ = false;
-    int16_t localLabelCounter_ = 1; // wraps as a 16-bit number
+    uint64_t localLabelCounter_ = 1; // ??0001 on, as many digits as it takes past ??9999
     int32_t labelSuffixCounter_ = 1;
 };
 

@@ -63,7 +63,9 @@ bool SubstituteBodyLine(std::string& line, const CMacro& macro, const MacroCall&
             line.erase(i - 1, 2);
             continue;
         }
-        if (!Helpers::ReplaceAll(line, key, value, limit)) {
+        // "&P&" marks the end of the name, so the argument joins the text after it.
+        if (!Helpers::ReplaceAll(line, key + "&", value, limit) ||
+            !Helpers::ReplaceAll(line, key, value, limit)) {
             return false;
         }
     }
@@ -216,6 +218,8 @@ int32_t Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
             continue;
         }
         for (const auto& [name, label] : call.localLabels) {
+            // The name may be written NAME or &NAME, as parameters are.
+            Helpers::ReplaceDelimitedWords(expanded, "&" + name, label);
             Helpers::ReplaceDelimitedWords(expanded, name, label);
         }
         if (!Helpers::IsLabelLine(expanded) || Helpers::IsSetLine(expanded) ||
@@ -223,7 +227,7 @@ int32_t Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
             continue;
         }
         const std::string label = expanded.substr(0, expanded.find(':'));
-        if (label.size() <= 2 || label.starts_with("??")) {
+        if (label.empty() || label.starts_with("??")) {
             continue;
         }
         if (call.labelSuffixes.contains(label)) {
@@ -250,9 +254,18 @@ int32_t Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition
     // The body as it was before a self-redefinition emptied it; its lines, not their
     // substituted copies, become the new body.
     std::vector<std::string> formerBody;
+    // IF levels opened by the body and left open are closed at its ENDM.
+    const size_t outerIfs = conditions.Depth();
+    bool exited = false;
+    bool ifsClosed = false;
 
     for (size_t& n = context.line; n < call.expandedLines.size(); ++n) {
         std::string line = call.expandedLines[n];
+        const bool closingEndm = n + 1 == call.expandedLines.size() && line.starts_with("ENDM");
+        if (closingEndm && conditions.Depth() > outerIfs) {
+            CloseInnerIfs(outerIfs);
+            ifsClosed = !exited;
+        }
         const int32_t called = FindMacroCall(line);
         if (called >= 0) {
             if (Helpers::MacroNameOf(line) == call.name && Helpers::IsMacroStatement(line, false)) {
@@ -296,9 +309,26 @@ int32_t Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition
             }
         }
         const bool isEndm = line.starts_with("ENDM");
-        const int32_t result = DispatchExpandedLine(std::move(line));
+        // The call's own ENDM is no statement of the expansion: a one-line macro counts once
+        // toward the bound on what expansions produce.
+        int32_t result;
+        if (closingEndm) {
+            ApplyLabelSuffixes(line);
+            result = DispatchStatement(std::move(line));
+        } else {
+            result = DispatchExpandedLine(std::move(line));
+        }
         if (StopsExpansion(result)) {
             return result;
+        }
+        if (ifsClosed && closingEndm) {
+            RecordError(Err::kIfNotClosedInMacro, "");
+        }
+        if (TakeExitRequest() && !redefining) {
+            // EXITM: nothing more of this call runs but its ENDM, which closes its level.
+            exited = true;
+            n = call.expandedLines.size() - 2;
+            continue;
         }
         if (isEndm) {
             if (redefining) {
@@ -316,12 +346,9 @@ void Z80Parser::ApplyLabelSuffixes(std::string& line) const {
     if (call == nullptr) {
         return;
     }
+    // Whole names only: the suffix of LOOP must not turn CALL LOOPER into CALL LOOP_1ER.
     for (const auto& [label, suffixed] : call->labelSuffixes) {
-        size_t p = line.find(label);
-        while (p != std::string::npos) {
-            line.replace(p, label.size(), suffixed);
-            p = line.find(label, p + 1);
-        }
+        Helpers::ReplaceDelimitedWords(line, label, suffixed);
     }
 }
 
@@ -334,6 +361,9 @@ int32_t Z80Parser::DispatchGenerated(std::string statement) {
     if (++generatedStatements > generatedStatementLimit) {
         return ReportExpansionTooLarge();
     }
+    // Statements of an expansion arrive trimmed, as those of the source do: an argument left
+    // out must leave "DW", not "DW ", so that the directive sees no operand.
+    Helpers::TrimSpaces(statement);
     return DispatchStatement(std::move(statement));
 }
 

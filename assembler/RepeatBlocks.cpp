@@ -79,6 +79,8 @@ void PrepareRepetition(std::vector<std::string>& lines,
                 // Inside quoted strings the name is marked with '&'.
                 Helpers::ReplaceAll(line, std::string(1, '&') + name, replacement);
                 Helpers::ReplaceAll(line, name + "&", replacement);
+            } else {
+                Helpers::ReplaceDelimitedWords(line, "&" + name, replacement);
             }
             const size_t first = line.find(name);
             const size_t firstQuote = line.find('\'');
@@ -180,25 +182,17 @@ int32_t Z80Parser::HandleIrp(const std::string& statement) {
         return Err::kSyntax;
     }
     collector.SetDummy(Helpers::Trimmed(std::string_view(statement).substr(start, comma - start)));
-    std::string list = Helpers::Trimmed(std::string_view(statement).substr(comma + 1));
-    const size_t close = list.find('>');
-    if (list.find('<') == std::string::npos || close == std::string::npos) {
+    const std::string list = Helpers::Trimmed(std::string_view(statement).substr(comma + 1));
+    const size_t open = list.find('<');
+    const size_t close = list.rfind('>');
+    if (open == std::string::npos || close == std::string::npos || close < open) {
         RecordError(Err::kSyntax, "");
         return Err::kSyntax;
     }
-    list.erase(close, 1);
-
-    // Items run from after the first character to the next comma; the search for that comma
-    // starts one character into the item, so an item is never empty.
-    size_t itemStart = 1;
-    while (itemStart < list.size()) {
-        const size_t next = list.find(',', itemStart + 1);
-        if (next == std::string::npos) {
-            block.elements.push_back(list.substr(itemStart));
-            break;
-        }
-        block.elements.push_back(list.substr(itemStart, next - itemStart));
-        itemStart = next + 1;
+    // The items are separated by the commas outside quotes: 'A,B' is one item.
+    const std::string_view items = std::string_view(list).substr(open + 1, close - open - 1);
+    if (!items.empty()) {
+        block.elements = Helpers::SplitAtUnquotedCommas(items);
     }
     return Result::kDone;
 }
@@ -246,6 +240,7 @@ int32_t Z80Parser::ExpandBlock(RepeatBlock block) {
     int32_t result = Result::kDone;
     bool exitSeen = false;
     std::vector<std::string> lines;
+    const size_t outerIfs = conditions.Depth();
     for (size_t& repetition = context.repetition; repetition < repetitions && !exitSeen;
          ++repetition) {
         lines = own.body;
@@ -254,25 +249,31 @@ int32_t Z80Parser::ExpandBlock(RepeatBlock block) {
         for (size_t& n = context.line; n < lines.size(); ++n) {
             std::string& line = lines[n];
             // Each repetition's lines count against what expansions may produce.
-            if ((hasDummy &&
-                 !Helpers::SubstituteDummy(line, collector.RunningDummy(own.kind),
-                                           own.elements[repetition], GeneratedTextRoom())) ||
+            if ((hasDummy && !Helpers::SubstituteDummy(line, own.dummy, own.elements[repetition],
+                                                       GeneratedTextRoom())) ||
                 !ChargeGeneratedText(line.size())) {
                 result = ReportExpansionTooLarge();
                 break;
             }
-            const bool isExit = hasDummy && line.starts_with("EXITM");
             result = DispatchRepeatLine(std::move(line));
             if (StopsExpansion(result)) {
                 break;
             }
-            if (isExit && !InSkippedBlock()) {
-                // The rest of this repetition is still dispatched; no further one starts.
+            if (TakeExitRequest()) {
+                // EXITM ends the block at once: nothing more of this repetition, no other one.
                 exitSeen = true;
+                break;
             }
         }
         if (StopsExpansion(result)) {
             break;
+        }
+        // IF levels opened in the repetition and left open end with it.
+        if (conditions.Depth() > outerIfs) {
+            CloseInnerIfs(outerIfs);
+            if (!exitSeen) {
+                RecordError(Err::kIfNotClosedInMacro, "");
+            }
         }
     }
 

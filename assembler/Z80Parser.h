@@ -23,6 +23,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class Z80Parser {
@@ -89,6 +90,15 @@ public:
 
     AssemblyOptions options;
     std::vector<std::string_view> statementWords; // ClassifyStatement's words, reused
+
+    // ---- EXITM and IF levels of expansions (assembler/Dispatch.cpp) ----
+
+    // EXITM was dispatched inside an expansion: the innermost call or block takes the request and
+    // ends at once.
+    bool exitRequested = false;
+    bool TakeExitRequest() { return std::exchange(exitRequested, false); }
+    // Closes the IF levels above `depth`, those a macro call or repeat body left open.
+    void CloseInnerIfs(size_t depth);
 
     // ---- Label field (assembler/LabelField.cpp) ----
 

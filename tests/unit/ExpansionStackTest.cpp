@@ -59,15 +59,15 @@ TEST(ExpansionStack, ContextsNestAndGiveTheirChain) {
     EXPECT_EQ(stack.Chain()[0].site.line, 20u);
 }
 
-TEST(ExpansionStack, LocalLabelsCountAsSixteenBitNumbers) {
+TEST(ExpansionStack, LocalLabelsNumberOnWithoutLimit) {
     ExpansionStack stack;
     EXPECT_EQ(stack.NextLocalLabel(), "??0001");
     EXPECT_EQ(stack.NextLocalLabel(), "??0002");
-    stack.SkipLocalLabels(0x10000); // a whole turn changes nothing
-    EXPECT_EQ(stack.NextLocalLabel(), "??0003");
-    stack.SkipLocalLabels(32763);
+    stack.SkipLocalLabels(32764);
     EXPECT_EQ(stack.NextLocalLabel(), "??32767");
-    EXPECT_EQ(stack.NextLocalLabel(), std::string("??") + "-32768");
+    EXPECT_EQ(stack.NextLocalLabel(), "??32768"); // no 16-bit turn: past 32767 the names go on
+    stack.SkipLocalLabels(0x10000);
+    EXPECT_EQ(stack.NextLocalLabel(), "??98305");
     EXPECT_EQ(stack.NextSuffixed("LOOP"), "LOOP_1");
     EXPECT_EQ(stack.NextSuffixed("LOOP"), "LOOP_2");
 }

@@ -166,7 +166,7 @@ TEST(MacroExpansion, LocalLabelsAndBodyLabelsAreFreshInEachCall) {
                                  "LOOP: DJNZ LOOP\n"
                                  " JR L1\n"
                                  " CALL LOOP\n"
-                                 "AB: NOP\n" // two characters: no suffix
+                                 "AB: NOP\n" // two characters: a suffix all the same
                                  "X SET 1\n"
                                  " ENDM\n"
                                  " M\n"
@@ -174,10 +174,10 @@ TEST(MacroExpansion, LocalLabelsAndBodyLabelsAreFreshInEachCall) {
     const Z80Parser& parser = *assembly.parser;
     EXPECT_EQ(ExpandedTexts(parser, 11),
               (Texts{"M", "??0001: NOP", "LOOP_1: DJNZ LOOP_1", "JR ??0001", "CALL LOOP_1",
-                     "AB: NOP", "X SET 1", "ENDM", " "}));
+                     "AB_2: NOP", "X SET 1", "ENDM", " "}));
     EXPECT_EQ(ExpandedTexts(parser, 12),
-              (Texts{"M", "??0002: NOP", "LOOP_2: DJNZ LOOP_2", "JR ??0002", "CALL LOOP_2",
-                     "AB: NOP", "X SET 1", "ENDM", " "}));
+              (Texts{"M", "??0002: NOP", "LOOP_3: DJNZ LOOP_3", "JR ??0002", "CALL LOOP_3",
+                     "AB_4: NOP", "X SET 1", "ENDM", " "}));
 }
 
 TEST(MacroExpansion, NestedCallsExpandInPlaceAndSelfCallsDoNotRecurse) {

@@ -46,7 +46,7 @@ TEST(RepeatBlock, StartStatementsAndTheirErrors) {
         {"IRPC X,A B",     0,               {"DB 'A'", "DB ' '", "DB 'B'"} },
         {"IRPC X",         Err::kSyntax,    {}                             },
         {"IRP X,<1,2,3>",  0,               {"DB '1'", "DB '2'", "DB '3'"} },
-        {"IRP X,<,2,3>",   0,               {"DB ',2'", "DB '3'"}          }, // no empty item
+        {"IRP X,<,2,3>",   0,               {"DB '", "DB '2'", "DB '3'"}   }, // an empty item
         {"IRP X,<>",       0,               {}                             },
         {"IRP X,1,2",      Err::kSyntax,    {}                             },
         {"IRP X",          Err::kSyntax,    {}                             },
@@ -90,14 +90,14 @@ TEST(RepeatBlock, LabelsAndLocalNamesAreFreshInEachRepetition) {
     EXPECT_EQ(parser.symbols.At(label).kind, Kind::kRepeatLabel);
 }
 
-TEST(RepeatBlock, ExitmEndsTheBlockAfterItsRepetition) {
+TEST(RepeatBlock, ExitmEndsTheBlockAtOnce) {
     Assembly assembly = Assemble("; exitm\n"
                                  " IRP X,<1,2,3>\n"
                                  " DB &X\n"
                                  " EXITM\n"
                                  " DB 9\n"
                                  " ENDM\n");
-    EXPECT_EQ(ExpandedTexts(*assembly.parser, 6), (Texts{"DB 1", "EXITM", "DB 9"}));
+    EXPECT_EQ(ExpandedTexts(*assembly.parser, 6), (Texts{"DB 1", "EXITM"}));
 }
 
 TEST(RepeatBlock, BlocksInsideABlockAreCollectedWhole) {
@@ -192,12 +192,12 @@ TEST(RepeatBlock, CountsAndExitmWithValues) {
         const char* source;
         const char* bytes;
     } cases[] = {
-        {"N EQU 3\n REPT N\n DB 1\n ENDM\n",                                    "010101"                                                                          },
-        {" REPT 2*2\n DB 2\n ENDM\n",                                           "02020202"                                                                        },
-        {"Z EQU 0\n REPT Z\n DB 3\n ENDM\n",                                    ""                                                                                },
-        {" IRP X,<1,2,3>\n DB &X\n IF &X EQ 2\n EXITM\n ENDIF\n DB 0\n ENDM\n", "0100020"
-                                                                                "0"},
-        {" IRPC C,AB\n DB '&C',&C\n ENDM\n",                                    "41414242"                                                                        },
+        {"N EQU 3\n REPT N\n DB 1\n ENDM\n",                                    "010101"  },
+        {" REPT 2*2\n DB 2\n ENDM\n",                                           "02020202"},
+        {"Z EQU 0\n REPT Z\n DB 3\n ENDM\n",                                    ""        },
+        {" IRP X,<1,2,3>\n DB &X\n IF &X EQ 2\n EXITM\n ENDIF\n DB 0\n ENDM\n", "010002"  },
+        {" REPT 9\n DB 5\n EXITM\n DB 6\n ENDM\n",                              "05"      },
+        {" IRPC C,AB\n DB '&C',&C\n ENDM\n",                                    "41414242"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
