@@ -27,7 +27,7 @@ void Z80Parser::HandleOrg(std::string statement) {
     }
 }
 
-int32_t Z80Parser::HandleEnd() {
+Result Z80Parser::HandleEnd() {
     if (InSkippedBlock()) {
         // Ends the pass (or the library) without being the program's END. Inside a library it
         // must not mark the record either, or the HEX walk would stop there.

@@ -18,7 +18,7 @@ uint32_t OperandMark(size_t index) {
 // The start all three data directives share: finds the operand field after the keyword and
 // checks the label. Returns false when the statement is done (an error was recorded).
 bool Z80Parser::BeginDataStatement(const std::string& statement, std::string_view keyword,
-                                   int32_t missingCode, std::string& field, bool& hasLabel) {
+                                   Err missingCode, std::string& field, bool& hasLabel) {
     const Helpers::TextPos end = Helpers::FindKeywordEnd(statement, keyword);
     if (end == Helpers::kNoPos) {
         RecordError(expansion.InMacroCall() ? Err::kMissingValue : missingCode, "");
@@ -34,7 +34,7 @@ bool Z80Parser::BeginDataStatement(const std::string& statement, std::string_vie
     return true;
 }
 
-void Z80Parser::DefineDataLabel(const std::string& statement, int32_t kind, uint32_t address) {
+void Z80Parser::DefineDataLabel(const std::string& statement, Kind kind, uint32_t address) {
     bool hasColon = false;
     LabelEntry entry;
     entry.name = Helpers::ExtractLabel(statement, hasColon);
@@ -44,14 +44,14 @@ void Z80Parser::DefineDataLabel(const std::string& statement, int32_t kind, uint
     DefineLabel(std::move(entry));
 }
 
-int32_t Z80Parser::CountProgramBytes(const StatementRecord& record) {
+Result Z80Parser::CountProgramBytes(const StatementRecord& record) {
     programBytes += record.bytes.size();
     if (programBytes <= programByteLimit) {
         return Result::kDone;
     }
     console << '\n' << Helpers::ErrorText(Err::kProgramTooLarge);
     RecordError(Err::kProgramTooLarge, "");
-    return Err::kProgramTooLarge;
+    return Result::kProgramTooLarge;
 }
 
 void Z80Parser::HandleDb(std::string statement, std::string_view keyword, StatementRecord& record) {
@@ -88,7 +88,7 @@ void Z80Parser::HandleDb(std::string statement, std::string_view keyword, Statem
     }
 }
 
-void Z80Parser::HandleDw(std::string statement, int32_t kind, StatementRecord& record) {
+void Z80Parser::HandleDw(std::string statement, Kind kind, StatementRecord& record) {
     EncodeDw(statement, kind, record, true);
 }
 
@@ -99,7 +99,7 @@ void Z80Parser::PatchDw(StatementRecord& record) {
 // Both passes of DW: the first appends every word (zero for an operand not yet defined, whose
 // bit it sets in pass2Flag), the second evaluates the marked operands again and writes them
 // over their placeholders.
-void Z80Parser::EncodeDw(const std::string& statement, int32_t kind, StatementRecord& record,
+void Z80Parser::EncodeDw(const std::string& statement, Kind kind, StatementRecord& record,
                          bool firstPass) {
     const uint32_t address = locationCounter;
     const std::string_view keyword = kind == Kind::kDefw ? "DEFW" : "DW";
@@ -155,7 +155,7 @@ void Z80Parser::EncodeDw(const std::string& statement, int32_t kind, StatementRe
     }
 }
 
-void Z80Parser::HandleDs(std::string statement, int32_t kind, StatementRecord& record) {
+void Z80Parser::HandleDs(std::string statement, Kind kind, StatementRecord& record) {
     const uint32_t address = locationCounter;
     const std::string_view keyword = kind == Kind::kDefs ? "DEFS" : "DS";
     std::string field;

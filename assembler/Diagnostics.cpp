@@ -1,7 +1,7 @@
 // Attaching diagnostics to statements, and the one-line report of an internal failure.
 #include "assembler/Z80Parser.h"
 
-void Z80Parser::RecordError(int32_t code, std::string_view text) {
+void Z80Parser::RecordError(Err code, std::string_view text) {
     if (records.Empty()) {
         return;
     }

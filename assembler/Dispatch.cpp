@@ -7,12 +7,12 @@
 
 namespace {
 
-bool IsRepeatKind(int32_t kind) {
+bool IsRepeatKind(Kind kind) {
     return kind == Kind::kRept || kind == Kind::kIrpc || kind == Kind::kIrp;
 }
 
 // The listing marker recorded before a repeat block written directly in the source.
-std::string_view RepeatStartMarker(int32_t kind) {
+std::string_view RepeatStartMarker(Kind kind) {
     switch (kind) {
     case Kind::kRept:
         return " ========= INLINE REPT MACRO DEFINITION START ========= ";
@@ -36,13 +36,13 @@ bool IsBitOperand(std::string_view operand) {
 
 } // namespace
 
-int32_t Z80Parser::ClassifyStatement(const std::string& statement) {
+Kind Z80Parser::ClassifyStatement(const std::string& statement) {
     std::vector<std::string_view>& words = statementWords;
     words.clear();
     if (Helpers::SplitStatementViews(statement, " \t\n\v\f\r", words) == Err::kMissingQuote) {
         RecordError(Err::kMissingQuote, "");
     }
-    int32_t kind = Kind::kInstruction;
+    Kind kind = Kind::kInstruction;
     std::string_view keyword;
     for (size_t i = 0; i < words.size() && i < 2; ++i) {
         const std::string_view word = Helpers::TrimmedView(words[i]);
@@ -73,7 +73,7 @@ int32_t Z80Parser::ClassifyStatement(const std::string& statement) {
     return kind;
 }
 
-int32_t Z80Parser::DispatchStatement(std::string statement) {
+Result Z80Parser::DispatchStatement(std::string statement) {
     ++statementsEvaluated;
     // The handlers read a label as "NAME: statement": a label joined to its statement by the
     // colon, or written without one before a mnemonic, is brought to that form. The listing and
@@ -83,7 +83,7 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     if (SeparateJoinedLabel(statement, separated)) {
         written = std::exchange(statement, std::move(separated));
     }
-    const int32_t kind = ClassifyStatement(statement);
+    const Kind kind = ClassifyStatement(statement);
     if (kind == Kind::kInstruction && written.empty() &&
         SeparateColonlessLabel(statement, separated)) {
         written = std::exchange(statement, std::move(separated));
@@ -102,7 +102,7 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     if (expansion.InMacroCall() && !collector.InDefinition() && inputSource == 2 &&
         kind >= Kind::kDb && kind <= Kind::kRepeatLabel) {
         RecordError(Err::kPseudoInLibrary, "");
-        return Err::kPseudoInLibrary;
+        return Result::kRecorded;
     }
 
     // While a repeat body is collected, statements are only collected. A block written inside
@@ -157,8 +157,8 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
         }
         return Result::kDone;
     case Kind::kMaclib:
-        if (!skipped && HandleMaclib(statement) == Err::kLibraryOpen) {
-            return Err::kLibraryOpen;
+        if (!skipped && HandleMaclib(statement) == Result::kLibraryOpen) {
+            return Result::kLibraryOpen;
         }
         return Result::kDone;
     default:
@@ -216,29 +216,29 @@ int32_t Z80Parser::DispatchStatement(std::string statement) {
     case Kind::kIrp: {
         // The start handler runs before the listing marker is recorded, so that its diagnostics
         // stay on the block's own statement.
-        int32_t started = Result::kDone;
+        Err started = Err::kNone;
         if (kind == Kind::kRept) {
             HandleRept(statement);
         } else {
             started = kind == Kind::kIrpc ? HandleIrpc(statement) : HandleIrp(statement);
-            if (started == Err::kSyntax) {
-                RecordError(Err::kSyntax, "");
+            if (started != Err::kNone) {
+                RecordError(started, "");
             }
         }
         if (!expansion.InMacroCall()) {
             RecordStatement(RepeatStartMarker(kind));
         }
-        return started == Err::kSyntax ? Err::kSyntax : Result::kDone;
+        return started == Err::kNone ? Result::kDone : Result::kRecorded;
     }
     case Kind::kExitm:
         if (expansion.Depth() > 0) {
             exitRequested = true; // the innermost call or block ends here
             return Result::kDone;
         }
-        return Err::kSyntax;
+        return Result::kRecorded;
     default:
         // EXITM outside a block, PAGE: recorded and listed, nothing else.
-        return Err::kSyntax;
+        return Result::kRecorded;
     }
 }
 

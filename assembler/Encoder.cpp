@@ -152,7 +152,7 @@ std::string Z80Parser::OperandRest(const std::string& text, std::ptrdiff_t mnemo
 }
 
 int32_t Z80Parser::RegisterCodeOf(std::string_view name) const {
-    return OpcodeTables::Find(tables.registerCodes, name, kNoRegister);
+    return OpcodeTables::Find(tables.registerCodes, name).value_or(kNoRegister);
 }
 
 std::string Z80Parser::InsideParentheses(std::string_view text) {
@@ -333,7 +333,7 @@ void Z80Parser::SetDisplacementOperand(int64_t value, int32_t length, const std:
     displacementOperand = true;
 }
 
-void Z80Parser::FailEncoding(int32_t code) {
+void Z80Parser::FailEncoding(Err code) {
     RecordError(code, "");
     encodingFailed = true;
 }
@@ -780,12 +780,12 @@ void Z80Parser::EncodeJumpCall(const std::string& text, int32_t code, std::ptrdi
         return;
     }
     const std::string condition = Helpers::Trimmed(view.substr(start, comma - start));
-    const int32_t cc = OpcodeTables::Find(tables.conditionCodes, condition);
-    if (cc < 0) {
+    const std::optional<int32_t> cc = OpcodeTables::Find(tables.conditionCodes, condition);
+    if (!cc) {
         FailEncoding();
         return;
     }
-    SetWordOperand((jump ? 0xC2 : 0xC4) + 8 * cc, 3, view.substr(comma + 1));
+    SetWordOperand((jump ? 0xC2 : 0xC4) + 8 * *cc, 3, view.substr(comma + 1));
 }
 
 void Z80Parser::EncodeReturn(const std::string& text, std::ptrdiff_t mnemonicEnd) {
@@ -793,12 +793,13 @@ void Z80Parser::EncodeReturn(const std::string& text, std::ptrdiff_t mnemonicEnd
         SetForm(0xC9, 1);
         return;
     }
-    const int32_t cc = OpcodeTables::Find(tables.conditionCodes, OperandRest(text, mnemonicEnd));
-    if (cc < 0) {
+    const std::optional<int32_t> cc =
+        OpcodeTables::Find(tables.conditionCodes, OperandRest(text, mnemonicEnd));
+    if (!cc) {
         FailEncoding();
         return;
     }
-    SetForm(0xC0 + 8 * cc, 1);
+    SetForm(0xC0 + 8 * *cc, 1);
 }
 
 // JR, JR cc (NZ, Z, NC, C only) and DJNZ; the displacement byte is worked out by the
@@ -818,12 +819,12 @@ void Z80Parser::EncodeRelative(const std::string& text, int32_t code, std::ptrdi
         return;
     }
     const std::string condition = Helpers::Trimmed(view.substr(start, comma - start));
-    const int32_t cc = OpcodeTables::Find(tables.conditionCodes, condition);
-    if (cc < 0 || cc > 3) { // JR knows NZ, Z, NC and C only
+    const std::optional<int32_t> cc = OpcodeTables::Find(tables.conditionCodes, condition);
+    if (!cc || *cc > 3) { // JR knows NZ, Z, NC and C only
         FailEncoding();
         return;
     }
-    SetByteOperand(0x20 + 8 * cc, 2, view.substr(comma + 1));
+    SetByteOperand(0x20 + 8 * *cc, 2, view.substr(comma + 1));
     relativeOperand = true;
 }
 
@@ -835,8 +836,8 @@ void Z80Parser::EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEn
         FailEncoding();
         return;
     }
-    int32_t number = OpcodeTables::Find(tables.restartOperands, rest);
-    if (number < 0) {
+    std::optional<int32_t> number = OpcodeTables::Find(tables.restartOperands, rest);
+    if (!number) {
         std::string expression = rest;
         const uint16_t value = EvaluateExpression(expression);
         if (undefinedInExpression) {
@@ -849,13 +850,17 @@ void Z80Parser::EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEn
             return;
         }
         // A restart number 0 to 7, or the restart's address 8, 10H ... 38H.
-        number = value <= 7 ? value : value % 8 == 0 && value <= 0x38 ? value / 8 : -1;
+        if (value <= 7) {
+            number = value;
+        } else if (value % 8 == 0 && value <= 0x38) {
+            number = value / 8;
+        }
     }
-    if (number < 0) {
+    if (!number) {
         FailEncoding();
         return;
     }
-    SetForm(Code::kRst + 8 * number, 1);
+    SetForm(Code::kRst + 8 * *number, 1);
 }
 
 // IN and OUT: the 8080 port form without register, the (C) forms, and A with a port number.

@@ -112,7 +112,7 @@ void Z80Parser::Encode8080(const std::string& text, int32_t code, std::ptrdiff_t
     const std::string afterComma =
         comma == std::string::npos ? std::string() : Helpers::Trimmed(rest.substr(comma + 1));
     auto pairOf = [&](std::string_view name) {
-        return OpcodeTables::Find(tables.pairCodes8080, name, kNoRegister);
+        return OpcodeTables::Find(tables.pairCodes8080, name).value_or(kNoRegister);
     };
     auto registerOf = [&](std::string_view name) {
         const int32_t r = RegisterCodeOf(name);

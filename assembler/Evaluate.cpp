@@ -1,12 +1,242 @@
-// Operand expression evaluation: prepares an operand, lets the expression parser compute it and
-// reduces the result to 16 bits, recording what went wrong on the current statement.
+// Operand expression evaluation: prepares an operand (the location counter, labels, numbers,
+// character constants, register letters and operator words become decimal numbers and operator
+// symbols), lets the expression parser compute it and reduces the result to 16 bits, recording
+// what went wrong on the current statement.
 #include "assembler/Z80Parser.h"
+#include "helpers/ExpressionScanners.h"
 #include "helpers/Helpers.h"
+#include "mathparser/CMathParser.h"
 #include "mathparser/Operators.h"
 
 #include <cmath>
+#include <ostream>
 
 namespace {
+
+namespace Scan = Helpers::Scan;
+
+// Operator numbers of operatorWords with a meaning of their own here.
+constexpr int kHighOperator = 18;
+constexpr int kLowOperator = 19;
+constexpr int kLessOperator = 27;
+constexpr int kGreaterOperator = 28;
+
+// The parser's prefix symbols for HIGH and LOW: characters that never reach an operand
+// unquoted, since a line is cut at them (statement separator and comment).
+constexpr std::string_view kHighSymbol = "!";
+constexpr std::string_view kLowSymbol = ";";
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsTokenCharacter(char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '$' ||
+           c == '_' || c == '?' || c == '@';
+}
+
+// Digits with one decimal point among them and after the first: a real number such as 1.5.
+bool IsDecimalFraction(std::string_view token) {
+    const std::size_t point = token.find('.');
+    return token.find_first_not_of("0123456789.") == token.npos &&
+           token.find('.', point + 1) == token.npos;
+}
+
+// The value of a character constant of one or two characters (the first code times 256 plus
+// the second); bytes above 7FH count as 128 to 255.
+int ConstantValue(std::string_view characters) {
+    if (characters.size() == 1) {
+        return static_cast<unsigned char>(characters[0]);
+    }
+    return static_cast<unsigned char>(characters[0]) * 256 +
+           static_cast<unsigned char>(characters[1]);
+}
+
+// The parser symbol of HIGH, LOW, LT and GT; empty for other operator numbers.
+std::string_view PrefixOrComparisonSymbol(int number) {
+    switch (number) {
+    case kHighOperator:
+        return kHighSymbol;
+    case kLowOperator:
+        return kLowSymbol;
+    case kLessOperator:
+        return "<";
+    case kGreaterOperator:
+        return ">";
+    default:
+        return {};
+    }
+}
+
+// Turns an operand into parser text: numbers, labels, character constants (one or two
+// characters between apostrophes or double quotes) and register letters become decimal
+// numbers, operator words become symbols (HIGH and LOW the parser's prefix symbols). Err::kNone,
+// Err::kBadNumber (a token that starts with a digit and is no number; `text` is left as it was)
+// or Err::kSyntax (a name that is no label).
+// Every token is replaced where it stands, in one pass from left to right, so a long operand
+// costs linear time and a token is never confused with the same characters elsewhere.
+Err PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>& labels,
+                      const TextMap<int32_t>& labelIndex, std::string& text,
+                      uint32_t locationCounter, bool& labelReferenced) {
+    labelReferenced = false;
+    Err status = Err::kNone;
+    std::string work =
+        text.find('$') != std::string::npos ? Helpers::StripDollarsInNames(text) : text;
+
+    // (IX+d) and (IY-d): only the displacement is evaluated, negated for the minus form.
+    bool negativeIndexed = false;
+    if (Scan::IsIndexedForm(work)) {
+        const std::size_t plus = work.find('+');
+        if (plus != std::string::npos) {
+            work.erase(0, plus + 1);
+        } else {
+            work.erase(0, work.find('-') + 1);
+            negativeIndexed = true;
+        }
+        const std::size_t close = work.find(')');
+        if (close != std::string::npos) {
+            work.erase(close, 1);
+        }
+        text = work;
+    }
+    const std::string_view sign = negativeIndexed ? "-" : "";
+
+    std::string result;
+    result.reserve(work.size() + 16);
+    const std::string locationText = std::to_string(static_cast<int32_t>(locationCounter));
+    for (std::size_t at = 0; at < work.size();) {
+        const char c = work[at];
+        if (c == '\'' || c == '"') {
+            // A character constant is a value wherever it stands; anything else between quotes
+            // is left for the parser to reject.
+            std::size_t end = at;
+            std::string characters;
+            if (Helpers::ReadQuoted(work, at, end, characters) &&
+                (characters.size() == 1 || characters.size() == 2)) {
+                result += std::to_string(ConstantValue(characters));
+            } else {
+                result.append(work, at, end - at);
+            }
+            at = end;
+            continue;
+        }
+        if (!IsTokenCharacter(c)) {
+            result += c;
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < work.size() && IsTokenCharacter(work[end])) {
+            ++end;
+        }
+        const std::string_view raw(work.data() + at, end - at);
+        at = end;
+
+        if (raw[0] == '$') {
+            // $FF is a hexadecimal number and "$" the location counter; "$" before other
+            // characters is neither.
+            if (raw.find_first_not_of('$') == raw.npos) {
+                result += locationText;
+            } else if (raw.find_first_not_of("0123456789ABCDEF", 1) == raw.npos) {
+                std::string number = "0X";
+                number.append(raw.substr(1));
+                int32_t value = 0;
+                if (Helpers::ParseNumber(number, value) == Helpers::NumberStatus::kFailed) {
+                    return Err::kBadNumber;
+                }
+                result += sign;
+                result += std::to_string(value);
+            } else {
+                return Err::kBadNumber;
+            }
+            continue;
+        }
+        if (IsDigit(raw[0])) {
+            // A digit starts a number, which must be one whole notation: no partial values.
+            if (raw.find('.') != raw.npos) {
+                if (!IsDecimalFraction(raw)) {
+                    return Err::kBadNumber;
+                }
+                result += sign;
+                result.append(raw);
+                continue;
+            }
+            std::string number(raw);
+            int32_t value = 0;
+            if (Helpers::ParseNumber(number, value) != Helpers::NumberStatus::kOk) {
+                return Err::kBadNumber;
+            }
+            result += sign;
+            result += std::to_string(value);
+            continue;
+        }
+
+        std::string name(raw);
+        Helpers::RemoveDollars(name);
+        if (const auto word = tables.MayBeOperatorWord(name) ? tables.operatorWords.find(name)
+                                                             : tables.operatorWords.end();
+            word != tables.operatorWords.end()) {
+            const int number = word->second;
+            if (const std::string_view symbol = PrefixOrComparisonSymbol(number); !symbol.empty()) {
+                result += symbol;
+            } else if (number < Helpers::kRewrittenOperatorWords) {
+                // The word with the characters around it, so the neighbour rule sees them.
+                std::string context;
+                if (!result.empty()) {
+                    context += result.back();
+                }
+                const std::size_t wordAt = context.size();
+                context += name;
+                const bool hasRight = end < work.size();
+                if (hasRight) {
+                    context += work[end];
+                }
+                const std::string original = context;
+                Helpers::ReplaceOperatorWord(context, number);
+                if (context == original) {
+                    result.append(raw);
+                } else {
+                    result.append(context, wordAt, context.size() - wordAt - (hasRight ? 1 : 0));
+                }
+            } else {
+                result.append(raw); // function names reach the parser unchanged
+            }
+            continue;
+        }
+        if (const auto label = labelIndex.find(name); label != labelIndex.end()) {
+            labelReferenced = true;
+            result += sign;
+            result += std::to_string(labels[static_cast<std::size_t>(label->second)].value);
+            continue;
+        }
+        if (const auto code = tables.registerLetterCodes.find(name);
+            code != tables.registerLetterCodes.end()) {
+            result += code->second;
+            continue;
+        }
+        status = Err::kSyntax; // a name that is no label: a forward reference, or an error
+        result.append(raw);
+    }
+    text = std::move(result);
+    return status;
+}
+
+// Evaluates with the shared expression parser; a parser failure is reported on `console`.
+bool ParseAndEvaluate(const std::string& text, double& value, std::ostream& console) {
+    value = 0;
+    if (text.empty()) {
+        return true;
+    }
+    try {
+        expressionParser.SetExpression(text);
+        value = expressionParser.Calculate();
+        return true;
+    } catch (const CParserException<char>& failure) {
+        console << '\n' << "Math Parser Error: " << failure.message << '\n';
+        value = 0;
+        return false;
+    }
+}
 
 constexpr double kLargestValue = 65535.0;
 
@@ -37,15 +267,15 @@ bool DividesWithoutFunctions(std::string_view text) {
 
 uint16_t Z80Parser::EvaluateExpression(std::string& text) {
     Helpers::ReplaceLocationCounter(text, locationCounter);
-    const int status = Helpers::PrepareExpression(tables, symbols.Entries(), symbols.Index(), text,
-                                                  locationCounter, labelReferenced);
-    if (status == Helpers::kNumberFailed) {
+    const Err status = PrepareExpression(tables, symbols.Entries(), symbols.Index(), text,
+                                         locationCounter, labelReferenced);
+    if (status == Err::kBadNumber) {
         // A malformed number is wrong in either pass, never a forward reference.
         RecordError(Err::kBadNumber, "");
         undefinedInExpression = true;
         return 0;
     }
-    if (status == Helpers::kNumberOk) {
+    if (status == Err::kNone) {
         undefinedInExpression = false;
     } else {
         undefinedInExpression = true;
@@ -64,7 +294,7 @@ uint16_t Z80Parser::EvaluateExpression(std::string& text) {
         int32_t value = 0;
         Helpers::ParseNumber(number, value);
         x = value;
-    } else if (!Helpers::ParseAndEvaluate(text, x, console)) {
+    } else if (!ParseAndEvaluate(text, x, console)) {
         RecordError(Err::kMathParser, "");
         undefinedInExpression = true;
         x = 0;

@@ -23,8 +23,8 @@ std::string_view BlockName(ContextKind kind) {
 
 } // namespace
 
-bool StopsExpansion(int32_t result) {
-    return result == Result::kEndMet || Result::IsFatal(result);
+bool StopsExpansion(Result result) {
+    return result == Result::kEndMet || IsFatal(result);
 }
 
 ExpansionContext& ExpansionStack::PushContext(ContextKind kind, SourceSite site) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "assembler/CMacro.h"
+#include "assembler/Codes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -103,4 +104,4 @@ private:
 };
 
 // Results that end an expansion at once: END met, or a fatal result.
-bool StopsExpansion(int32_t result);
+bool StopsExpansion(Result result);

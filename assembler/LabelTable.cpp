@@ -40,7 +40,7 @@ uint64_t NamePrefix(std::string_view name) {
 }
 
 // The TYPE column's text for the kind of the symbol's definer.
-std::string_view TypeText(int32_t kind) {
+std::string_view TypeText(Kind kind) {
     switch (kind) {
     case Kind::kEqu:
         return " EQU";

@@ -2,7 +2,7 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-int32_t Z80Parser::ProcessLine(std::string line) {
+Result Z80Parser::ProcessLine(std::string line) {
     // A leading line number is dropped; the blank after it goes with the trimming.
     size_t digits = 0;
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
@@ -21,10 +21,10 @@ int32_t Z80Parser::ProcessLine(std::string line) {
     pieces.clear();
     if (Helpers::SplitStatementViews(line, "!", pieces) == Err::kMissingQuote) {
         RecordError(Err::kMissingQuote, line);
-        return Err::kMissingQuote;
+        return Result::kRecorded;
     }
 
-    int32_t result = Result::kDone;
+    Result result = Result::kDone;
     for (std::string_view view : pieces) {
         std::string piece(Helpers::TrimmedView(view));
         if (piece.empty()) {
@@ -45,8 +45,8 @@ int32_t Z80Parser::ProcessLine(std::string line) {
                     label += ':';
                 }
                 piece = Helpers::Trimmed(std::string_view(piece).substr(labelField));
-                const int32_t dispatched = DispatchStatement(std::move(label));
-                if (Result::IsFatal(dispatched)) {
+                const Result dispatched = DispatchStatement(std::move(label));
+                if (IsFatal(dispatched)) {
                     return dispatched;
                 }
             }
@@ -55,17 +55,17 @@ int32_t Z80Parser::ProcessLine(std::string line) {
         if (macroPosition >= 0) {
             // The whole line is the call statement, its arguments those of this statement;
             // later pieces of the line are not processed.
-            const int32_t expansion = ExpandMacroCall(line, piece, macroPosition);
-            if (Result::IsFatal(expansion)) {
-                RecordError(expansion, "");
+            const Result expansion = ExpandMacroCall(line, piece, macroPosition);
+            if (IsFatal(expansion)) {
+                RecordError(FatalCode(expansion), "");
                 return expansion;
             }
             return expansion == Result::kEndMet ? Result::kEndMet : Result::kDone;
         }
-        const int32_t dispatched = DispatchStatement(std::move(piece));
+        const Result dispatched = DispatchStatement(std::move(piece));
         // END ends the line; so does a fatal result, which a later statement's result must not
         // replace (the first pass would go on after a library that could not be opened).
-        if (dispatched == Result::kEndMet || Result::IsFatal(dispatched)) {
+        if (dispatched == Result::kEndMet || IsFatal(dispatched)) {
             return dispatched;
         }
         if (dispatched != Result::kDone) {

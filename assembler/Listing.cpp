@@ -104,12 +104,12 @@ void AppendSymbolForm(uint32_t position, const LineRecord& line, std::string_vie
 
 // Counts a statement's diagnostic as an error or a warning, notes the line number, and appends
 // its text after the statement's listing line.
-void HandleErrorCode(Z80Parser& parser, const LineRecord& line, int32_t code, bool extraLineEnd,
+void HandleErrorCode(Z80Parser& parser, const LineRecord& line, Err code, bool extraLineEnd,
                      LineOutput& out) {
     if (code == Err::kNone) {
         return;
     }
-    if (Err::IsError(code)) {
+    if (IsError(code)) {
         ++parser.errorCount;
         parser.errorLines.push_back(line.lineNumber);
     } else {
@@ -216,7 +216,7 @@ void Z80Parser::PrintListingLine(uint32_t lineIndex) {
                     symbol = &entry;
                     symbolAt = 0;
                     for (size_t i = 0; i < statements.size(); ++i) {
-                        const int32_t kind = statements[i].kind;
+                        const Kind kind = statements[i].kind;
                         if (!statements[i].fromExpansion &&
                             (kind == Kind::kEqu || kind == Kind::kSet || kind == Kind::kDefl)) {
                             symbolAt = i;

@@ -60,7 +60,7 @@ void Z80Parser::StoreMacroLine(const std::string& statement) {
     }
 }
 
-int32_t Z80Parser::HandleEndm(const std::string&) {
+Result Z80Parser::HandleEndm(const std::string&) {
     if (!expansion.InMacroCall() &&
         (collector.CollectingBlock() || collector.BlockInDefinition())) {
         RecordStatement(" ========= INLINE MACRO DEFINITION END ========= ");
@@ -70,7 +70,7 @@ int32_t Z80Parser::HandleEndm(const std::string&) {
     collector.EndBlockInDefinition();
 
     if (!collector.InDefinition() && collector.CollectingBlock()) {
-        const int32_t result = ExpandBlock(collector.TakeBlock());
+        const Result result = ExpandBlock(collector.TakeBlock());
         collector.DropCollectedLines();
         collector.CloseBlockLevel();
         return result;

@@ -83,14 +83,14 @@ int32_t Z80Parser::FindMacroCall(const std::string& statement) const {
     return found == macroIndexByName.end() ? -3 : found->second;
 }
 
-int32_t Z80Parser::ReportNestingTooDeep() {
+Result Z80Parser::ReportNestingTooDeep() {
     console << '\n' << Helpers::ErrorText(Err::kMacroNesting);
-    return Err::kMacroNesting;
+    return Result::kMacroNesting;
 }
 
-int32_t Z80Parser::ReportExpansionTooLarge() {
+Result Z80Parser::ReportExpansionTooLarge() {
     console << '\n' << Helpers::ErrorText(Err::kExpansionTooLarge);
-    return Err::kExpansionTooLarge;
+    return Result::kExpansionTooLarge;
 }
 
 bool Z80Parser::ChargeGeneratedText(size_t size) {
@@ -109,8 +109,8 @@ SourceSite Z80Parser::CurrentSite() const {
     return SourceSite{sourcePath, mainLineCount};
 }
 
-int32_t Z80Parser::ExpandMacroCall(const std::string& recordText, const std::string& callText,
-                                   int32_t macroPosition) {
+Result Z80Parser::ExpandMacroCall(const std::string& recordText, const std::string& callText,
+                                  int32_t macroPosition) {
     if (expansion.Depth() >= static_cast<size_t>(kMaxExpansionDepth)) {
         return ReportNestingTooDeep();
     }
@@ -134,8 +134,8 @@ int32_t Z80Parser::ExpandMacroCall(const std::string& recordText, const std::str
     macroCallPending = true;
     RecordStatement(recordText);
 
-    int32_t result = PrepareMacroCall(callText, context->call, macroPosition);
-    if (result != -1 && !Result::IsFatal(result)) {
+    Result result = PrepareMacroCall(callText, context->call, macroPosition);
+    if (result != Result::kFailed && !IsFatal(result)) {
         result = RunMacroCall(*context, macroPosition);
     }
     expansion.Pop();
@@ -143,13 +143,13 @@ int32_t Z80Parser::ExpandMacroCall(const std::string& recordText, const std::str
     return StopsExpansion(result) ? result : Result::kDone;
 }
 
-int32_t Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
-                                    int32_t macroPosition) {
+Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
+                                   int32_t macroPosition) {
     const CMacro& macro = *macros[static_cast<size_t>(macroPosition)];
     const size_t at = line.find(macro.name);
     if (at == std::string::npos) {
         RecordError(Err::kMacroNameNotFound, "");
-        return -1;
+        return Result::kFailed;
     }
     const std::string argumentText = line.find("MACRO") != std::string::npos
                                          ? std::string()
@@ -232,7 +232,7 @@ int32_t Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
         }
         if (call.labelSuffixes.contains(label)) {
             RecordError(Err::kDuplicateLabel, "");
-            return Err::kDuplicateLabel;
+            return Result::kRecorded;
         }
         call.labelSuffixes.emplace(label, expansion.NextSuffixed(label));
     }
@@ -246,7 +246,7 @@ int32_t Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
     return Result::kDone;
 }
 
-int32_t Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition) {
+Result Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition) {
     collector.SetTarget(macroPosition);
     const MacroCall& call = context.call;
     CMacro& macro = *macros[static_cast<size_t>(macroPosition)];
@@ -282,7 +282,7 @@ int32_t Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition
             if (macros[static_cast<size_t>(called)]->name != call.name && !InSkippedBlock() &&
                 !collector.InDefinition() && !collector.CollectingBlock()) {
                 ApplyLabelSuffixes(line);
-                const int32_t nested = ExpandMacroCall(line, line, called);
+                const Result nested = ExpandMacroCall(line, line, called);
                 if (StopsExpansion(nested)) {
                     return nested;
                 }
@@ -311,7 +311,7 @@ int32_t Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition
         const bool isEndm = line.starts_with("ENDM");
         // The call's own ENDM is no statement of the expansion: a one-line macro counts once
         // toward the bound on what expansions produce.
-        int32_t result;
+        Result result;
         if (closingEndm) {
             ApplyLabelSuffixes(line);
             result = DispatchStatement(std::move(line));
@@ -352,12 +352,12 @@ void Z80Parser::ApplyLabelSuffixes(std::string& line) const {
     }
 }
 
-int32_t Z80Parser::DispatchExpandedLine(std::string line) {
+Result Z80Parser::DispatchExpandedLine(std::string line) {
     ApplyLabelSuffixes(line);
     return DispatchGenerated(std::move(line));
 }
 
-int32_t Z80Parser::DispatchGenerated(std::string statement) {
+Result Z80Parser::DispatchGenerated(std::string statement) {
     if (++generatedStatements > generatedStatementLimit) {
         return ReportExpansionTooLarge();
     }

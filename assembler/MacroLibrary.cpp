@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-int32_t Z80Parser::HandleMaclib(const std::string& statement) {
+Result Z80Parser::HandleMaclib(const std::string& statement) {
     const size_t keyword = statement.find("MACLIB");
     std::string name = keyword == std::string::npos
                            ? std::string()
@@ -41,7 +41,7 @@ int32_t Z80Parser::HandleMaclib(const std::string& statement) {
                    "                   EXITING ASSEMBLER \n"
                    "********************************************************************\n\n";
         RecordError(Err::kLibraryOpen, "");
-        return Err::kLibraryOpen;
+        return Result::kLibraryOpen;
     }
     libraryPaths.push_back(std::move(libraryPath));
     console << "\n===========: READING MACRO LIBRARY FILE LINES :===========\n";

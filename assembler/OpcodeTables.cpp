@@ -1,15 +1,15 @@
 // Fills the fixed tables of the source language.
-#include "OpcodeTables.h"
-
-#include "Codes.h"
+#include "assembler/OpcodeTables.h"
 
 #include <utility>
 
 namespace {
 
 using Entry = std::pair<const char*, int32_t>;
+using KeywordEntry = std::pair<const char*, Kind>;
 
-template <size_t N> void Fill(TextMap<int32_t>& table, const Entry (&entries)[N]) {
+template <typename Value, size_t N>
+void Fill(TextMap<Value>& table, const std::pair<const char*, Value> (&entries)[N]) {
     table.reserve(N);
     for (const auto& [key, value] : entries) {
         table.emplace(key, value);
@@ -153,7 +153,7 @@ const Entry kMnemonics[] = {
     {"XCHG", 0xFFEB},
 };
 
-const Entry kKeywords[] = {
+const KeywordEntry kKeywords[] = {
     {"EQU",     Kind::kEqu    },
     {"SET",     Kind::kSet    },
     {"MACRO",   Kind::kMacro  },
@@ -329,7 +329,10 @@ OpcodeTables::OpcodeTables() {
     Fill(offsetMnemonics, kOffsetMnemonics);
 }
 
-int32_t OpcodeTables::Find(const TextMap<int32_t>& table, std::string_view key, int32_t missing) {
+std::optional<int32_t> OpcodeTables::Find(const TextMap<int32_t>& table, std::string_view key) {
     auto it = table.find(key);
-    return it == table.end() ? missing : it->second;
+    if (it == table.end()) {
+        return std::nullopt;
+    }
+    return it->second;
 }

@@ -1,10 +1,12 @@
 // The fixed lookup tables of the source language: mnemonics, keywords, operators, registers.
 #pragma once
 
+#include "assembler/Codes.h"
 #include "helpers/TextMap.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,7 +30,7 @@ struct OpcodeTables {
     OpcodeTables();
 
     TextMap<int32_t> mnemonicCodes;           // 129 instruction mnemonics
-    TextMap<int32_t> statementKeywords;       // 27 directive keywords -> statement kind
+    TextMap<Kind> statementKeywords;          // 27 directive keywords -> statement kind
     TextMap<int32_t> operatorWords;           // 27 operator words and function names
     TextMap<std::string> registerLetterCodes; // single register letters -> decimal char code
     TextMap<int32_t> conditionCodes;          // 8 condition names -> condition field
@@ -37,8 +39,8 @@ struct OpcodeTables {
     TextMap<int32_t> pairCodes8080;           // 4 8080 register pair names
     TextMap<int32_t> offsetMnemonics;         // 20 mnemonics that accept register offsets
 
-    // Convenience lookups: the value, or `missing` when the key is absent.
-    static int32_t Find(const TextMap<int32_t>& table, std::string_view key, int32_t missing = -1);
+    // The value of `key`, or nothing when the key is absent.
+    static std::optional<int32_t> Find(const TextMap<int32_t>& table, std::string_view key);
 
     // False when `word` is certainly no key of statementKeywords, or of operatorWords: most
     // words of an instruction, and labels, are passed over without a search.

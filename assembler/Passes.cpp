@@ -45,7 +45,7 @@ Z80Parser::Z80Parser(std::string path, std::ostream& consoleStream, RunSettings 
 
 Z80Parser::~Z80Parser() = default;
 
-int32_t Z80Parser::Run() {
+Result Z80Parser::Run() {
     pass = 1;
     inputSource = 1;
     mainLineCount = libraryLineCount = linesRead = statementsEvaluated = 0;
@@ -63,7 +63,7 @@ int32_t Z80Parser::Run() {
         return runResult = Result::kRunFailed;
     }
     if (!sourceFile.Open(sourcePath)) {
-        return runResult = Err::kFileOpen;
+        return runResult = Result::kFileOpen;
     }
     console << "\n===========: READING FILE LINES - FIRST PASS :===========\n";
     // One record per source line: reserved at once, the records are never moved.
@@ -73,7 +73,7 @@ int32_t Z80Parser::Run() {
     symbols.Reserve(sourceFile.LineCount() / 4);
     Platform::AdviseLargePages(records.Storage(), records.StorageSize());
 
-    int32_t result = Result::kDone;
+    Result result = Result::kDone;
     for (;;) {
         std::string line;
         if (inputSource == 1) {
@@ -107,7 +107,7 @@ int32_t Z80Parser::Run() {
             continue;
         }
         result = ProcessLine(std::move(line));
-        if (Result::IsFatal(result)) {
+        if (IsFatal(result)) {
             break;
         }
         if (result == Result::kEndMet) {
@@ -125,7 +125,7 @@ int32_t Z80Parser::Run() {
     }
     sourceFile.Close();
     libraryFile.Close();
-    if (Result::IsFatal(result)) {
+    if (IsFatal(result)) {
         return runResult = Result::kRunFailed;
     }
     console << "\n\n==================: SECOND PASS :=================\n\n\n";
@@ -140,7 +140,7 @@ bool Z80Parser::Succeeded() const {
     }
     for (const LineRecord& line : records.Lines()) {
         for (const StatementRecord& statement : line.statements) {
-            if (Err::IsError(statement.errorCode)) {
+            if (IsError(statement.errorCode)) {
                 return false;
             }
         }
@@ -148,7 +148,7 @@ bool Z80Parser::Succeeded() const {
     return true;
 }
 
-int32_t Z80Parser::SecondPass() {
+void Z80Parser::SecondPass() {
     listingPath =
         settings.listingPath.empty() ? OutputPath(sourcePath, "txt") : settings.listingPath;
     // A listing is many times the size of its source: a large buffer writes it in few calls.
@@ -196,7 +196,6 @@ int32_t Z80Parser::SecondPass() {
         console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << " :===========\n";
         outputFailed = true;
     }
-    return Result::kDone;
 }
 
 void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
@@ -217,7 +216,7 @@ void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
     }
 }
 
-StatementRecord* Z80Parser::RecordStatement(std::string_view text, int32_t kind) {
+StatementRecord* Z80Parser::RecordStatement(std::string_view text, Kind kind) {
     StatementOrigin origin;
     origin.address = static_cast<uint16_t>(locationCounter);
     origin.macroIndex = collector.Target();
@@ -238,7 +237,7 @@ StatementRecord* Z80Parser::RecordStatement(std::string_view text, int32_t kind)
     }
 }
 
-StatementRecord* RecordStore::AppendStatement(std::string_view text, int32_t kind,
+StatementRecord* RecordStore::AppendStatement(std::string_view text, Kind kind,
                                               const StatementOrigin& origin) {
     if (lines.empty()) {
         return nullptr;

@@ -140,10 +140,10 @@ struct StatementRecord {
     std::string text;
     std::string fixupText;
     ByteList bytes;
-    int32_t errorCode = Err::kNone; // the first diagnostic attached to the statement
-    int32_t kind = 0;
-    int32_t pass2Flag = 0; // non-zero: re-evaluated in the second pass (DW: operand bit set)
-    int32_t pass2Kind = 0; // Kind::kInstruction or Kind::kDw
+    Err errorCode = Err::kNone; // the first diagnostic attached to the statement
+    Kind kind = Kind::kNone;
+    int32_t pass2Flag = 0;        // non-zero: re-evaluated in the second pass (DW: operand bit set)
+    Kind pass2Kind = Kind::kNone; // Kind::kInstruction or Kind::kDw
     int32_t fixupParam = 0;
     int32_t macroIndex = 0;
     uint16_t address = 0;
@@ -171,7 +171,7 @@ struct LineRecord {
 // One symbol of the symbol table.
 struct LabelEntry {
     std::string name;
-    int32_t kind = 0; // the statement kind of the definer
+    Kind kind = Kind::kNone; // the statement kind of the definer
     uint16_t value = 0;
     uint32_t definingLine = 0;
 };
@@ -205,7 +205,7 @@ public:
     }
     // Appends a statement of `kind` to the current line and makes it the current statement;
     // nullptr when there is no line yet. A statement whose text cannot be stored is not kept.
-    StatementRecord* AppendStatement(std::string_view text, int32_t kind,
+    StatementRecord* AppendStatement(std::string_view text, Kind kind,
                                      const StatementOrigin& origin);
 
     bool Empty() const { return lines.empty(); }

@@ -15,7 +15,7 @@ bool IsWordChar(char ch) {
            ch == '@' || ch == '?';
 }
 
-bool IsSymbolKind(int32_t kind) {
+bool IsSymbolKind(Kind kind) {
     return kind == Kind::kEqu || kind == Kind::kSet || kind == Kind::kDefl;
 }
 

@@ -92,7 +92,7 @@ void PrepareRepetition(std::vector<std::string>& lines,
     }
 }
 
-bool IsRepeatKind(int32_t kind) {
+bool IsRepeatKind(Kind kind) {
     return kind == Kind::kRept || kind == Kind::kIrpc || kind == Kind::kIrp;
 }
 
@@ -120,7 +120,7 @@ void Z80Parser::HandleRept(const std::string& statement) {
     if (IsPlainNumber(count)) {
         // A number written out may be 0: the block is then left out without an error.
         int32_t value = 0;
-        if (Helpers::ParseNumber(count, value) == Helpers::kNumberOk) {
+        if (Helpers::ParseNumber(count, value) == Helpers::NumberStatus::kOk) {
             block.count = static_cast<uint16_t>(value);
         } else {
             block.count = 0;
@@ -134,7 +134,7 @@ void Z80Parser::HandleRept(const std::string& statement) {
     }
 }
 
-int32_t Z80Parser::HandleIrpc(const std::string& statement) {
+Err Z80Parser::HandleIrpc(const std::string& statement) {
     RepeatBlock& block = collector.BeginBlock(ContextKind::kIrpc, CurrentSite());
     const size_t keyword = KeywordPosition(statement, "IRPC");
     if (keyword > 0) {
@@ -166,10 +166,10 @@ int32_t Z80Parser::HandleIrpc(const std::string& statement) {
             block.elements.emplace_back(1, ch);
         }
     }
-    return Result::kDone;
+    return Err::kNone;
 }
 
-int32_t Z80Parser::HandleIrp(const std::string& statement) {
+Err Z80Parser::HandleIrp(const std::string& statement) {
     RepeatBlock& block = collector.BeginBlock(ContextKind::kIrp, CurrentSite());
     const size_t keyword = KeywordPosition(statement, "IRP");
     if (keyword > 0) {
@@ -194,10 +194,10 @@ int32_t Z80Parser::HandleIrp(const std::string& statement) {
     if (!items.empty()) {
         block.elements = Helpers::SplitAtUnquotedCommas(items);
     }
-    return Result::kDone;
+    return Err::kNone;
 }
 
-int32_t Z80Parser::CollectRepeatLine(const std::string& statement, int32_t kind) {
+Result Z80Parser::CollectRepeatLine(const std::string& statement, Kind kind) {
     if (kind == Kind::kEndm && collector.NestedBlocks() == 0) {
         return HandleEndm(statement);
     }
@@ -219,7 +219,7 @@ int32_t Z80Parser::CollectRepeatLine(const std::string& statement, int32_t kind)
     return Result::kDone;
 }
 
-int32_t Z80Parser::ExpandBlock(RepeatBlock block) {
+Result Z80Parser::ExpandBlock(RepeatBlock block) {
     if (expansion.Depth() >= static_cast<size_t>(kMaxExpansionDepth)) {
         return ReportNestingTooDeep();
     }
@@ -237,7 +237,7 @@ int32_t Z80Parser::ExpandBlock(RepeatBlock block) {
     ExpansionContext& context = expansion.PushBlock(std::move(block));
     const RepeatBlock& own = context.block;
 
-    int32_t result = Result::kDone;
+    Result result = Result::kDone;
     bool exitSeen = false;
     std::vector<std::string> lines;
     const size_t outerIfs = conditions.Depth();
@@ -281,7 +281,7 @@ int32_t Z80Parser::ExpandBlock(RepeatBlock block) {
     return StopsExpansion(result) ? result : Result::kDone;
 }
 
-int32_t Z80Parser::DispatchRepeatLine(std::string line) {
+Result Z80Parser::DispatchRepeatLine(std::string line) {
     if (!InSkippedBlock() && !collector.InDefinition() && !collector.CollectingBlock()) {
         const int32_t called = FindMacroCall(line);
         // Inside a call of M, a line calling M is an ordinary statement, as in M's own body.

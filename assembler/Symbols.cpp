@@ -35,7 +35,7 @@ void Z80Parser::HandleEqu(std::string statement) {
     DefineLabel(std::move(entry));
 }
 
-void Z80Parser::HandleSet(std::string statement, int32_t kind) {
+void Z80Parser::HandleSet(std::string statement, Kind kind) {
     if (!Helpers::IsValidLabel(statement)) {
         RecordError(Err::kIllegalLabel, "");
         return;

@@ -38,7 +38,7 @@ public:
 
     // Assembles the source: 1 after both passes, 10000 on a wrong extension or a fatal stop,
     // 10005 when the source cannot be opened.
-    int32_t Run();
+    Result Run();
     // True when the run assembled without an error and wrote its outputs.
     bool Succeeded() const;
 
@@ -56,20 +56,20 @@ public:
     RecordStore records;
     bool macroCallPending = false;
     bool endSeen = false;
-    int32_t runResult = 0;
+    Result runResult = Result::kDone;
     bool outputFailed = false; // the listing or HEX file could not be written
 
     void RecordSourceLine(std::string& line, bool isCommentLine);
     // Records a statement of `kind` (0 for the listing's markers) on the current line, with
     // where it comes from; it becomes the current statement. nullptr when it cannot be kept.
-    StatementRecord* RecordStatement(std::string_view text, int32_t kind = 0);
-    int32_t SecondPass();
+    StatementRecord* RecordStatement(std::string_view text, Kind kind = Kind::kNone);
+    void SecondPass();
     LineRecord& CurrentLineRecord() { return records.CurrentLine(); }
     StatementRecord& CurrentStatementRecord() { return records.CurrentStatement(); }
 
     // ---- Source line processing (assembler/LineProcessing.cpp) ----
 
-    int32_t ProcessLine(std::string line);
+    Result ProcessLine(std::string line);
 
     std::vector<std::string_view> linePieces; // the statements of the line processed, reused
 
@@ -77,7 +77,7 @@ public:
 
     // Attaches `code` to the current statement unless it already has one; `text` becomes the
     // statement of a new record when the current line has none yet.
-    void RecordError(int32_t code, std::string_view text);
+    void RecordError(Err code, std::string_view text);
     // One console line for an internal failure caught by an operation.
     void ReportInternalFailure(std::string_view prefix, std::string_view description, int line,
                                std::string_view module,
@@ -85,8 +85,8 @@ public:
 
     // ---- Statement classification and dispatch (assembler/Dispatch.cpp) ----
 
-    int32_t DispatchStatement(std::string statement);
-    int32_t ClassifyStatement(const std::string& statement);
+    Result DispatchStatement(std::string statement);
+    Kind ClassifyStatement(const std::string& statement);
 
     AssemblyOptions options;
     std::vector<std::string_view> statementWords; // ClassifyStatement's words, reused
@@ -123,14 +123,14 @@ public:
     // Adds a symbol; a name defined before gets the duplicate-label error.
     void DefineLabel(LabelEntry entry);
     void HandleEqu(std::string statement);
-    void HandleSet(std::string statement, int32_t kind);
+    void HandleSet(std::string statement, Kind kind);
 
     SymbolTable symbols;
 
     // ---- Control directives (assembler/Control.cpp) ----
 
     void HandleOrg(std::string statement);
-    int32_t HandleEnd();
+    Result HandleEnd();
     void HandleTitle(const std::string& statement);
 
     std::string title;
@@ -140,18 +140,17 @@ public:
     // The handlers append their bytes to `record`, the statement being handled; `kind` tells
     // the keyword (DW or DEFW, DS or DEFS).
     void HandleDb(std::string statement, std::string_view keyword, StatementRecord& record);
-    void HandleDw(std::string statement, int32_t kind, StatementRecord& record);
-    void HandleDs(std::string statement, int32_t kind, StatementRecord& record);
+    void HandleDw(std::string statement, Kind kind, StatementRecord& record);
+    void HandleDs(std::string statement, Kind kind, StatementRecord& record);
     // Second pass: writes the DW operands that referred forward over their placeholders.
     void PatchDw(StatementRecord& record);
-    void EncodeDw(const std::string& statement, int32_t kind, StatementRecord& record,
-                  bool firstPass);
-    bool BeginDataStatement(const std::string& statement, std::string_view keyword,
-                            int32_t missingCode, std::string& field, bool& hasLabel);
-    void DefineDataLabel(const std::string& statement, int32_t kind, uint32_t address);
+    void EncodeDw(const std::string& statement, Kind kind, StatementRecord& record, bool firstPass);
+    bool BeginDataStatement(const std::string& statement, std::string_view keyword, Err missingCode,
+                            std::string& field, bool& hasLabel);
+    void DefineDataLabel(const std::string& statement, Kind kind, uint32_t address);
     // Counts the bytes of the statement just handled; kProgramTooLarge (shown on the console)
     // once the program holds more than `programByteLimit` bytes, else 1.
-    int32_t CountProgramBytes(const StatementRecord& record);
+    Result CountProgramBytes(const StatementRecord& record);
 
     // The bound on the bytes a program defines and reserves (README, "Limits"): 256 times the
     // address space. Every byte, DS ones too, is kept on its statement and written
@@ -264,7 +263,7 @@ private:
     void SetWordOperand(int64_t value, int32_t length, std::string_view text);
     void SetDisplacementOperand(int64_t value, int32_t length, const std::string& text);
     // Records `code` on the statement and marks the encoding failed: nothing is emitted.
-    void FailEncoding(int32_t code = Err::kSyntax);
+    void FailEncoding(Err code = Err::kSyntax);
     int64_t FixedDisplacement(const std::string& text);
     bool EncodeOption8080(const std::string& text, std::string_view mnemonic, int32_t code,
                           std::ptrdiff_t mnemonicEnd);
@@ -307,7 +306,7 @@ public:
     void StoreMacroLine(const std::string& statement);
     // The ENDM handler: ends a repeat block (and expands it), a definition level or a call
     // level. 1, or what the expansion of a block ended with (END met, or a fatal result).
-    int32_t HandleEndm(const std::string& statement);
+    Result HandleEndm(const std::string& statement);
     // A repeat block written inside a macro definition: stored with it, and a level its ENDM
     // closes.
     void OpenRepeatInDefinition() { collector.OpenBlockInDefinition(); }
@@ -325,12 +324,12 @@ public:
     int32_t FindMacroCall(const std::string& statement) const;
     // Fills the innermost call: arguments, local labels, the substituted body, label suffixes.
     // 1; -1 when the name is not in the line (error 16); 5 for a body label defined twice.
-    int32_t PrepareMacroCall(const std::string& line, MacroCall& call, int32_t macroPosition);
+    Result PrepareMacroCall(const std::string& line, MacroCall& call, int32_t macroPosition);
     // Dispatches the prepared lines of the innermost call, expanding nested calls. 1, or END
     // met (2006), or a fatal result.
-    int32_t RunMacroCall(ExpansionContext& context, int32_t macroPosition);
+    Result RunMacroCall(ExpansionContext& context, int32_t macroPosition);
     // Applies the innermost call's label suffixes and dispatches the line.
-    int32_t DispatchExpandedLine(std::string line);
+    Result DispatchExpandedLine(std::string line);
     // Replaces every label defined in the innermost call's body by its suffixed form.
     void ApplyLabelSuffixes(std::string& line) const;
     // The LOCAL handler: names for the macro being defined, or for the repeat block collected.
@@ -338,13 +337,13 @@ public:
     // Records `recordText` as a call statement and expands the call written in `callText` in a
     // context of its own. 1, END met (2006), or a fatal result (10008, 10009 when expansions
     // nest too deeply).
-    int32_t ExpandMacroCall(const std::string& recordText, const std::string& callText,
-                            int32_t macroPosition);
+    Result ExpandMacroCall(const std::string& recordText, const std::string& callText,
+                           int32_t macroPosition);
     // Every statement that an expansion produces (macro body lines and repeat block lines)
     // reaches the dispatcher through here.
-    int32_t DispatchGenerated(std::string statement);
+    Result DispatchGenerated(std::string statement);
     // Shows that expansions nest too deeply on the console; returns 10009.
-    int32_t ReportNestingTooDeep();
+    Result ReportNestingTooDeep();
     // The file and line being read.
     SourceSite CurrentSite() const;
 
@@ -367,32 +366,33 @@ public:
     // Counts `size` characters of produced lines; false when that passes the bound.
     bool ChargeGeneratedText(size_t size);
     // Shows on the console that expansions produced too much; returns kExpansionTooLarge.
-    int32_t ReportExpansionTooLarge();
+    Result ReportExpansionTooLarge();
 
     // ---- Repeat blocks (assembler/RepeatBlocks.cpp) ----
 
     // The start statements: each defines its label and begins collecting the block.
     void HandleRept(const std::string& statement);
-    // 1, or 8 when the statement has no comma after the dummy.
-    int32_t HandleIrpc(const std::string& statement);
-    // 1, or 8 when the statement has no comma after the dummy or no <...> list.
-    int32_t HandleIrp(const std::string& statement);
+    // Err::kNone, or Err::kSyntax when the statement has no comma after the dummy.
+    Err HandleIrpc(const std::string& statement);
+    // Err::kNone, or Err::kSyntax when the statement has no comma after the dummy or no <...>
+    // list.
+    Err HandleIrp(const std::string& statement);
     // Takes a statement into the block being collected; its ENDM expands the block. 1, or what
     // the expansion ended with, or 10009 when blocks written in it nest too deeply.
-    int32_t CollectRepeatLine(const std::string& statement, int32_t kind);
+    Result CollectRepeatLine(const std::string& statement, Kind kind);
     // Expands a collected block in a context of its own: its body once per count or element,
     // with fresh local labels and label suffixes and the dummy replaced. 1, END met (2006), or
     // a fatal result.
-    int32_t ExpandBlock(RepeatBlock block);
+    Result ExpandBlock(RepeatBlock block);
     // Defines the label in front of a REPT, IRPC or IRP statement.
     void DefineRepeatLabel(const std::string& statement);
     // Dispatches one line of an expanded block; a macro call among them is expanded.
-    int32_t DispatchRepeatLine(std::string line);
+    Result DispatchRepeatLine(std::string line);
 
     // ---- Macro libraries (assembler/MacroLibrary.cpp) ----
 
     // The MACLIB handler: 1, or 10007 when the library cannot be opened.
-    int32_t HandleMaclib(const std::string& statement);
+    Result HandleMaclib(const std::string& statement);
 
     // Every library opened, in order (a deque: the paths stay where they are, since contexts
     // and macro definitions refer to them).

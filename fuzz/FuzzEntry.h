@@ -1,6 +1,8 @@
 // One in-process assembly of arbitrary bytes, shared by the fuzz target and its regression runner.
 #pragma once
 
+#include "assembler/Codes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,7 +22,7 @@ constexpr size_t kProgramByteLimit = size_t{128} << 10;
 
 // What one run produced; the output files are read back only when asked for.
 struct Outcome {
-    int32_t result = 0;
+    Result result = Result::kDone;
     bool succeeded = false;
     std::string listing;
     std::string hex;

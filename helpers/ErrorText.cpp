@@ -1,5 +1,5 @@
 // The message of every diagnostic code, and the banner that says whether it is an error.
-#include "assembler/Codes.h"
+#include "helpers/ErrorCodes.h"
 #include "helpers/Helpers.h"
 
 namespace Helpers {
@@ -7,67 +7,67 @@ namespace Helpers {
 namespace {
 
 struct Message {
-    int32_t code;
+    Err code;
     const char* text;
 };
 
 // clang-format off
 constexpr Message kMessages[] = {
-    {4,     "MISSING OPERAND"},
-    {5,     "DUPLICATE LABEL"},
-    {6,     "COULD NOT EVALUATE NUMBER"},
-    {7,     "MATH PARSER FAILED TO EQUATE CONSTANT STRING"},
-    {8,     "SYNTAX ERROR (MAYBE UNKNOWN LABEL OR  HEX NUMBER NOT STARTING WITH DIGIT)"},
-    {9,     "VALUE GREATER THAN FFFFH"},
-    {10,    "ERROR IN DB VALUE"},
-    {11,    "ERROR EVALUATING DB VALUE"},
-    {12,    "CAN NOT HAVE MORE THAN A 2 CHAR STRING AS PARAMETER FOR THIS INSTRUCTION"},
-    {13,    "ERROR IN DW VALUE"},
-    {14,    "ERROR DUPLICATE MACRO NAME"},
-    {15,    "INSTRUCTION NOT KNOWN OR ILLEGAL LABEL CHARACTERS"},
-    {16,    "ERROR- MACRO NAME NOT FOUND"},
-    {17,    "MISSING SET VALUE"},
-    {18,    "MISSING ORG VALUE"},
-    {19,    "MISSING EQU VALUE"},
-    {20,    "NESTED MACRO NOT FINDING CALLING MACRO"},
-    {21,    "SYNTAX ERROR (POSSIBLE MISSING '&' AT START OF PARAMETER TO BE CHANGED, UNKNOWN LABEL, HEX NUMBER NOT STARTING WITH DIGIT)"},
-    {22,    "COULD NOT FIND REGISTER SUBSTITUTION LABEL (MUST BE DEFINED BEFORE USE)"},
-    {23,    "LOCAL CANNOT BE USED OUTSIDE A MACRO"},
-    {24,    "PSEUDO INSTRUCTION NOT ALLOWED IN A MACRO LIBRARY"},
-    {25,    "LABEL NAME HAS ILLEGAL CHARACTERS, REFER TO LABEL NAMING CONVENTION"},
-    {26,    "MACRO PARAMETERS SYNTAX ERROR"},
-    {27,    "MISSING A SINGLE QUOTE, OPEN AND CLOSE QUOTE MUST MATCH, EMBEDDED QUOTE MUST BE DOUBLE QUOTE"},
-    {28,    "RELATIVE JUMP OUT OF RANGE"},
-    {29,    "INDEX DISPLACEMENT OUT OF RANGE"},
-    {30,    "VALUE MUST BE KNOWN IN THE FIRST PASS"},
-    {31,    "CIRCULAR DEFINITION"},
-    {32,    "BLOCK NOT CLOSED AT END OF SOURCE"},
-    {33,    "INSTRUCTION TAKES NO OPERAND"},
-    {201,   "MISSING MACRO PARAMS PASSED"},
-    {202,   "MISSING VALUE. POSSIBLE INTENTIONAL MACRO PARAMETER MISSING"},
-    {203,   "RESERVING ZERO BYTES!!"},
-    {204,   "MISSING VALUE. POSSIBLE INTENTIONAL MACRO PARAMETER MISSING"},
-    {205,   "VALUE TRUNCATED TO 8 BITS"},
-    {206,   "DIVISION LEFT A FRACTION: VALUE ROUNDED"},
-    {207,   "UNDEFINED NAME IN IF TAKEN AS FALSE"},
-    {208,   "IF NOT CLOSED INSIDE MACRO"},
-    {10001, "CAN NOT HAVE NESTED IF"},
-    {10002, "CAN NOT HAVE NESTED ELSE"},
-    {10003, "ELSE WITHOT IF"},
-    {10004, "ENDIF WITHOUT IF"},
-    {10005, "ERROR INCORRECT ASSEMBLY FILE OR FILE OPEN ERROR"},
-    {10006, "SERIOUS PROGRAM ERROR- PROGRAM AUTHOUR STUFFED UP SOMEWHERE"},
-    {10007, "ERROR INCORRECT MACRO LIBRARY FILE PATH OR FILE OPEN ERROR"},
-    {10008, "MAJOR ERROR: INVOKING NON EXISTANT MACRO"},
-    {10009, "MACRO CALLS NESTED TOO DEEPLY"},
-    {10010, "MACRO AND REPEAT EXPANSIONS TOO LARGE (OVER 250000 STATEMENTS OR 32 MB OF TEXT)"},
-    {10011, "PROGRAM TOO LARGE (OVER 16 MB OF BYTES DEFINED OR RESERVED)"},
+    {Err::kMissingOperand,        "MISSING OPERAND"},
+    {Err::kDuplicateLabel,        "DUPLICATE LABEL"},
+    {Err::kBadNumber,             "COULD NOT EVALUATE NUMBER"},
+    {Err::kMathParser,            "MATH PARSER FAILED TO EQUATE CONSTANT STRING"},
+    {Err::kSyntax,                "SYNTAX ERROR (MAYBE UNKNOWN LABEL OR  HEX NUMBER NOT STARTING WITH DIGIT)"},
+    {Err::kValueTooLarge,         "VALUE GREATER THAN FFFFH"},
+    {Err::kDbValue,               "ERROR IN DB VALUE"},
+    {Err::kDbEvaluate,            "ERROR EVALUATING DB VALUE"},
+    {Err::kStringTooLong,         "CAN NOT HAVE MORE THAN A 2 CHAR STRING AS PARAMETER FOR THIS INSTRUCTION"},
+    {Err::kDwValue,               "ERROR IN DW VALUE"},
+    {Err::kDuplicateMacro,        "ERROR DUPLICATE MACRO NAME"},
+    {Err::kUnknownInstruction,    "INSTRUCTION NOT KNOWN OR ILLEGAL LABEL CHARACTERS"},
+    {Err::kMacroNameNotFound,     "ERROR- MACRO NAME NOT FOUND"},
+    {Err::kMissingSetValue,       "MISSING SET VALUE"},
+    {Err::kMissingOrgValue,       "MISSING ORG VALUE"},
+    {Err::kMissingEquValue,       "MISSING EQU VALUE"},
+    {Err::kNestedMacroLost,       "NESTED MACRO NOT FINDING CALLING MACRO"},
+    {Err::kSyntaxInMacro,         "SYNTAX ERROR (POSSIBLE MISSING '&' AT START OF PARAMETER TO BE CHANGED, UNKNOWN LABEL, HEX NUMBER NOT STARTING WITH DIGIT)"},
+    {Err::kRegisterSubstitution,  "COULD NOT FIND REGISTER SUBSTITUTION LABEL (MUST BE DEFINED BEFORE USE)"},
+    {Err::kLocalOutsideMacro,     "LOCAL CANNOT BE USED OUTSIDE A MACRO"},
+    {Err::kPseudoInLibrary,       "PSEUDO INSTRUCTION NOT ALLOWED IN A MACRO LIBRARY"},
+    {Err::kIllegalLabel,          "LABEL NAME HAS ILLEGAL CHARACTERS, REFER TO LABEL NAMING CONVENTION"},
+    {Err::kMacroParameters,       "MACRO PARAMETERS SYNTAX ERROR"},
+    {Err::kMissingQuote,          "MISSING A SINGLE QUOTE, OPEN AND CLOSE QUOTE MUST MATCH, EMBEDDED QUOTE MUST BE DOUBLE QUOTE"},
+    {Err::kRelativeJumpRange,     "RELATIVE JUMP OUT OF RANGE"},
+    {Err::kIndexDisplacementRange, "INDEX DISPLACEMENT OUT OF RANGE"},
+    {Err::kNeededInFirstPass,     "VALUE MUST BE KNOWN IN THE FIRST PASS"},
+    {Err::kCircularDefinition,    "CIRCULAR DEFINITION"},
+    {Err::kBlockNotClosed,        "BLOCK NOT CLOSED AT END OF SOURCE"},
+    {Err::kOperandNotTaken,       "INSTRUCTION TAKES NO OPERAND"},
+    {Err::kMissingMacroParams,    "MISSING MACRO PARAMS PASSED"},
+    {Err::kMissingValue,          "MISSING VALUE. POSSIBLE INTENTIONAL MACRO PARAMETER MISSING"},
+    {Err::kReservingZero,         "RESERVING ZERO BYTES!!"},
+    {Err::kMissingValueAlt,       "MISSING VALUE. POSSIBLE INTENTIONAL MACRO PARAMETER MISSING"},
+    {Err::kByteTruncated,         "VALUE TRUNCATED TO 8 BITS"},
+    {Err::kDivisionRounded,       "DIVISION LEFT A FRACTION: VALUE ROUNDED"},
+    {Err::kUndefinedInIf,         "UNDEFINED NAME IN IF TAKEN AS FALSE"},
+    {Err::kIfNotClosedInMacro,    "IF NOT CLOSED INSIDE MACRO"},
+    {Err::kNestedIf,              "CAN NOT HAVE NESTED IF"},
+    {Err::kNestedElse,            "CAN NOT HAVE NESTED ELSE"},
+    {Err::kElseWithoutIf,         "ELSE WITHOT IF"},
+    {Err::kEndifWithoutIf,        "ENDIF WITHOUT IF"},
+    {Err::kFileOpen,              "ERROR INCORRECT ASSEMBLY FILE OR FILE OPEN ERROR"},
+    {Err::kInternal,              "SERIOUS PROGRAM ERROR- PROGRAM AUTHOUR STUFFED UP SOMEWHERE"},
+    {Err::kLibraryOpen,           "ERROR INCORRECT MACRO LIBRARY FILE PATH OR FILE OPEN ERROR"},
+    {Err::kNoSuchMacro,           "MAJOR ERROR: INVOKING NON EXISTANT MACRO"},
+    {Err::kMacroNesting,          "MACRO CALLS NESTED TOO DEEPLY"},
+    {Err::kExpansionTooLarge,     "MACRO AND REPEAT EXPANSIONS TOO LARGE (OVER 250000 STATEMENTS OR 32 MB OF TEXT)"},
+    {Err::kProgramTooLarge,       "PROGRAM TOO LARGE (OVER 16 MB OF BYTES DEFINED OR RESERVED)"},
 };
 // clang-format on
 
 } // namespace
 
-std::string ErrorText(int32_t code) {
+std::string ErrorText(Err code) {
     std::string text =
         code < Err::kFirstWarning ? "********** ERROR *********  " : "********** WARNING *******  ";
     const char* message = "UNKNOWN ERROR";

@@ -1,17 +1,13 @@
 // Free text, number and pattern functions shared by every part of the assembler.
 #pragma once
 
-#include "assembler/Records.h"
-#include "helpers/TextMap.h"
+#include "helpers/ErrorCodes.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct OpcodeTables;
 
 namespace Helpers {
 
@@ -34,11 +30,11 @@ bool IsAfApostrophe(std::string_view text, size_t i);
 // AF', or a double quote) or closes the one open (`quote`: its quote character).
 bool OpensOrClosesString(std::string_view text, size_t i, char quote);
 // Splits at any of `delimiters` outside apostrophe-quoted strings (AF' excepted); appends the
-// pieces to `pieces`. Returns 0, or Err::kMissingQuote when a quote is never closed.
-int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
+// pieces to `pieces`. Returns Err::kNone, or Err::kMissingQuote when a quote is never closed.
+Err SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
                    std::vector<std::string>& pieces);
 // SplitStatement without keepDelimiter, giving the pieces as views of `text`.
-int SplitStatementViews(std::string_view text, std::string_view delimiters,
+Err SplitStatementViews(std::string_view text, std::string_view delimiters,
                         std::vector<std::string_view>& pieces);
 // The texts between the commas after which the apostrophes are paired (commas outside quoted
 // strings). An empty piece before a comma is kept; an empty last piece is not, unless the text
@@ -60,7 +56,7 @@ void CollapseQuotes(std::string& text);
 // Removes every white-space character.
 void RemoveSpaces(std::string& text);
 // The banner and message of a diagnostic code, ending with a line end.
-std::string ErrorText(int32_t code);
+std::string ErrorText(Err code);
 // Replaces every occurrence of `from` by `to`, each search continuing after the inserted text, in
 // one pass over the text. False, with `text` unchanged, when the result would be longer than
 // `limit` characters.
@@ -84,15 +80,18 @@ bool HasLabelPrefix(std::string_view text);
 
 // ---- Numbers and character constants (helpers/Numbers.cpp) ----
 
-constexpr int kNumberOk = 1;
-constexpr int kNumberFailed = 6;
-constexpr int kNotANumber = 1048575;
+// What ParseNumber made of a text.
+enum class NumberStatus {
+    kOk,         // a literal, converted
+    kFailed,     // a literal whose digits do not convert
+    kNotANumber, // no literal: the text does not start with a digit after its sign
+};
 
-// Reads one numeric literal into `value` (written only on kNumberOk), keeping values above
+// Reads one numeric literal into `value` (written only on kOk), keeping values above
 // FFFFH. The whole text, after "$" separators and one sign, must be one notation: digits with a
 // suffix H, O/Q, B or D, plain decimal digits, or a prefix 0X or 0B; anything else that starts
-// with a digit is kNumberFailed, never a partial value. `text` is left as the digits converted.
-int ParseNumber(std::string& text, int32_t& value);
+// with a digit is kFailed, never a partial value. `text` is left as the digits converted.
+NumberStatus ParseNumber(std::string& text, int32_t& value);
 // Replaces a quoted text by the codes of its characters ("%02X" in mode 2, else "%d"); returns
 // how many. Codes above 7FH are written as 128 to 255.
 int QuotedToCodes(std::string& text, int mode);
@@ -118,30 +117,20 @@ void AppendHexByte(std::string& text, unsigned value);
 // piece after a final comma is not produced. False when a quoted string is not closed.
 bool SplitDataOperands(std::string_view field, std::vector<std::string>& pieces);
 
-// ---- Operand preparation (helpers/Expression.cpp) ----
-
-using LabelIndexMap = TextMap<int32_t>;
+// ---- Operand text (helpers/Expression.cpp) ----
 
 // Writes the location counter in decimal for every stand-alone "$" outside quotes.
 void ReplaceLocationCounter(std::string& text, uint32_t locationCounter);
 // The text with the "$" taken out of names such as MY$LABEL.
 std::string StripDollarsInNames(const std::string& text);
-// Turns an operand into parser text: numbers, labels, character constants (one or two
-// characters between apostrophes or double quotes) and register letters become decimal
-// numbers, operator words become symbols (HIGH and LOW the parser's prefix symbols). kNumberOk,
-// Err::kBadNumber (a token that starts with a digit and is no number; `text` is left as it was)
-// or Err::kSyntax (a name that is no label).
-int PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>& labels,
-                      const LabelIndexMap& labelIndex, std::string& text, uint32_t locationCounter,
-                      bool& labelReferenced);
+// Operator numbers below this (NOT .. EQ) are the words ReplaceOperatorWord rewrites.
+constexpr int kRewrittenOperatorWords = 11;
 // For operator numbers 0 to 10 (NOT .. EQ): ReplaceWholeWord with that word's symbol.
 void ReplaceOperatorWord(std::string& text, int number);
 // When the first occurrence of `word` has fitting neighbours, replaces every occurrence from it
 // on, except one directly after `exceptionLetter` ('\0' for none).
 void ReplaceWholeWord(std::string& text, char exceptionLetter, std::string_view word,
                       std::string_view replacement);
-// Evaluates with the shared expression parser; a parser failure is reported on `console`.
-bool ParseAndEvaluate(const std::string& text, double& value, std::ostream& console);
 
 // ---- Conditional assembly and macros (helpers/Macros.cpp) ----
 

@@ -44,7 +44,7 @@ bool ReadInteger(std::string_view text, int base, int32_t& result) {
 
 } // namespace
 
-int ParseNumber(std::string& text, int32_t& value) {
+NumberStatus ParseNumber(std::string& text, int32_t& value) {
     RemoveDollars(text);
     TrimSpaces(text);
     if (!text.empty() && text[0] == '+') {
@@ -56,7 +56,7 @@ int ParseNumber(std::string& text, int32_t& value) {
         negate = true;
     }
     if (text.empty() || !IsDecimalDigit(text[0])) {
-        return kNotANumber;
+        return NumberStatus::kNotANumber;
     }
     // The whole text must be one notation: a prefix 0X or 0B, or digits with a radix suffix, or
     // decimal digits. A suffix H wins over the prefix 0B, so 0B1H and 0BEEFH are hexadecimal.
@@ -88,11 +88,11 @@ int ParseNumber(std::string& text, int32_t& value) {
     }
     int32_t number = 0;
     if (!ReadInteger(digits, base, number)) {
-        return kNumberFailed;
+        return NumberStatus::kFailed;
     }
     text = std::string(digits);
     value = negate ? -number : number;
-    return kNumberOk;
+    return NumberStatus::kOk;
 }
 
 // Characters above 7FH count as the unsigned codes 128 to 255.

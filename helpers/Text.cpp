@@ -138,7 +138,7 @@ namespace {
 // more (SplitStatement keeps a delimiter it meets inside a string whose closing apostrophe was
 // taken for the one of AF'). Each piece is a range of the text, so nothing is copied here.
 template <class Emit>
-int ScanPieces(std::string_view text, std::string_view delimiters, bool keepDelimiter,
+Err ScanPieces(std::string_view text, std::string_view delimiters, bool keepDelimiter,
                Emit&& emit) {
     constexpr size_t kNone = std::string_view::npos;
     const CharacterSet isDelimiter(delimiters);
@@ -161,7 +161,7 @@ int ScanPieces(std::string_view text, std::string_view delimiters, bool keepDeli
             if (quote == 0) {
                 quote = ch;
                 if (closePos == kNone) {
-                    return 27;
+                    return Err::kMissingQuote;
                 }
             } else {
                 quote = 0;
@@ -184,12 +184,12 @@ int ScanPieces(std::string_view text, std::string_view delimiters, bool keepDeli
         begin = i + 1;
     }
     emit(begin, text.size(), false);
-    return 0;
+    return Err::kNone;
 }
 
 } // namespace
 
-int SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
+Err SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,
                    std::vector<std::string>& pieces) {
     return ScanPieces(text, delimiters, keepDelimiter,
                       [&](size_t begin, size_t end, bool repeated) {
@@ -200,7 +200,7 @@ int SplitStatement(std::string_view text, std::string_view delimiters, bool keep
                       });
 }
 
-int SplitStatementViews(std::string_view text, std::string_view delimiters,
+Err SplitStatementViews(std::string_view text, std::string_view delimiters,
                         std::vector<std::string_view>& pieces) {
     return ScanPieces(text, delimiters, false, [&](size_t begin, size_t end, bool) {
         pieces.push_back(text.substr(begin, end - begin));

@@ -171,7 +171,7 @@ TEST(Conditionals, NestedPartsFollowTheirStates) {
 
 TEST(Conditionals, EndInsideASkippedPartEndsThePassWithoutAHexFile) {
     Assembly assembly = Assemble("; end in a false part\n DB 1\n IF 0\n END\n ENDIF\n DB 2\n");
-    EXPECT_EQ(assembly.result, 1);
+    EXPECT_EQ(assembly.result, Result::kDone);
     EXPECT_EQ(assembly.parser->linesRead, 4u);
     EXPECT_FALSE(assembly.parser->endSeen);
     EXPECT_TRUE(assembly.listingWritten);

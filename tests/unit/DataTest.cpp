@@ -9,38 +9,38 @@ struct DataCase {
     const char* statement;
     const char* bytes;
     uint32_t advance;
-    int32_t error;
+    Err error;
 };
 
 } // namespace
 
 TEST(DataDirectives, BytesCounterAndDiagnostics) {
     const DataCase cases[] = {
-        {"DB 1,2,3",     "010203",       3, 0                  },
-        {"DB 'HELLO',0", "48454C4C4F00", 6, 0                  },
-        {"DB 'AB'",      "4142",         2, 0                  },
-        {"DB 'A B'",     "412042",       3, 0                  },
-        {"DB 'IT''S'",   "49542753",     4, 0                  },
-        {"DB 1,",        "01",           1, 0                  },
-        {"DB 'A;B',';'", "413B423B",     4, 0                  },
-        {"DB 1234H,-2",  "34FE",         2, 0                  }, // a value outside 0..0FFH keeps its low byte
+        {"DB 1,2,3",     "010203",       3, Err::kNone         },
+        {"DB 'HELLO',0", "48454C4C4F00", 6, Err::kNone         },
+        {"DB 'AB'",      "4142",         2, Err::kNone         },
+        {"DB 'A B'",     "412042",       3, Err::kNone         },
+        {"DB 'IT''S'",   "49542753",     4, Err::kNone         },
+        {"DB 1,",        "01",           1, Err::kNone         },
+        {"DB 'A;B',';'", "413B423B",     4, Err::kNone         },
+        {"DB 1234H,-2",  "34FE",         2, Err::kNone         }, // a value outside 0..0FFH keeps its low byte
         {"DB",           "",             0, Err::kDbValue      },
-        {"DEFB 7",       "07",           1, 0                  },
-        {"DEFM 'OK',0",  "4F4B00",       3, 0                  },
-        {"DW 1234H,5",   "34120500",     4, 0                  },
-        {"DW 'AB'",      "4142",         2, 0                  },
-        {"DW 'A',1",     "41000100",     4, 0                  }, // one character makes a whole word
+        {"DEFB 7",       "07",           1, Err::kNone         },
+        {"DEFM 'OK',0",  "4F4B00",       3, Err::kNone         },
+        {"DW 1234H,5",   "34120500",     4, Err::kNone         },
+        {"DW 'AB'",      "4142",         2, Err::kNone         },
+        {"DW 'A',1",     "41000100",     4, Err::kNone         }, // one character makes a whole word
         {"DW 'ABC',1",   "0100",         2, Err::kStringTooLong},
-        {"DW 1,,2",      "010000000200", 6, 0                  },
+        {"DW 1,,2",      "010000000200", 6, Err::kNone         },
         {"DW",           "",             0, Err::kDwValue      },
-        {"DEFW 0FFFFH",  "FFFF",         2, 0                  },
-        {"DS 3",         "000000",       3, 0                  },
-        {"DS 2,'*'",     "2A2A",         2, 0                  },
-        {"DS 2,0FFH",    "FFFF",         2, 0                  },
-        {"DS 2,','",     "2C2C",         2, 0                  },
+        {"DEFW 0FFFFH",  "FFFF",         2, Err::kNone         },
+        {"DS 3",         "000000",       3, Err::kNone         },
+        {"DS 2,'*'",     "2A2A",         2, Err::kNone         },
+        {"DS 2,0FFH",    "FFFF",         2, Err::kNone         },
+        {"DS 2,','",     "2C2C",         2, Err::kNone         },
         {"DS 0",         "",             0, Err::kReservingZero},
         {"DS",           "",             0, Err::kReservingZero},
-        {"DEFS 2",       "0000",         2, 0                  },
+        {"DEFS 2",       "0000",         2, Err::kNone         },
     };
     for (const DataCase& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -60,7 +60,7 @@ TEST(DataDirectives, LabelsTakeTheAddressBeforeTheData) {
     struct Expected {
         const char* name;
         uint16_t value;
-        int32_t kind;
+        Kind kind;
     } labels[] = {
         {"BUF", 0x10, Kind::kDs},
         {"MSG", 0x1A, Kind::kDb},
@@ -86,7 +86,7 @@ TEST(DataDirectives, ForwardWordsArePatchedInTheSecondPass) {
                                  "0100"
                                  "0402"
                                  "3512");
-    EXPECT_EQ(record.errorCode, 0);
+    EXPECT_EQ(record.errorCode, Err::kNone);
 }
 
 TEST(DataDirectives, ForwardWordsBeyondThe32ndOperandArePatchedToo) {

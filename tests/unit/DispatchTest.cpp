@@ -6,7 +6,7 @@
 TEST(ClassifyStatement, FirstOrSecondWordDecides) {
     struct Case {
         const char* statement;
-        int32_t kind;
+        Kind kind;
     } cases[] = {
         {"SET 3,A",            Kind::kInstruction}, // the Z80 bit instruction
         {"FLAG SET 3",         Kind::kSet        }, // the directive
@@ -44,7 +44,8 @@ TEST(ClassifyStatement, UnbalancedQuoteIsRecordedAndClassificationGoesOn) {
 TEST(Options, EveryStatementSetsAllFlagsAnew) {
     HandlerFixture fixture;
     Z80Parser& parser = fixture.parser;
-    EXPECT_EQ(parser.DispatchStatement("OPTIONS \\8085 \\CONSOLE_TXT_ON \\NOT_LIB_LIST"), 1);
+    EXPECT_EQ(parser.DispatchStatement("OPTIONS \\8085 \\CONSOLE_TXT_ON \\NOT_LIB_LIST"),
+              Result::kDone);
     EXPECT_TRUE(parser.options.Mnemonics8080());
     EXPECT_TRUE(parser.options.ConsoleListing());
     EXPECT_TRUE(parser.options.OmitLibraryLines());
@@ -64,13 +65,13 @@ TEST(DispatchStatement, CountsRecordsAndReturnsResults) {
     HandlerFixture fixture;
     Z80Parser& parser = fixture.parser;
     parser.locationCounter = 0x1234;
-    EXPECT_EQ(parser.DispatchStatement("PAGE"), 8);
+    EXPECT_EQ(parser.DispatchStatement("PAGE"), Result::kRecorded);
     EXPECT_EQ(fixture.Last().text, "PAGE");
     EXPECT_EQ(fixture.Last().kind, Kind::kPage);
     EXPECT_EQ(fixture.Last().address, 0x1234);
-    EXPECT_EQ(fixture.Last().errorCode, 0);
-    EXPECT_EQ(parser.DispatchStatement("EXITM"), 8);
-    EXPECT_EQ(parser.DispatchStatement("X DB 'IT''S'"), 1);
+    EXPECT_EQ(fixture.Last().errorCode, Err::kNone);
+    EXPECT_EQ(parser.DispatchStatement("EXITM"), Result::kRecorded);
+    EXPECT_EQ(parser.DispatchStatement("X DB 'IT''S'"), Result::kDone);
     EXPECT_EQ(fixture.Last().text, "X DB 'IT'S'"); // DB records its text with quotes collapsed
     EXPECT_EQ(parser.statementsEvaluated, 3u);
     EXPECT_EQ(parser.CurrentLineRecord().statements.size(), 3u);
@@ -78,10 +79,10 @@ TEST(DispatchStatement, CountsRecordsAndReturnsResults) {
 
 TEST(DispatchStatement, EndifWithoutIfIsAWarningAndGoesOn) {
     HandlerFixture fixture;
-    EXPECT_EQ(fixture.parser.DispatchStatement("ENDIF"), 1);
+    EXPECT_EQ(fixture.parser.DispatchStatement("ENDIF"), Result::kDone);
     EXPECT_EQ(fixture.Last().errorCode, Err::kEndifWithoutIf);
-    EXPECT_FALSE(Err::IsError(fixture.Last().errorCode));
-    EXPECT_EQ(fixture.parser.DispatchStatement("ELSE"), 1);
+    EXPECT_FALSE(IsError(fixture.Last().errorCode));
+    EXPECT_EQ(fixture.parser.DispatchStatement("ELSE"), Result::kDone);
     EXPECT_EQ(fixture.Last().errorCode, Err::kElseWithoutIf);
 }
 
@@ -96,7 +97,7 @@ TEST(DispatchStatement, EndIsExecutedEvenInsideAMacroDefinition) {
 TEST(DispatchStatement, RepeatCollectionTakesEndAsBodyText) {
     HandlerFixture fixture;
     fixture.parser.collector.BeginBlock(ContextKind::kRept, SourceSite{});
-    EXPECT_EQ(fixture.parser.DispatchStatement("END"), 1);
+    EXPECT_EQ(fixture.parser.DispatchStatement("END"), Result::kDone);
     EXPECT_FALSE(fixture.parser.endSeen);
     EXPECT_EQ(fixture.parser.collector.Block().body, std::vector<std::string>{"END"});
 }
@@ -104,7 +105,7 @@ TEST(DispatchStatement, RepeatCollectionTakesEndAsBodyText) {
 TEST(DispatchStatement, TitleInsideAMacroDefinitionIsNotStored) {
     HandlerFixture fixture;
     fixture.parser.collector.OpenDefinition();
-    EXPECT_EQ(fixture.parser.DispatchStatement("TITLE 'X'"), 1);
+    EXPECT_EQ(fixture.parser.DispatchStatement("TITLE 'X'"), Result::kDone);
     EXPECT_EQ(fixture.parser.title, "");
 }
 

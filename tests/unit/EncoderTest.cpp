@@ -20,9 +20,10 @@ struct Encoder {
         parser.RecordStatement(text);
         parser.options.Apply(option8080 ? "OPTIONS \\8080" : "OPTIONS");
         const std::string mnemonic(Helpers::FirstWord(text));
-        const int32_t code = OpcodeTables::Find(parser.tables.mnemonicCodes, mnemonic, kNoMnemonic);
-        ASSERT_NE(code, kNoMnemonic) << mnemonic;
-        parser.InstructionEncoder(text, mnemonic, code,
+        const std::optional<int32_t> code =
+            OpcodeTables::Find(parser.tables.mnemonicCodes, mnemonic);
+        ASSERT_TRUE(code.has_value()) << mnemonic;
+        parser.InstructionEncoder(text, mnemonic, *code,
                                   static_cast<std::ptrdiff_t>(mnemonic.size()));
     }
     // The known bytes of the result in hex.
@@ -38,9 +39,7 @@ struct Encoder {
         }
         return digits;
     }
-    int32_t Error() { return fixture.Last().errorCode; }
-
-    static constexpr int32_t kNoMnemonic = -1;
+    Err Error() { return fixture.Last().errorCode; }
 };
 
 // Checks the encoder's result for one row: the opcode bytes it knows, the length, and which
@@ -236,7 +235,7 @@ TEST(InstructionEncoder, ChecksLiteralDisplacements) {
     struct Case {
         const char* text;
         int64_t opcode;
-        int32_t error;
+        Err error;
     } cases[] = {
         {"LD (IX+127),0",  0xDD367F,   Err::kNone                  },
         {"LD (IY-128),0",  0xFD3680,   Err::kNone                  },

@@ -65,7 +65,7 @@ TEST(Example, SerialProgramGivesTheExpectedHexFile) {
                                  {
                                      {"PORTS.LIB", library}
     });
-    EXPECT_EQ(assembly.result, 1);
+    EXPECT_EQ(assembly.result, Result::kDone);
     EXPECT_TRUE(assembly.parser->Succeeded());
     EXPECT_NE(assembly.listing.find("NO ERRORS FOUND"), std::string::npos);
     EXPECT_NE(assembly.listing.find("NO WARNINGS FOUND"), std::string::npos);

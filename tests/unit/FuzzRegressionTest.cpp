@@ -40,7 +40,7 @@ TEST(FuzzRegression, CommittedInputsFinishCleanlyAndRepeat) {
         // A hang for the fuzzer is a run over one second; the sanitizer build gets more room.
         EXPECT_LT(seconds, 5.0);
         EXPECT_TRUE(first.result == Result::kDone || first.result == Result::kRunFailed)
-            << first.result;
+            << static_cast<int32_t>(first.result);
         const Fuzz::Outcome second = Fuzz::AssembleBytes(bytes.data(), bytes.size(), true);
         EXPECT_EQ(second.result, first.result);
         EXPECT_EQ(second.succeeded, first.succeeded);

@@ -95,7 +95,7 @@ TEST(HandleInstruction, WritesOperandBytesAfterTheOpcode) {
     struct Case {
         const char* text;
         const char* bytes;
-        int32_t error;
+        Err error;
     } cases[] = {
         {"LD A,5",        "3E05",     Err::kNone                  },
         {"LD HL,1234H",   "213412",   Err::kNone                  },

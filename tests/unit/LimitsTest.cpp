@@ -95,7 +95,7 @@ namespace {
 
 // One assembly of `source` with the given bounds in place of the assembler's own.
 struct LimitedRun {
-    int32_t result = 0;
+    Result result = Result::kDone;
     bool succeeded = false;
     std::string console;
 };

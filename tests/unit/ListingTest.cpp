@@ -32,7 +32,7 @@ struct ListingFixture {
     }
     // Appends a statement record to line `line`.
     StatementRecord& AddStatement(size_t line, std::string text, uint16_t address,
-                                  std::string bytes = "", int32_t errorCode = Err::kNone) {
+                                  std::string bytes = "", Err errorCode = Err::kNone) {
         StatementRecord statement;
         statement.text = std::move(text);
         statement.address = address;
@@ -41,7 +41,7 @@ struct ListingFixture {
         parser.records.MutableLines()[line].statements.push_back(std::move(statement));
         return parser.records.MutableLines()[line].statements.back();
     }
-    void AddLabel(std::string name, int32_t kind, uint16_t value, uint32_t definingLine = 1) {
+    void AddLabel(std::string name, Kind kind, uint16_t value, uint32_t definingLine = 1) {
         parser.symbols.Define(LabelEntry{std::move(name), kind, value, definingLine});
     }
     // Lists every line and returns the listing file's text.
@@ -136,7 +136,7 @@ TEST(ListingLine, SkipsEmptyEndmAndExpansionStatementsThatDoNotAdvance) {
     ListingFixture fixture;
     const size_t call = fixture.AddLine(9, "", "; c");
     auto expanded = [&](const char* text, uint16_t address, const char* bytes = "",
-                        int32_t code = Err::kNone) -> StatementRecord& {
+                        Err code = Err::kNone) -> StatementRecord& {
         StatementRecord& statement = fixture.AddStatement(call, text, address, bytes, code);
         statement.fromExpansion = true;
         return statement;
@@ -146,10 +146,11 @@ TEST(ListingLine, SkipsEmptyEndmAndExpansionStatementsThatDoNotAdvance) {
     expanded("X SET 1", 0x102);                      // does not advance: skipped
     expanded("", 0x102);                             // empty: skipped
     StatementRecord& repeated = fixture.AddStatement(call, "NOP", 0x102, "00");
-    repeated.fromRepeatBlock = true;  // a repeat block statement that advances: shown
-    expanded("ENDM", 0x103);          // never shown
-    expanded("DS 0", 0x103, "", 203); // does not advance, but carries a warning: shown
-    expanded("IF 1", 0x103);          // the last: shown
+    repeated.fromRepeatBlock = true; // a repeat block statement that advances: shown
+    expanded("ENDM", 0x103);         // never shown
+    expanded("DS 0", 0x103, "",
+             Err::kReservingZero); // does not advance, but carries a warning: shown
+    expanded("IF 1", 0x103);       // the last: shown
     const size_t labels = fixture.AddLine(10, "");
     fixture.AddStatement(labels, "A:", 0x200); // not from an expansion: shown at equal addresses
     fixture.AddStatement(labels, "B:", 0x200);
@@ -159,7 +160,7 @@ TEST(ListingLine, SkipsEmptyEndmAndExpansionStatementsThatDoNotAdvance) {
               "   9          100+                3E05                LD A,5  ; c\n"
               "   9          102                  00                   NOP  ; c\n"
               "   9          103+                                      DS 0  ; c\n" +
-                  Helpers::ErrorText(203) +
+                  Helpers::ErrorText(Err::kReservingZero) +
                   "   9          103+                                      IF 1  ; c\n"
                   "  10          200                                        A:  \n"
                   "  10          200                                        B:  \n");
@@ -177,9 +178,9 @@ TEST(ListingLine, DiagnosticsAreCountedAndPrintedAfterTheirStatement) {
     fixture.AddStatement(fixture.AddLine(19, ""), "JP", 3, "", Err::kMissingOperand);
     // The first code below 200 is an error, the first code from 200 a warning; an unlisted
     // negative code is an error.
-    fixture.AddStatement(fixture.AddLine(20, ""), "X", 3, "", 199);
+    fixture.AddStatement(fixture.AddLine(20, ""), "X", 3, "", static_cast<Err>(199));
     fixture.AddStatement(fixture.AddLine(21, ""), "Y", 3, "", Err::kFirstWarning);
-    fixture.AddStatement(fixture.AddLine(22, ""), "Z", 3, "", -1);
+    fixture.AddStatement(fixture.AddLine(22, ""), "Z", 3, "", static_cast<Err>(-1));
 
     const std::string listing = fixture.ListAll();
     EXPECT_EQ(fixture.parser.errorCount, 4u);
@@ -205,10 +206,10 @@ TEST(ListingLine, SymbolForm) {
     struct Case {
         const char* name;
         const char* symbol;
-        int32_t kind;
+        Kind kind;
         uint16_t value;
         const char* comment;
-        int32_t errorCode;
+        Err errorCode;
         const char* file;
         const char* console;
     } cases[] = {

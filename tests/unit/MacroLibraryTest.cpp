@@ -42,7 +42,7 @@ TEST(MacroLibrary, LibrariesEndByEndOrByEndOfFileAndNumberTheirLinesOnwards) {
                                      {"SECOND.LIB", "TWO MACRO\n DB 2\n ENDM"                      }
     });
     const Z80Parser& parser = *assembly.parser;
-    EXPECT_EQ(assembly.result, 1);
+    EXPECT_EQ(assembly.result, Result::kDone);
     EXPECT_EQ(LibraryLines(parser),
               (Texts{"1: ONE MACRO V", "2: DB &V", "3: ENDM", "4: END", "5: TWO MACRO", "6: DB 2",
                      "7: ENDM", "8: ONE MACRO V", "9: DB &V", "10: ENDM", "11: END"}));
@@ -86,7 +86,7 @@ TEST(MacroLibrary, NamesAreFoundIgnoringCaseUnlessQuoted) {
         }
         std::ostringstream console;
         Z80Parser parser(folder.path + "prog.asm", console);
-        EXPECT_EQ(parser.Run(), c.found ? 1 : 10000);
+        EXPECT_EQ(parser.Run(), c.found ? Result::kDone : Result::kRunFailed);
         EXPECT_EQ(console.str().find(kFailure) == std::string::npos, c.found);
         EXPECT_EQ(std::filesystem::exists(folder.path + "prog.txt"), c.found);
         EXPECT_EQ(std::filesystem::exists(folder.path + "prog.hex"), c.found);
@@ -102,14 +102,14 @@ TEST(MacroLibrary, NestedLibrariesAndDataFromMacrosAreRefused) {
                                    {"A.LIB", " MACLIB B.LIB\n"},
                                    {"B.LIB", " NOP\n"         }
     });
-    EXPECT_EQ(nested.result, 10000);
+    EXPECT_EQ(nested.result, Result::kRunFailed);
     EXPECT_NE(nested.console.find(kFailure), std::string::npos);
 
     Assembly data = Assemble("; data\n MACLIB A.LIB\n END\n", "test.asm",
                              {
                                  {"A.LIB", "D MACRO\n DB 1\n ENDM\n D\n END\n"}
     });
-    EXPECT_EQ(data.result, 1);
+    EXPECT_EQ(data.result, Result::kDone);
     bool refused = false;
     for (const LineRecord& line : data.parser->records.Lines()) {
         for (const StatementRecord& statement : line.statements) {

@@ -118,20 +118,20 @@ TEST(MacroExpansion, SubstitutesArgumentsIntoTheBody) {
         const char* bodyLine;
         const char* call;
         const char* expanded;
-        int32_t callError;
+        Err callError;
     } cases[] = {
-        {"A",     "LD A,&A",      "FOO 5",      "LD A,5",       0                       },
+        {"A",     "LD A,&A",      "FOO 5",      "LD A,5",       Err::kNone              },
         {"A,B",   "DB &A,&B",     "FOO",        "DB ,",         Err::kMissingMacroParams},
-        {"A",     "DB &A",        "FOO <1,2>",  "DB 1,2",       0                       },
+        {"A",     "DB &A",        "FOO <1,2>",  "DB 1,2",       Err::kNone              },
         {"A,B,C", "DB &A,&B,&C",  "FOO 1,,3",   "DB 1,,3",      Err::kMissingMacroParams},
-        {"A",     "DB ^&A",       "FOO 7",      "DB A",         0                       },
-        {"A",     "DB &A",        "FOO 1^2^^3", "DB 12^3",      0                       },
-        {"A",     "DB '&A'",      "FOO X''Y",   "DB 'X''Y'",    0                       }, // recorded collapsed
-        {"A,AB",  "DB &AB,&A",    "FOO 1,2",    "DB 2,1",       0                       },
-        {"N",     "IF NUL &N",    "FOO 5",      "IF NUL 5",     0                       },
-        {"N",     "X SET NUL &N", "FOO 5",      "X SET NUL &N", 0                       },
+        {"A",     "DB ^&A",       "FOO 7",      "DB A",         Err::kNone              },
+        {"A",     "DB &A",        "FOO 1^2^^3", "DB 12^3",      Err::kNone              },
+        {"A",     "DB '&A'",      "FOO X''Y",   "DB 'X''Y'",    Err::kNone              }, // recorded collapsed
+        {"A,AB",  "DB &AB,&A",    "FOO 1,2",    "DB 2,1",       Err::kNone              },
+        {"N",     "IF NUL &N",    "FOO 5",      "IF NUL 5",     Err::kNone              },
+        {"N",     "X SET NUL &N", "FOO 5",      "X SET NUL &N", Err::kNone              },
         {"A",     "DB &A",        "FOO 1,2",    "DB 1",         Err::kMissingMacroParams},
-        {"A",     "DB &A",        "FOO 'A,B'",  "DB 'A,B'",     0                       },
+        {"A",     "DB &A",        "FOO 'A,B'",  "DB 'A,B'",     Err::kNone              },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bodyLine) + " / " + c.call);
@@ -256,13 +256,13 @@ TEST(MacroExpansion, CallsNestAtMost255Deep) {
         return source + " M1\n END\n";
     };
     Assembly deepest = Assemble(chain(255));
-    EXPECT_EQ(deepest.result, 1);
+    EXPECT_EQ(deepest.result, Result::kDone);
     EXPECT_EQ(deepest.console.find("MACRO CALLS NESTED TOO DEEPLY"), std::string::npos);
     EXPECT_EQ(AllBytes(*deepest.parser), "01");
     EXPECT_EQ(CallsExpanded(*deepest.parser), 255u);
 
     Assembly tooDeep = Assemble(chain(256));
-    EXPECT_EQ(tooDeep.result, 10000);
+    EXPECT_EQ(tooDeep.result, Result::kRunFailed);
     EXPECT_NE(tooDeep.console.find("MACRO CALLS NESTED TOO DEEPLY"), std::string::npos);
     EXPECT_FALSE(tooDeep.listingWritten);
     EXPECT_FALSE(tooDeep.hexWritten);
@@ -280,7 +280,7 @@ TEST(MacroExpansion, EndlessMutualCallsStopCleanly) {
                                  " PING\n"
                                  " NOP\n"
                                  " END\n");
-    EXPECT_EQ(assembly.result, 10000);
+    EXPECT_EQ(assembly.result, Result::kRunFailed);
     EXPECT_NE(
         assembly.console.find("\n********** WARNING *******  MACRO CALLS NESTED TOO DEEPLY\n"),
         std::string::npos);
@@ -293,11 +293,11 @@ TEST(MacroExpansion, PercentArgumentsAreEvaluated) {
     struct Case {
         const char* call;
         const char* expanded;
-        int32_t callError;
+        Err callError;
     } cases[] = {
-        {"FOO %3*4",        "DB 12",    0           },
-        {"FOO <%1+1,%2+2>", "DB 2,4",   0           },
-        {"FOO %0-1",        "DB 65535", 0           },
+        {"FOO %3*4",        "DB 12",    Err::kNone  },
+        {"FOO <%1+1,%2+2>", "DB 2,4",   Err::kNone  },
+        {"FOO %0-1",        "DB 65535", Err::kNone  },
         {"FOO %NONE",       "DB %NONE", Err::kSyntax}, // not evaluable: left as written
     };
     for (const Case& c : cases) {

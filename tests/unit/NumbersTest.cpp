@@ -33,53 +33,53 @@ TEST(ParseNumber, NotationsSignsAndLookAlikes) {
     constexpr int32_t kUntouched = 12345;
     struct Case {
         std::string text;
-        int status;
+        NumberStatus status;
         int32_t value;
     } cases[] = {
-        {"0FFFFH",                  kNumberOk,     65535     },
-        {"65535",                   kNumberOk,     65535     },
-        {"177777Q",                 kNumberOk,     65535     },
-        {"8000H",                   kNumberOk,     32768     },
-        {"10000H",                  kNumberOk,     65536     }, // kept: a word then reports it
-        {"65536",                   kNumberOk,     65536     },
-        {"2147483647",              kNumberOk,     2147483647},
-        {"80000000H",               kNumberFailed, kUntouched}, // outside 32 bits
-        {"4294967296",              kNumberFailed, kUntouched},
-        {"1$000$0000B",             kNumberOk,     128       }, // "$" separates digits
-        {"0FF$FFH",                 kNumberOk,     65535     },
-        {"12D",                     kNumberOk,     12        },
-        {"12",                      kNumberOk,     12        },
-        {"9H",                      kNumberOk,     9         },
-        {"0BH",                     kNumberOk,     11        },
-        {"01BH",                    kNumberOk,     27        },
-        {"0B1H",                    kNumberOk,     0xB1      }, // a final H makes it hexadecimal
-        {"0BEEFH",                  kNumberOk,     0xBEEF    },
-        {"101B",                    kNumberOk,     5         },
-        {"0B",                      kNumberOk,     0         }, // 0 with the suffix B
-        {"0B1010",                  kNumberOk,     10        }, // prefix 0B
-        {"0B102",                   kNumberFailed, kUntouched},
-        {"0B1D",                    kNumberFailed, kUntouched},
-        {"0X1F",                    kNumberOk,     0x1F      },
-        {"0XC000",                  kNumberOk,     0xC000    },
-        {"0X",                      kNumberFailed, kUntouched},
-        {"0XG",                     kNumberFailed, kUntouched},
-        {"11Q",                     kNumberOk,     9         },
-        {"17O",                     kNumberOk,     15        },
-        {"97Q",                     kNumberFailed, kUntouched},
-        {"12G",                     kNumberFailed, kUntouched},
-        {"1ABD",                    kNumberFailed, kUntouched}, // no partial value
-        {"0FF",                     kNumberFailed, kUntouched}, // hexadecimal without its suffix
-        {"1E5",                     kNumberFailed, kUntouched},
-        {"1.5",                     kNumberFailed, kUntouched},
-        {"FFH",                     kNotANumber,   kUntouched},
-        {"'A'",                     kNotANumber,   kUntouched},
-        {"",                        kNotANumber,   kUntouched},
-        {"-+5",                     kNotANumber,   kUntouched},
-        {"+-5",                     kNumberOk,     -5        },
-        {"-5",                      kNumberOk,     -5        },
-        {"-0FFFFH",                 kNumberOk,     -65535    },
-        {" | 7\t",                  kNumberOk,     7         },
-        {"00000000000000000000001", kNumberOk,     1         },
+        {"0FFFFH",                  NumberStatus::kOk,         65535     },
+        {"65535",                   NumberStatus::kOk,         65535     },
+        {"177777Q",                 NumberStatus::kOk,         65535     },
+        {"8000H",                   NumberStatus::kOk,         32768     },
+        {"10000H",                  NumberStatus::kOk,         65536     }, // kept: a word then reports it
+        {"65536",                   NumberStatus::kOk,         65536     },
+        {"2147483647",              NumberStatus::kOk,         2147483647},
+        {"80000000H",               NumberStatus::kFailed,     kUntouched}, // outside 32 bits
+        {"4294967296",              NumberStatus::kFailed,     kUntouched},
+        {"1$000$0000B",             NumberStatus::kOk,         128       }, // "$" separates digits
+        {"0FF$FFH",                 NumberStatus::kOk,         65535     },
+        {"12D",                     NumberStatus::kOk,         12        },
+        {"12",                      NumberStatus::kOk,         12        },
+        {"9H",                      NumberStatus::kOk,         9         },
+        {"0BH",                     NumberStatus::kOk,         11        },
+        {"01BH",                    NumberStatus::kOk,         27        },
+        {"0B1H",                    NumberStatus::kOk,         0xB1      }, // a final H makes it hexadecimal
+        {"0BEEFH",                  NumberStatus::kOk,         0xBEEF    },
+        {"101B",                    NumberStatus::kOk,         5         },
+        {"0B",                      NumberStatus::kOk,         0         }, // 0 with the suffix B
+        {"0B1010",                  NumberStatus::kOk,         10        }, // prefix 0B
+        {"0B102",                   NumberStatus::kFailed,     kUntouched},
+        {"0B1D",                    NumberStatus::kFailed,     kUntouched},
+        {"0X1F",                    NumberStatus::kOk,         0x1F      },
+        {"0XC000",                  NumberStatus::kOk,         0xC000    },
+        {"0X",                      NumberStatus::kFailed,     kUntouched},
+        {"0XG",                     NumberStatus::kFailed,     kUntouched},
+        {"11Q",                     NumberStatus::kOk,         9         },
+        {"17O",                     NumberStatus::kOk,         15        },
+        {"97Q",                     NumberStatus::kFailed,     kUntouched},
+        {"12G",                     NumberStatus::kFailed,     kUntouched},
+        {"1ABD",                    NumberStatus::kFailed,     kUntouched}, // no partial value
+        {"0FF",                     NumberStatus::kFailed,     kUntouched}, // hexadecimal without its suffix
+        {"1E5",                     NumberStatus::kFailed,     kUntouched},
+        {"1.5",                     NumberStatus::kFailed,     kUntouched},
+        {"FFH",                     NumberStatus::kNotANumber, kUntouched},
+        {"'A'",                     NumberStatus::kNotANumber, kUntouched},
+        {"",                        NumberStatus::kNotANumber, kUntouched},
+        {"-+5",                     NumberStatus::kNotANumber, kUntouched},
+        {"+-5",                     NumberStatus::kOk,         -5        },
+        {"-5",                      NumberStatus::kOk,         -5        },
+        {"-0FFFFH",                 NumberStatus::kOk,         -65535    },
+        {" | 7\t",                  NumberStatus::kOk,         7         },
+        {"00000000000000000000001", NumberStatus::kOk,         1         },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -21,36 +21,36 @@ TEST(OpcodeTables, LookupsAreExactAndCaseSensitive) {
     struct Case {
         const TextMap<int32_t>* table;
         const char* key;
-        int32_t value;
+        std::optional<int32_t> value;
     } cases[] = {
-        {&tables.mnemonicCodes,     "INDR",   0xEDBA},
-        {&tables.mnemonicCodes,     "OTDR",   0xEDBB},
-        {&tables.mnemonicCodes,     "OUTD",   0xEDAB},
-        {&tables.mnemonicCodes,     "SET",    0xCBC0},
-        {&tables.mnemonicCodes,     "HLT",    0x76  },
-        {&tables.mnemonicCodes,     "CMP",    0xB8  },
-        {&tables.mnemonicCodes,     "DJNZ",   0x10FF},
-        {&tables.mnemonicCodes,     "XCHG",   0xFFEB},
-        {&tables.mnemonicCodes,     "ld",     -1    },
-        {&tables.statementKeywords, "SET",    2002  },
-        {&tables.statementKeywords, ".TITLE", 2011  },
-        {&tables.statementKeywords, "DEFM",   2029  },
-        {&tables.registerCodes,     "PSW",    16    },
-        {&tables.registerCodes,     "AF",     16    },
-        {&tables.registerCodes,     "AF'",    17    },
-        {&tables.restartOperands,   "8H",     1     },
-        {&tables.restartOperands,   "08H",    1     },
-        {&tables.restartOperands,   "8",      -1    },
-        {&tables.operatorWords,     "LOW",    19    },
-        {&tables.operatorWords,     "POW",    26    },
-        {&tables.offsetMnemonics,   "ANA",    0xFFA0},
-        {&tables.pairCodes8080,     "H",      12    },
-        {&tables.conditionCodes,    "M",      7     },
+        {&tables.mnemonicCodes,   "INDR", 0xEDBA      },
+        {&tables.mnemonicCodes,   "OTDR", 0xEDBB      },
+        {&tables.mnemonicCodes,   "OUTD", 0xEDAB      },
+        {&tables.mnemonicCodes,   "SET",  0xCBC0      },
+        {&tables.mnemonicCodes,   "HLT",  0x76        },
+        {&tables.mnemonicCodes,   "CMP",  0xB8        },
+        {&tables.mnemonicCodes,   "DJNZ", 0x10FF      },
+        {&tables.mnemonicCodes,   "XCHG", 0xFFEB      },
+        {&tables.mnemonicCodes,   "ld",   std::nullopt},
+        {&tables.registerCodes,   "PSW",  16          },
+        {&tables.registerCodes,   "AF",   16          },
+        {&tables.registerCodes,   "AF'",  17          },
+        {&tables.restartOperands, "8H",   1           },
+        {&tables.restartOperands, "08H",  1           },
+        {&tables.restartOperands, "8",    std::nullopt},
+        {&tables.operatorWords,   "LOW",  19          },
+        {&tables.operatorWords,   "POW",  26          },
+        {&tables.offsetMnemonics, "ANA",  0xFFA0      },
+        {&tables.pairCodes8080,   "H",    12          },
+        {&tables.conditionCodes,  "M",    7           },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OpcodeTables::Find(*c.table, c.key), c.value) << c.key;
     }
     EXPECT_EQ(tables.registerLetterCodes.at("R"), "82");
+    EXPECT_EQ(tables.statementKeywords.at("SET"), Kind::kSet);
+    EXPECT_EQ(tables.statementKeywords.at(".TITLE"), Kind::kTitle);
+    EXPECT_EQ(tables.statementKeywords.at("DEFM"), Kind::kDefm);
 }
 
 TEST(OpcodeTables, KeywordFilterPassesEveryKeyword) {

@@ -27,7 +27,7 @@ TEST(Run, AcceptsOnlyTheFourExtensionsOfTheFileName) {
             assembly.console.find("===========: NOT A ASM or Z80 FILE :===========") !=
             std::string::npos;
         EXPECT_EQ(rejected, !c.accepted);
-        EXPECT_EQ(assembly.result, c.accepted ? 1 : 10000);
+        EXPECT_EQ(assembly.result, c.accepted ? Result::kDone : Result::kRunFailed);
         EXPECT_FALSE(assembly.parser->Succeeded() && !c.accepted);
     }
 }
@@ -38,14 +38,14 @@ TEST(Run, FolderNamesWithDotsDoNotMatter) {
     std::ofstream(scratch.path + "my.dir/x.asm") << " NOP\n END\n";
     std::ostringstream console;
     Z80Parser parser(scratch.path + "my.dir/x.asm", console);
-    EXPECT_EQ(parser.Run(), 1);
+    EXPECT_EQ(parser.Run(), Result::kDone);
     EXPECT_TRUE(std::filesystem::exists(scratch.path + "my.dir/x.txt"));
 }
 
 TEST(Run, MissingFileGivesNoMessageAndFails) {
     std::ostringstream console;
     Z80Parser parser("/nonexistent/folder/prog.asm", console);
-    EXPECT_EQ(parser.Run(), 10005);
+    EXPECT_EQ(parser.Run(), Result::kFileOpen);
     EXPECT_EQ(console.str(), "");
     EXPECT_FALSE(parser.Succeeded());
     EXPECT_EQ(parser.linesRead, 0u);
@@ -141,7 +141,7 @@ TEST(LineReader, ReadsEveryLineAndCountsThemWhenOpened) {
 
 TEST(ProcessLine, UnbalancedQuoteRecordsTheWholeLine) {
     HandlerFixture fixture;
-    EXPECT_EQ(fixture.parser.ProcessLine("ld a,'x ! nop"), Err::kMissingQuote);
+    EXPECT_EQ(fixture.parser.ProcessLine("ld a,'x ! nop"), Result::kRecorded);
     const LineRecord& line = fixture.parser.CurrentLineRecord();
     ASSERT_EQ(line.statements.size(), 1u);
     EXPECT_EQ(line.statements[0].text, "LD A,'x ! nop"); // case kept after the quote
@@ -151,7 +151,7 @@ TEST(ProcessLine, UnbalancedQuoteRecordsTheWholeLine) {
 
 TEST(ProcessLine, SplitsStatementsAndKeepsTheLastNonDoneResult) {
     HandlerFixture fixture;
-    EXPECT_EQ(fixture.parser.ProcessLine("100 page ! nop ; c"), 8);
+    EXPECT_EQ(fixture.parser.ProcessLine("100 page ! nop ; c"), Result::kRecorded);
     const LineRecord& line = fixture.parser.CurrentLineRecord();
     EXPECT_EQ(line.comment, "; c");
     ASSERT_EQ(line.statements.size(), 2u);

@@ -23,7 +23,7 @@ struct Options {
         Define("COUNT", Kind::kEqu, 5);
         Define("LOOP", Kind::kInstructionLabel, 'B'); // an address that happens to be 42H
     }
-    void Define(const char* name, int32_t kind, uint16_t value) {
+    void Define(const char* name, Kind kind, uint16_t value) {
         parser.DefineLabel(LabelEntry{name, kind, value, 1});
     }
     // Records `text` as the statement of a new line, as the dispatcher does before a handler.
@@ -83,7 +83,7 @@ TEST(ApplyRegisterOffsets, RewritesRegisterLettersWithOffsets) {
     struct Case {
         const char* in;
         const char* out;
-        int32_t error;
+        Err error;
     } cases[] = {
         {"LD B+1,A",      "LD C,A",        Err::kNone     },
         {"LD A,B+2",      "LD A,D",        Err::kNone     },

@@ -28,7 +28,7 @@ TEST(RepeatBlock, ReptRepeatsTheCollectedLines) {
     EXPECT_TRUE(RecordsOfLine(parser, 4)[2]->fromRepeatBlock);
     EXPECT_FALSE(RecordsOfLine(parser, 3)[0]->fromRepeatBlock); // the collected line itself
     EXPECT_EQ(ExpandedTexts(parser, 7), Texts{});
-    EXPECT_EQ(RecordsOfLine(parser, 5)[0]->errorCode, 0); // REPT 0 is no error
+    EXPECT_EQ(RecordsOfLine(parser, 5)[0]->errorCode, Err::kNone); // REPT 0 is no error
     EXPECT_FALSE(parser.collector.CollectingBlock());
     EXPECT_FALSE(parser.expansion.InRepeatBlock());
     // No level is left open: a stray ENDM closes the outermost one.
@@ -38,21 +38,21 @@ TEST(RepeatBlock, ReptRepeatsTheCollectedLines) {
 TEST(RepeatBlock, StartStatementsAndTheirErrors) {
     struct Case {
         const char* start;
-        int32_t error;
+        Err error;
         Texts expanded;
     } cases[] = {
-        {"IRPC X,ABC",     0,               {"DB 'A'", "DB 'B'", "DB 'C'"} },
-        {"IRPC X,A<BC>D",  0,               {"DB 'A'", "DB 'BC'", "DB 'D'"}},
-        {"IRPC X,A B",     0,               {"DB 'A'", "DB ' '", "DB 'B'"} },
+        {"IRPC X,ABC",     Err::kNone,      {"DB 'A'", "DB 'B'", "DB 'C'"} },
+        {"IRPC X,A<BC>D",  Err::kNone,      {"DB 'A'", "DB 'BC'", "DB 'D'"}},
+        {"IRPC X,A B",     Err::kNone,      {"DB 'A'", "DB ' '", "DB 'B'"} },
         {"IRPC X",         Err::kSyntax,    {}                             },
-        {"IRP X,<1,2,3>",  0,               {"DB '1'", "DB '2'", "DB '3'"} },
-        {"IRP X,<,2,3>",   0,               {"DB '", "DB '2'", "DB '3'"}   }, // an empty item
-        {"IRP X,<>",       0,               {}                             },
+        {"IRP X,<1,2,3>",  Err::kNone,      {"DB '1'", "DB '2'", "DB '3'"} },
+        {"IRP X,<,2,3>",   Err::kNone,      {"DB '", "DB '2'", "DB '3'"}   }, // an empty item
+        {"IRP X,<>",       Err::kNone,      {}                             },
         {"IRP X,1,2",      Err::kSyntax,    {}                             },
         {"IRP X",          Err::kSyntax,    {}                             },
         {"REPT UNDEFINED", Err::kBadNumber, {}                             }, // evaluates to 0
         {"REPT",           Err::kBadNumber, {}                             },
-        {"REPT 1",         0,               {"DB '&X'"}                    },
+        {"REPT 1",         Err::kNone,      {"DB '&X'"}                    },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
@@ -178,12 +178,12 @@ TEST(RepeatBlock, DeepNestingStopsCleanly) {
         conditions += " ENDIF\n";
     }
     Assembly deepBlocks = Assemble(blocks + " END\n");
-    EXPECT_EQ(deepBlocks.result, 10000);
+    EXPECT_EQ(deepBlocks.result, Result::kRunFailed);
     EXPECT_NE(deepBlocks.console.find("MACRO CALLS NESTED TOO DEEPLY"), std::string::npos);
     EXPECT_FALSE(deepBlocks.listingWritten);
 
     Assembly deepConditions = Assemble(conditions + " END\n");
-    EXPECT_EQ(deepConditions.result, 1);
+    EXPECT_EQ(deepConditions.result, Result::kDone);
     EXPECT_EQ(deepConditions.parser->conditions.Depth(), 0u);
 }
 

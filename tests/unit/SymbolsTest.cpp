@@ -11,9 +11,9 @@ const LabelEntry* Find(const Z80Parser& parser, const std::string& name) {
 }
 
 // The error code of the first statement of line `lineNumber` (1-based).
-int32_t ErrorOnLine(const Z80Parser& parser, size_t lineNumber) {
+Err ErrorOnLine(const Z80Parser& parser, size_t lineNumber) {
     const LineRecord& line = parser.records.Lines().at(lineNumber - 1);
-    return line.statements.empty() ? -1 : line.statements[0].errorCode;
+    return line.statements.empty() ? Err::kNone : line.statements[0].errorCode;
 }
 
 } // namespace
@@ -35,7 +35,7 @@ TEST(Symbols, EquDefinesWithItsValueAndMarksTheLine) {
 TEST(Symbols, ForwardReferenceInEquIsZeroWithoutError) {
     Assembly assembly = Assemble("X EQU Y\nY EQU 3\n END\n");
     EXPECT_EQ(Find(*assembly.parser, "X")->value, 0);
-    EXPECT_EQ(ErrorOnLine(*assembly.parser, 1), 0);
+    EXPECT_EQ(ErrorOnLine(*assembly.parser, 1), Err::kNone);
 }
 
 TEST(Symbols, SetChangesOneEntry) {
@@ -54,7 +54,7 @@ TEST(Symbols, SetChangesOneEntry) {
 TEST(Symbols, ErrorsOfTheDefiners) {
     struct Case {
         const char* source;
-        int32_t error;
+        Err error;
     } cases[] = {
         {"SET 5",      Err::kMissingSetValue},
         {"X EQU",      Err::kMissingEquValue},
@@ -73,7 +73,7 @@ TEST(Symbols, ErrorsOfTheDefiners) {
 TEST(Symbols, DuplicateKeepsTheFirstDefinition) {
     Assembly assembly = Assemble("START: DS 1\nSTART: DS 1\nV EQU 1\nV EQU 2\n DW START,V\n END\n");
     const Z80Parser& parser = *assembly.parser;
-    EXPECT_EQ(ErrorOnLine(parser, 1), 0);
+    EXPECT_EQ(ErrorOnLine(parser, 1), Err::kNone);
     EXPECT_EQ(ErrorOnLine(parser, 2), Err::kDuplicateLabel);
     EXPECT_EQ(ErrorOnLine(parser, 4), Err::kDuplicateLabel);
     EXPECT_EQ(parser.symbols.Size(), 4u); // duplicates are listed too

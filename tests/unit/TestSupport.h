@@ -26,7 +26,7 @@ struct Assembly {
     ScratchFolder scratch;
     std::unique_ptr<std::ostringstream> consoleStream;
     std::unique_ptr<Z80Parser> parser;
-    int32_t result = 0;
+    Result result = Result::kDone;
     std::string console;
     std::string folder; // the scratch folder's path
     bool listingWritten = false;

@@ -32,30 +32,33 @@ TEST(SplitStatement, SplitsOutsideQuotesAndKeepsAfRegister) {
         std::string text;
         std::string delimiters;
         bool keep;
-        int result;
+        Err result;
         std::vector<std::string> pieces;
-    } cases[] = {
-        {"LD A,1 ! LD B,2", "!",   false, 0,  {"LD A,1 ", " LD B,2"}},
-        {"DB 'A!B'",        "!",   false, 0,  {"DB 'A!B'"}          },
-        {"EX AF,AF' ! NOP", "!",   false, 0,  {"EX AF,AF' ", " NOP"}},
-        {"DB 'IT''S'!X",    "!",   false, 0,  {"DB 'IT''S'", "X"}   },
-        {"A!!B",            "!",   false, 0,  {"A", "B"}            }, // consecutive delimiters give no empty piece
-        {"A!",              "!",   false, 0,  {"A", ""}             }, // a trailing one gives a final empty piece
-        {"",                "!",   false, 0,  {""}                  },
-        {"A,B",             ",",   true,  0,  {"A,", "B"}           },
-        {"LD A,'x",         "!",   false, 27, {}                    },
-        {"LD A,'x' ! DB '", "!",   false, 27, {"LD A,'x' "}         }, // pieces so far are kept
-        {"EX AF,AF'!NOP",   "!",   false, 0,  {"EX AF,AF'", "NOP"}  },
-        {"DB 'LEAF',1!X",   "!",   false, 0,  {"DB 'LEAF',1", "X"}  }, // inside a string it closes
-        {"DB LEAF'!'",      "!",   false, 0,  {"DB LEAF'!'"}        }, // AF ending a name is no AF'
-        {"LABEL DB 1",      " \t", false, 0,  {"LABEL", "DB", "1"}  },
-        {"DB \"A!B\"!X",    "!",   false, 0,  {"DB \"A!B\"", "X"}   }, // double quotes hold text too
+    };
+    constexpr Err kOk = Err::kNone;
+    constexpr Err kQuote = Err::kMissingQuote;
+    const Case cases[] = {
+        {"LD A,1 ! LD B,2", "!",   false, kOk,    {"LD A,1 ", " LD B,2"}},
+        {"DB 'A!B'",        "!",   false, kOk,    {"DB 'A!B'"}          },
+        {"EX AF,AF' ! NOP", "!",   false, kOk,    {"EX AF,AF' ", " NOP"}},
+        {"DB 'IT''S'!X",    "!",   false, kOk,    {"DB 'IT''S'", "X"}   },
+        {"A!!B",            "!",   false, kOk,    {"A", "B"}            }, // consecutive delimiters give no empty piece
+        {"A!",              "!",   false, kOk,    {"A", ""}             }, // a trailing one gives a final empty piece
+        {"",                "!",   false, kOk,    {""}                  },
+        {"A,B",             ",",   true,  kOk,    {"A,", "B"}           },
+        {"LD A,'x",         "!",   false, kQuote, {}                    },
+        {"LD A,'x' ! DB '", "!",   false, kQuote, {"LD A,'x' "}         }, // pieces so far are kept
+        {"EX AF,AF'!NOP",   "!",   false, kOk,    {"EX AF,AF'", "NOP"}  },
+        {"DB 'LEAF',1!X",   "!",   false, kOk,    {"DB 'LEAF',1", "X"}  }, // inside a string it closes
+        {"DB LEAF'!'",      "!",   false, kOk,    {"DB LEAF'!'"}        }, // AF ending a name is no AF'
+        {"LABEL DB 1",      " \t", false, kOk,    {"LABEL", "DB", "1"}  },
+        {"DB \"A!B\"!X",    "!",   false, kOk,    {"DB \"A!B\"", "X"}   }, // double quotes hold text too
         {"DB \"IT'S\"!X",
          "!",                      false,
-         0,                                   {"DB \"IT'S\"", "X"}  }, // an apostrophe inside is a character
-        {"DB '\"'!X",       "!",   false, 0,  {"DB '\"'", "X"}      },
-        {"M \"A B\",C",     " \t", false, 0,  {"M", "\"A B\",C"}    },
-        {"DB \"A",          "!",   false, 27, {}                    },
+         kOk,                                     {"DB \"IT'S\"", "X"}  }, // an apostrophe inside is a character
+        {"DB '\"'!X",       "!",   false, kOk,    {"DB '\"'", "X"}      },
+        {"M \"A B\",C",     " \t", false, kOk,    {"M", "\"A B\",C"}    },
+        {"DB \"A",          "!",   false, kQuote, {}                    },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -66,7 +69,7 @@ TEST(SplitStatement, SplitsOutsideQuotesAndKeepsAfRegister) {
 }
 
 // The character-by-character splitter the range-based one replaced, kept as the reference.
-int ReferenceSplit(std::string_view text, std::string_view delimiters, bool keepDelimiter,
+Err ReferenceSplit(std::string_view text, std::string_view delimiters, bool keepDelimiter,
                    std::vector<std::string>& pieces) {
     bool inQuote = false;
     size_t closePos = std::string_view::npos;
@@ -85,7 +88,7 @@ int ReferenceSplit(std::string_view text, std::string_view delimiters, bool keep
             if (!inQuote) {
                 inQuote = true;
                 if (closePos == std::string_view::npos) {
-                    return 27;
+                    return Err::kMissingQuote;
                 }
             } else {
                 inQuote = false;
@@ -106,7 +109,7 @@ int ReferenceSplit(std::string_view text, std::string_view delimiters, bool keep
         }
     }
     pieces.push_back(std::move(piece));
-    return 0;
+    return Err::kNone;
 }
 
 TEST(SplitStatement, SameAsCharacterSplitterOnRandomTexts) {
@@ -124,7 +127,7 @@ TEST(SplitStatement, SameAsCharacterSplitterOnRandomTexts) {
             for (bool keep : {false, true}) {
                 std::vector<std::string> expected;
                 std::vector<std::string> pieces;
-                const int expectedResult = ReferenceSplit(text, delimiters, keep, expected);
+                const Err expectedResult = ReferenceSplit(text, delimiters, keep, expected);
                 ASSERT_EQ(SplitStatement(text, delimiters, keep, pieces), expectedResult);
                 ASSERT_EQ(pieces, expected) << delimiters << keep;
                 if (!keep) {
@@ -254,14 +257,17 @@ TEST(QuoteAndSpaceHelpers, CollapseQuotesAndRemoveSpaces) {
 }
 
 TEST(ErrorText, BannerFollowsTheCodeNumber) {
-    EXPECT_EQ(ErrorText(27), "********** ERROR *********  MISSING A SINGLE QUOTE, OPEN AND CLOSE "
-                             "QUOTE MUST MATCH, EMBEDDED QUOTE MUST BE DOUBLE QUOTE\n");
-    EXPECT_EQ(ErrorText(8), "********** ERROR *********  SYNTAX ERROR (MAYBE UNKNOWN LABEL OR  HEX "
-                            "NUMBER NOT STARTING WITH DIGIT)\n");
-    EXPECT_EQ(ErrorText(10004), "********** WARNING *******  ENDIF WITHOUT IF\n");
-    EXPECT_EQ(ErrorText(203), "********** WARNING *******  RESERVING ZERO BYTES!!\n");
-    EXPECT_EQ(ErrorText(202), ErrorText(204));
-    EXPECT_EQ(ErrorText(99), "********** ERROR *********  UNKNOWN ERROR\n");
-    EXPECT_EQ(ErrorText(5000), "********** WARNING *******  UNKNOWN ERROR\n");
-    EXPECT_EQ(ErrorText(-3), "********** ERROR *********  UNKNOWN ERROR\n");
+    EXPECT_EQ(ErrorText(Err::kMissingQuote),
+              "********** ERROR *********  MISSING A SINGLE QUOTE, OPEN AND CLOSE "
+              "QUOTE MUST MATCH, EMBEDDED QUOTE MUST BE DOUBLE QUOTE\n");
+    EXPECT_EQ(ErrorText(Err::kSyntax),
+              "********** ERROR *********  SYNTAX ERROR (MAYBE UNKNOWN LABEL OR  HEX "
+              "NUMBER NOT STARTING WITH DIGIT)\n");
+    EXPECT_EQ(ErrorText(Err::kEndifWithoutIf), "********** WARNING *******  ENDIF WITHOUT IF\n");
+    EXPECT_EQ(ErrorText(Err::kReservingZero),
+              "********** WARNING *******  RESERVING ZERO BYTES!!\n");
+    EXPECT_EQ(ErrorText(Err::kMissingValue), ErrorText(Err::kMissingValueAlt));
+    EXPECT_EQ(ErrorText(static_cast<Err>(99)), "********** ERROR *********  UNKNOWN ERROR\n");
+    EXPECT_EQ(ErrorText(static_cast<Err>(5000)), "********** WARNING *******  UNKNOWN ERROR\n");
+    EXPECT_EQ(ErrorText(static_cast<Err>(-3)), "********** ERROR *********  UNKNOWN ERROR\n");
 }

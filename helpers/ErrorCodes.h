@@ -1,0 +1,72 @@
+// Diagnostic codes: the numbers the listing prints under a statement, each with its own name.
+#pragma once
+
+#include <cstdint>
+
+// Codes below kFirstWarning are errors, all others (the 10001.. control codes included) are
+// warnings. The texts live in Helpers::ErrorText.
+enum class Err : int32_t {
+    kNone = 0,
+    kMissingOperand = 4,
+    kDuplicateLabel = 5,
+    kBadNumber = 6,
+    kMathParser = 7,
+    kSyntax = 8,
+    kValueTooLarge = 9,
+    kDbValue = 10,
+    kDbEvaluate = 11,
+    kStringTooLong = 12,
+    kDwValue = 13,
+    kDuplicateMacro = 14,
+    kUnknownInstruction = 15,
+    kMacroNameNotFound = 16,
+    kMissingSetValue = 17,
+    kMissingOrgValue = 18,
+    kMissingEquValue = 19,
+    kNestedMacroLost = 20,
+    kSyntaxInMacro = 21,
+    kRegisterSubstitution = 22,
+    kLocalOutsideMacro = 23,
+    kPseudoInLibrary = 24,
+    kIllegalLabel = 25,
+    kMacroParameters = 26,
+    kMissingQuote = 27,
+    kRelativeJumpRange = 28,
+    kIndexDisplacementRange = 29,
+    kNeededInFirstPass = 30,
+    kCircularDefinition = 31,
+    kBlockNotClosed = 32,  // a MACRO, repeat block or IF open at the end
+    kOperandNotTaken = 33, // text after an instruction without operands
+
+    kFirstWarning = 200,
+    kMissingMacroParams = 201,
+    kMissingValue = 202,
+    kReservingZero = 203,
+    kMissingValueAlt = 204,
+    kByteTruncated = 205,
+    kDivisionRounded = 206,
+    kUndefinedInIf = 207,
+    kIfNotClosedInMacro = 208, // closed at the ENDM of the call or block
+
+    kNestedIf = 10001,
+    kNestedElse = 10002,
+    kElseWithoutIf = 10003,
+    kEndifWithoutIf = 10004,
+    kFileOpen = 10005,
+    kInternal = 10006,
+    kLibraryOpen = 10007,
+    kNoSuchMacro = 10008,
+    kMacroNesting = 10009,
+    kExpansionTooLarge = 10010, // the bounds of Z80Parser::kGenerated*Limit
+    kProgramTooLarge = 10011,   // more bytes than Z80Parser::kProgramByteLimit
+};
+
+// The number printed for a code.
+constexpr int32_t CodeNumber(Err code) {
+    return static_cast<int32_t>(code);
+}
+
+// True for a code that counts as an error (as opposed to a warning).
+constexpr bool IsError(Err code) {
+    return code != Err::kNone && code < Err::kFirstWarning;
+}
