@@ -11,6 +11,7 @@
 #include <fstream>
 #include <new>
 #include <poll.h>
+#include <string_view>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -142,6 +143,18 @@ void GiveUpHeapStep() {
 }
 #endif
 
+#if defined(MADV_HUGEPAGE)
+// True when Z80MASM_NO_MEMORY_PREP is set to anything but "" or "0": the memory is left as the
+// C library and the system manage it by default (for measuring what the preparation gains).
+bool MemoryPreparationOff() {
+    static const bool off = [] {
+        const char* value = std::getenv("Z80MASM_NO_MEMORY_PREP");
+        return value != nullptr && value[0] != '\0' && std::string_view(value) != "0";
+    }();
+    return off;
+}
+#endif
+
 } // namespace
 
 namespace Platform {
@@ -173,6 +186,9 @@ void PrepareInteractiveConsole() {
 
 void AdviseLargePages(const void* start, size_t size) {
 #if defined(MADV_HUGEPAGE)
+    if (MemoryPreparationOff()) {
+        return;
+    }
     constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
     const auto address = reinterpret_cast<uintptr_t>(start);
     const uintptr_t begin = (address + kLargePage - 1) & ~(kLargePage - 1);
@@ -188,6 +204,9 @@ void AdviseLargePages(const void* start, size_t size) {
 
 void PrepareMemory() {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    if (MemoryPreparationOff()) {
+        return;
+    }
     const size_t heapStep = HeapStep();
     if (heapStep == 0) {
         return;
