@@ -9,20 +9,23 @@ The same seed and line count always give the same file. Two variants:
   macro  the same kind of code written with MACRO/LOCAL calls, REPT and IRP blocks; only
          z80masm reads it (for our own trend, not for the comparison).
 
-The code is cut into chunks of less than 64 KB. Chunk k begins with "ORG k*10000H": z80masm and
-pasmo take the address modulo 10000H and so start again at 0, while z80-unknown-coff-as moves
-forward in one section and never sees an ORG go backwards. A label of chunk k > 0 is therefore
-referred to as a distance from the chunk's start label (LABEL-CHUNKk), which is the same number
-for all three; labels of chunk 0 and EQU constants are referred to directly. A source whose code
-fits in one chunk (see --max-bytes) assembles to the same image in every assembler, which the
-benchmark script checks against pasmo's binary before timing anything.
+The code is cut into chunks of 64 KB. Each chunk but the last is filled up to 64 KB with DS, so
+chunk k begins at address k*10000H in every assembler without an ORG: z80-unknown-coff-as moves
+forward in one section and never sees an ORG go backwards, while z80masm and pasmo keep only the
+low 16 bits of an address and so start again at 0 (no ORG above 0FFFFH is needed, which z80masm
+would reject). A label of chunk k > 0 is therefore referred to as a distance from the chunk's
+start label (LABEL-Ck), which is the same number for all three; labels of chunk 0 and EQU
+constants are referred to directly. A source whose code fits in one chunk (see --max-bytes)
+assembles to the same image in every assembler, which the benchmark script checks against
+pasmo's and z80-unknown-coff-as's binaries before timing anything.
 """
 
 import argparse
 import random
 import sys
 
-CHUNK_LIMIT = 0xF000  # bytes of code per chunk; the rest of 64 KB is margin
+CHUNK_SIZE = 0x10000  # a chunk's code and filling
+CHUNK_LIMIT = 0xFE00  # a new chunk starts once the code passes this; the rest is margin
 LATE_CONSTANTS = 64  # EQU constants defined at the end of the source, used before it
 
 REG8 = ["A", "B", "C", "D", "E", "H", "L"]
@@ -239,7 +242,8 @@ class Generator:
     def start_chunk(self):
         self.emit("")
         self.emit("; ---- chunk %d ----" % self.chunk)
-        self.emit("        ORG %s" % ("0%X0000H" % self.chunk if self.chunk else "0"))
+        if self.chunk == 0:
+            self.emit("        ORG 0")
         self.emit("C%d:" % self.chunk)
         self.size = 0
         self.chunk_labels = []
@@ -250,7 +254,14 @@ class Generator:
             self.define_label(label)
             self.emit("%s: NOP" % label, 1)
         self.pending = []
+        if self.size > CHUNK_SIZE:
+            raise RuntimeError("chunk %d holds %d bytes, more than 64 KB" % (self.chunk, self.size))
         self.chunk += 1
+
+    def fill_chunk(self):
+        """Fills the chunk up to 64 KB, so that the next one begins at a multiple of 10000H."""
+        if self.size < CHUNK_SIZE:
+            self.emit("        DS %d" % (CHUNK_SIZE - self.size), CHUNK_SIZE - self.size)
 
     def body_line(self):
         rng = self.rng
@@ -344,6 +355,7 @@ class Generator:
                 break
             if self.size > CHUNK_LIMIT:
                 self.end_chunk()
+                self.fill_chunk()
                 self.start_chunk()
             if self.variant == "macro":
                 self.macro_line()

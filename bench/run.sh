@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # Benchmark: z80masm against pasmo and z80-unknown-coff-as on generated sources.
 #
-# usage: bench/run.sh [--quick] [--binary PATH] [--sizes "10000 100000 1000000"]
+# usage: bench/run.sh [--quick] [--no-memory-prep] [--binary PATH] [--sizes "10000 100000 1000000"]
 #
 # Builds the Release binary in build-bench/ (unless --binary names one), generates the sources
 # into $BENCH_DIR (default /tmp/z80masm-bench), checks that our HEX image of a source whose code
-# fits in 64 KB equals the binaries pasmo and z80-unknown-coff-as make of it, then times the
-# three assemblers with hyperfine (standard output to /dev/null) and measures their peak memory
-# with /usr/bin/time -v. Prints one table row per assembler and size: the median time, lines
-# per second, our time divided by the peer's, and the peak resident memory. The macro-heavy
-# source is timed for z80masm alone. Needs hyperfine, pasmo, binutils-z80 and python3.
+# fits in 64 KB equals the binaries pasmo and z80-unknown-coff-as make of it and that z80masm
+# assembles every benchmark source without an error (it stops, showing the errors, if not), then
+# times the three assemblers with bench/measure.py (their runs taking turns, standard output to
+# /dev/null). Prints one table row per assembler and size: median wall and CPU (user + system)
+# time, lines per CPU second and median peak resident memory; z80masm's rows add its wall and
+# CPU time divided by pasmo's and GNU as's and its peak memory divided by GNU as's. The
+# macro-heavy source is timed for z80masm alone. --no-memory-prep adds a row "z80masm-np" for
+# the sources of 100 000 lines and more, run with Z80MASM_NO_MEMORY_PREP=1.
+# Needs pasmo, binutils-z80 and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 runs=10
+noprep=0
 binary=""
 sizes="10000 100000 1000000"
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) runs=3 ;;
+    --no-memory-prep) noprep=1 ;;
     --binary) binary=$(realpath "$2"); shift ;;
     --sizes) sizes="$2"; shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -27,9 +33,9 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-for tool in hyperfine pasmo z80-unknown-coff-as z80-unknown-coff-objcopy python3 /usr/bin/time; do
+for tool in pasmo z80-unknown-coff-as z80-unknown-coff-objcopy python3; do
     command -v "$tool" >/dev/null || {
-        echo "missing: $tool (Debian packages hyperfine, pasmo, binutils-z80, time, python3)" >&2
+        echo "missing: $tool (Debian packages pasmo, binutils-z80, python3)" >&2
         exit 2
     }
 done
@@ -44,11 +50,24 @@ work=${BENCH_DIR:-/tmp/z80masm-bench}
 mkdir -p "$work"
 cd "$work"
 generate() { python3 "$root/bench/generate.py" "$@"; }
+measure() { python3 "$root/bench/measure.py" "$@"; }
+
+# Assembles one source with z80masm; stops, showing the first errors, unless it exits with 0.
+assemble_clean() {
+    local status=0
+    rm -f "${1%.*}.txt"
+    "$binary" "$1" </dev/null >"$1.console" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "FAILED: z80masm exits with status $status on $work/$1; its first errors:" >&2
+        grep -h -s -m 10 -B 1 -E 'ERROR \*|[Ee]rror[: ]' "${1%.*}.txt" "$1.console" >&2 ||
+            tail -5 "$1.console" >&2
+        exit 1
+    fi
+}
 
 # 1. The same image as the peers, on a source whose code fits in 64 KB.
 generate --seed 7 --lines 30000 --max-bytes 0xF000 check.asm
-"$binary" check.asm </dev/null >check.console || { echo "z80masm failed on check.asm" >&2; exit 1; }
-grep -q "NO ERRORS FOUND" check.console || { echo "z80masm reported errors on check.asm" >&2; exit 1; }
+assemble_clean check.asm
 pasmo check.asm check.pasmo.bin
 z80-unknown-coff-as -o check.o check.asm
 z80-unknown-coff-objcopy -O binary check.o check.gas.bin
@@ -56,48 +75,49 @@ python3 "$root/bench/compare_image.py" check.hex check.pasmo.bin
 python3 "$root/bench/compare_image.py" check.hex check.gas.bin
 
 # 2. Timings and memory.
-peak_kb() { # peak resident memory of one run, in KB
-    /usr/bin/time -v "$@" </dev/null 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}'
-}
 results="$work/results.txt"
 : >"$results"
 for lines in $sizes; do
     source="plain$lines.asm"
-    [ -f "$source" ] || generate --seed 1 --lines "$lines" "$source"
-    count=$(wc -l <"$source")
+    generate --seed 1 --lines "$lines" "$source"
+    assemble_clean "$source"
     n=$runs
-    [ "$lines" -ge 1000000 ] && n=$(( runs < 3 ? runs : 3 ))
-    hyperfine -N --warmup 1 --runs "$n" --output=null --style=none \
-        --export-json "times$lines.json" \
-        -n z80masm "$binary $source" \
-        -n pasmo "pasmo $source plain$lines.bin" \
-        -n gas "z80-unknown-coff-as -o plain$lines.o $source" >/dev/null
-    echo "plain $count $(peak_kb "$binary" "$source") $(peak_kb pasmo "$source" "plain$lines.bin")" \
-        "$(peak_kb z80-unknown-coff-as -o "plain$lines.o" "$source")" "times$lines.json" >>"$results"
+    [ "$lines" -ge 1000000 ] && n=$((runs < 3 ? runs : 3))
+    extra=()
+    if [ "$noprep" = 1 ] && [ "$lines" -ge 100000 ]; then
+        extra=(--env z80masm-np Z80MASM_NO_MEMORY_PREP=1 "z80masm-np=$binary $source")
+    fi
+    measure --runs "$n" --json "times$lines.json" "${extra[@]}" "z80masm=$binary $source" \
+        "pasmo=pasmo $source plain$lines.bin" "gas=z80-unknown-coff-as -o plain$lines.o $source"
+    echo "plain $(wc -l <"$source") times$lines.json" >>"$results"
 done
 generate --seed 1 --lines 100000 --variant macro macro100000.asm
-hyperfine -N --warmup 1 --runs "$runs" --output=null --style=none --export-json timesmacro.json \
-    -n z80masm "$binary macro100000.asm" >/dev/null
-echo "macro $(wc -l <macro100000.asm) $(peak_kb "$binary" macro100000.asm) - - timesmacro.json" \
-    >>"$results"
+assemble_clean macro100000.asm
+measure --runs "$runs" --json timesmacro.json "z80masm=$binary macro100000.asm"
+echo "macro $(wc -l <macro100000.asm) timesmacro.json" >>"$results"
 
 python3 - "$results" <<'EOF'
 import json, sys
 
 print()
-print("%-6s %9s  %-8s %9s %12s %10s %10s" % ("source", "lines", "tool", "median s", "lines/s",
-                                              "ours/peer", "peak MB"))
+print("%-6s %8s  %-10s %8s %8s %10s %8s  %7s %7s %7s %7s %7s" % (
+    "source", "lines", "tool", "wall s", "CPU s", "lines/CPUs", "peak MB",
+    "w/pasmo", "w/gas", "c/pasmo", "c/gas", "m/gas"))
 for row in open(sys.argv[1]):
-    variant, lines, *peaks, json_path = row.split()
+    variant, lines, json_path = row.split()
     lines = int(lines)
-    medians = {r["command"]: r["median"] for r in json.load(open(json_path))["results"]}
-    ours = medians["z80masm"]
-    for tool, peak in zip(["z80masm", "pasmo", "gas"], peaks):
-        if tool not in medians:
-            continue
-        ratio = "" if tool == "z80masm" else "%.2f" % (ours / medians[tool])
-        print("%-6s %9d  %-8s %9.4f %12.0f %10s %10.1f" % (variant, lines, tool, medians[tool],
-                                                          lines / medians[tool], ratio,
-                                                          int(peak) / 1024))
+    results = {r["name"]: r for r in json.load(open(json_path))["results"]}
+    for name, r in results.items():
+        ratios = [""] * 5
+        if name.startswith("z80masm") and "pasmo" in results:
+            pasmo, gas = results["pasmo"], results["gas"]
+            ratios = ["%.2f" % value for value in (
+                r["median_wall"] / pasmo["median_wall"], r["median_wall"] / gas["median_wall"],
+                r["median_cpu"] / pasmo["median_cpu"], r["median_cpu"] / gas["median_cpu"],
+                r["median_peak_kb"] / gas["median_peak_kb"])]
+        print("%-6s %8d  %-10s %8.4f %8.4f %10.0f %8.1f  %7s %7s %7s %7s %7s" % (
+            variant, lines, name, r["median_wall"], r["median_cpu"], lines / r["median_cpu"],
+            r["median_peak_kb"] / 1024, *ratios))
 EOF
-echo "(gas is z80-unknown-coff-as; sources and JSON timings are in $work)"
+echo "(medians; gas is z80-unknown-coff-as; z80masm-np runs with Z80MASM_NO_MEMORY_PREP=1;"
+echo " w/ c/ m/ = our wall, CPU, peak memory divided by the peer's; files are in $work)"
