@@ -123,6 +123,9 @@ Result Z80Parser::Run() {
     if (settings.progressMarks) {
         WriteProgress(console, linesRead);
     }
+    if (!IsFatal(result)) {
+        ReportUnclosedBlocks();
+    }
     sourceFile.Close();
     libraryFile.Close();
     if (IsFatal(result)) {

@@ -100,6 +100,12 @@ public:
     // Closes the IF levels above `depth`, those a macro call or repeat body left open.
     void CloseInnerIfs(size_t depth);
 
+    // ---- Blocks open at the end of the source (assembler/OpenBlocks.cpp) ----
+
+    // Error 32 on the statement that opened each macro definition, repeat block or IF still
+    // open when the first pass ends.
+    void ReportUnclosedBlocks();
+
     // ---- Label field (assembler/LabelField.cpp) ----
 
     // True for a mnemonic, directive keyword, register, condition, operator word or macro name:
