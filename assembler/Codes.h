@@ -38,6 +38,8 @@ enum class Kind : int32_t {
     kDefw = 2027,
     kDefs = 2028,
     kDefm = 2029,
+    kIfdef = 2030,
+    kIfndef = 2031,
 };
 
 // Results of the first-pass operations. kRecorded: the statement's diagnostic is recorded, the

@@ -45,7 +45,31 @@ void Z80Parser::HandleIf(std::string statement) {
     if (IsOneQuotedString(condition)) {
         Helpers::QuotedToCodes(condition, 1);
     }
-    conditions.OpenIf(EvaluateExpression(condition) != 0);
+    const bool isTrue = EvaluateExpression(condition) != 0;
+    if (undefinedInExpression) {
+        // Taken as false, as the first pass must decide now; said so unless an error was.
+        RecordError(Err::kUndefinedInIf, "");
+    }
+    conditions.OpenIf(isTrue);
+}
+
+void Z80Parser::HandleIfDefined(const std::string& statement, bool wanted) {
+    if (InSkippedBlock()) {
+        conditions.OpenSkipped();
+        return;
+    }
+    const std::string_view keyword = wanted ? "IFDEF" : "IFNDEF";
+    const Helpers::TextPos end = Helpers::FindKeywordEnd(statement, keyword);
+    std::string name =
+        end == Helpers::kNoPos ? std::string() : Helpers::Trimmed(statement.substr(end));
+    Helpers::RemoveDollars(name);
+    bool isTrue = false;
+    if (name.empty()) {
+        RecordError(Err::kMissingOperand, "");
+    } else {
+        isTrue = (symbols.Find(name) != SymbolTable::kNotFound) == wanted;
+    }
+    conditions.OpenIf(isTrue);
 }
 
 void Z80Parser::HandleElse(std::string) {

@@ -15,7 +15,13 @@ void Z80Parser::HandleOrg(std::string statement) {
     }
     const bool hasLabel = end > 3;
     std::string operand = Helpers::Trimmed(std::string_view(statement).substr(end));
-    locationCounter = EvaluateExpression(operand);
+    const uint16_t address = EvaluateExpression(operand);
+    if (undefinedInExpression) {
+        // The address of what follows must be known now: it stays where it was.
+        RecordError(Err::kNeededInFirstPass, "");
+    } else {
+        locationCounter = address;
+    }
     if (hasLabel) {
         bool hasColon = false;
         LabelEntry entry;

@@ -174,13 +174,21 @@ void Z80Parser::HandleDs(std::string statement, Kind kind, StatementRecord& reco
             // A fill value must be known when the space is reserved.
             fill = EvaluateExpression(fillText) & 0xFFu;
             if (undefinedInExpression) {
-                RecordError(Err::kSyntax, "");
+                RecordError(Err::kNeededInFirstPass, "");
             }
         }
     }
     const uint16_t count = EvaluateExpression(field);
-    if (count == 0) {
+    if (undefinedInExpression) {
+        // The space reserved must be known now; nothing is reserved.
+        RecordError(Err::kNeededInFirstPass, "");
+    } else if (count == 0) {
         RecordError(Err::kReservingZero, "");
+    }
+    if (undefinedInExpression || count == 0) {
+        if (hasLabel) {
+            DefineDataLabel(statement, Kind::kDs, address); // X: DS 0 names the address
+        }
         return;
     }
     record.bytes.AppendRepeated(count, static_cast<uint8_t>(fill));

@@ -129,12 +129,16 @@ Result Z80Parser::DispatchStatement(std::string statement) {
     case Kind::kEnd:
         return HandleEnd();
     case Kind::kIf:
+    case Kind::kIfdef:
+    case Kind::kIfndef:
     case Kind::kElse:
     case Kind::kEndif:
         if (collector.InDefinition()) {
             StoreMacroLine(asWritten);
         } else if (kind == Kind::kIf) {
             HandleIf(statement);
+        } else if (kind == Kind::kIfdef || kind == Kind::kIfndef) {
+            HandleIfDefined(statement, kind == Kind::kIfdef);
         } else if (kind == Kind::kElse) {
             HandleElse(statement);
         } else {

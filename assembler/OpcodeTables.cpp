@@ -161,6 +161,8 @@ const KeywordEntry kKeywords[] = {
     {"ORG",     Kind::kOrg    },
     {"END",     Kind::kEnd    },
     {"IF",      Kind::kIf     },
+    {"IFDEF",   Kind::kIfdef  },
+    {"IFNDEF",  Kind::kIfndef },
     {"ELSE",    Kind::kElse   },
     {"ENDIF",   Kind::kEndif  },
     {"LOCAL",   Kind::kLocal  },

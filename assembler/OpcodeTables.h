@@ -30,7 +30,7 @@ struct OpcodeTables {
     OpcodeTables();
 
     TextMap<int32_t> mnemonicCodes;           // 129 instruction mnemonics
-    TextMap<Kind> statementKeywords;          // 27 directive keywords -> statement kind
+    TextMap<Kind> statementKeywords;          // 29 directive keywords -> statement kind
     TextMap<int32_t> operatorWords;           // 27 operator words and function names
     TextMap<std::string> registerLetterCodes; // single register letters -> decimal char code
     TextMap<int32_t> conditionCodes;          // 8 condition names -> condition field

@@ -129,7 +129,11 @@ void Z80Parser::HandleRept(const std::string& statement) {
         return;
     }
     block.count = EvaluateExpression(count);
-    if (block.count == 0) {
+    if (undefinedInExpression) {
+        // The count must be known now: the block is left out.
+        RecordError(Err::kNeededInFirstPass, "");
+        block.count = 0;
+    } else if (block.count == 0) {
         RecordError(Err::kBadNumber, "");
     }
 }

@@ -52,6 +52,12 @@ void Z80Parser::HandleSet(std::string statement, Kind kind) {
     }
     std::string operand = statement.substr(occurrence + keyword.size());
     const uint16_t value = EvaluateExpression(operand);
+    if (undefinedInExpression) {
+        // A SET value is used as the first pass goes on, so it must be known now; the name
+        // keeps what it had.
+        RecordError(Err::kNeededInFirstPass, "");
+        return;
+    }
     const uint32_t existing = symbols.Find(name);
     if (existing != SymbolTable::kNotFound) {
         // A later SET changes the value of any entry of that name, whatever defined it.

@@ -171,6 +171,9 @@ public:
     // True while the statements of a false IF or ELSE part are skipped.
     bool InSkippedBlock() const { return conditions.InSkippedBlock(); }
     void HandleIf(std::string statement);
+    // IFDEF NAME (`wanted` true) and IFNDEF NAME: true when NAME is, or is not, a name defined
+    // above this point of the first pass.
+    void HandleIfDefined(const std::string& statement, bool wanted);
     void HandleElse(std::string statement);
     void HandleEndif();
     // The condition with "NUL operand" (at `position`) replaced by 0FFFFH or 0.

@@ -65,9 +65,10 @@ TEST(DataDirectives, LabelsTakeTheAddressBeforeTheData) {
         {"BUF", 0x10, Kind::kDs},
         {"MSG", 0x1A, Kind::kDb},
         {"W",   0x1D, Kind::kDw},
+        {"Z",   0x1F, Kind::kDs}, // DS 0 reserves nothing but names the address
         {"STR", 0x1F, Kind::kDb},
     };
-    ASSERT_EQ(parser.symbols.Size(), 4u); // DS 0 defines no label
+    ASSERT_EQ(parser.symbols.Size(), 5u);
     for (const Expected& e : labels) {
         const uint32_t position = parser.symbols.Find(e.name);
         ASSERT_GE(position, 0) << e.name;

@@ -41,18 +41,18 @@ TEST(RepeatBlock, StartStatementsAndTheirErrors) {
         Err error;
         Texts expanded;
     } cases[] = {
-        {"IRPC X,ABC",     Err::kNone,      {"DB 'A'", "DB 'B'", "DB 'C'"} },
-        {"IRPC X,A<BC>D",  Err::kNone,      {"DB 'A'", "DB 'BC'", "DB 'D'"}},
-        {"IRPC X,A B",     Err::kNone,      {"DB 'A'", "DB ' '", "DB 'B'"} },
-        {"IRPC X",         Err::kSyntax,    {}                             },
-        {"IRP X,<1,2,3>",  Err::kNone,      {"DB '1'", "DB '2'", "DB '3'"} },
-        {"IRP X,<,2,3>",   Err::kNone,      {"DB '", "DB '2'", "DB '3'"}   }, // an empty item
-        {"IRP X,<>",       Err::kNone,      {}                             },
-        {"IRP X,1,2",      Err::kSyntax,    {}                             },
-        {"IRP X",          Err::kSyntax,    {}                             },
-        {"REPT UNDEFINED", Err::kBadNumber, {}                             }, // evaluates to 0
-        {"REPT",           Err::kBadNumber, {}                             },
-        {"REPT 1",         Err::kNone,      {"DB '&X'"}                    },
+        {"IRPC X,ABC",     Err::kNone,              {"DB 'A'", "DB 'B'", "DB 'C'"} },
+        {"IRPC X,A<BC>D",  Err::kNone,              {"DB 'A'", "DB 'BC'", "DB 'D'"}},
+        {"IRPC X,A B",     Err::kNone,              {"DB 'A'", "DB ' '", "DB 'B'"} },
+        {"IRPC X",         Err::kSyntax,            {}                             },
+        {"IRP X,<1,2,3>",  Err::kNone,              {"DB '1'", "DB '2'", "DB '3'"} },
+        {"IRP X,<,2,3>",   Err::kNone,              {"DB '", "DB '2'", "DB '3'"}   }, // an empty item
+        {"IRP X,<>",       Err::kNone,              {}                             },
+        {"IRP X,1,2",      Err::kSyntax,            {}                             },
+        {"IRP X",          Err::kSyntax,            {}                             },
+        {"REPT UNDEFINED", Err::kNeededInFirstPass, {}                             }, // never 0 silently
+        {"REPT",           Err::kBadNumber,         {}                             },
+        {"REPT 1",         Err::kNone,              {"DB '&X'"}                    },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
