@@ -145,6 +145,9 @@ int RunAssembler(const std::string& path, const CommandLine& line, std::ostream&
     settings.listingPath = line.listingPath;
     settings.writeListing = !line.noListing;
     settings.progressMarks = !line.quiet && Platform::OutputIsTerminal();
+    settings.diagnosticStream = &std::cerr;
+    settings.colourDiagnostics =
+        Platform::ErrorOutputIsTerminal() && std::getenv("NO_COLOR") == nullptr;
     auto parser = std::make_unique<Z80Parser>(path, console, std::move(settings));
     const int64_t started = Platform::MonotonicNanoseconds();
     parser->Run();

@@ -59,6 +59,7 @@ enum class Result : int32_t {
     kMacroNesting = CodeNumber(Err::kMacroNesting),
     kExpansionTooLarge = CodeNumber(Err::kExpansionTooLarge),
     kProgramTooLarge = CodeNumber(Err::kProgramTooLarge),
+    kOutputIsInput = CodeNumber(Err::kOutputIsInput),
 };
 
 // True for a result that stops the first pass.
@@ -77,3 +78,6 @@ constexpr Err FatalCode(Result result) {
 // Position of a LineRecord's symbol when the line defines none (never a valid position, however
 // many symbols a program has).
 constexpr uint32_t kNoSymbol = UINT32_MAX;
+
+// Position of a statement's entry in the DiagnosticStore when it has none.
+constexpr uint32_t kNoDiagnostic = UINT32_MAX;

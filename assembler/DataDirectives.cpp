@@ -49,9 +49,8 @@ Result Z80Parser::CountProgramBytes(const StatementRecord& record) {
     if (programBytes <= programByteLimit) {
         return Result::kDone;
     }
-    console << '\n' << Helpers::ErrorText(Err::kProgramTooLarge);
     RecordError(Err::kProgramTooLarge, "");
-    return Result::kProgramTooLarge;
+    return RecordFatal(Err::kProgramTooLarge);
 }
 
 void Z80Parser::HandleDb(std::string statement, std::string_view keyword, StatementRecord& record) {

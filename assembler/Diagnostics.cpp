@@ -1,7 +1,120 @@
-// Attaching diagnostics to statements, and the one-line report of an internal failure.
-#include "assembler/Z80Parser.h"
+// Diagnostics: attaching codes with their place to statements, printing them to stderr in the
+// compilers' form, and the one-line report of an internal failure.
+#include "assembler/Diagnostics.h"
 
-void Z80Parser::RecordError(Err code, std::string_view text) {
+#include "assembler/Z80Parser.h"
+#include "helpers/Helpers.h"
+
+namespace {
+
+constexpr std::string_view kBold = "\x1b[1m";
+constexpr std::string_view kRed = "\x1b[1;31m";
+constexpr std::string_view kMagenta = "\x1b[1;35m";
+constexpr std::string_view kCyan = "\x1b[1;36m";
+constexpr std::string_view kReset = "\x1b[0m";
+
+void AppendPlace(std::string& text, std::string_view file, uint32_t line, bool colour) {
+    if (colour) {
+        text += kBold;
+    }
+    text += file;
+    if (line != 0) {
+        text += ':';
+        text += std::to_string(line);
+    }
+    text += ':';
+    if (colour) {
+        text += kReset;
+    }
+    text += ' ';
+}
+
+void AppendSeverity(std::string& text, std::string_view severity, std::string_view colourCode,
+                    bool colour) {
+    if (colour) {
+        text += colourCode;
+    }
+    text += severity;
+    text += ':';
+    if (colour) {
+        text += kReset;
+    }
+    text += ' ';
+}
+
+void AppendNote(std::string& text, const ExpansionLevel& level, bool colour) {
+    AppendPlace(text, level.definition.file, level.definition.line, colour);
+    AppendSeverity(text, "note", kCyan, colour);
+    if (level.kind == ContextKind::kMacroCall) {
+        text += "in expansion of macro '";
+        text += level.name;
+        text += "'\n";
+    } else {
+        text += "in expansion of ";
+        text += level.name;
+        text += " block\n";
+    }
+}
+
+} // namespace
+
+std::string FormatDiagnostic(const Diagnostic& diagnostic, const DiagnosticStyle& style) {
+    const bool error = IsError(diagnostic.code) || IsFatalCode(diagnostic.code);
+    std::string text;
+    AppendPlace(text, diagnostic.location.file, diagnostic.location.line, style.colour);
+    AppendSeverity(text, error ? "error" : "warning", error ? kRed : kMagenta, style.colour);
+    text += Helpers::ErrorMessage(diagnostic.code);
+    if (!diagnostic.detail.empty()) {
+        text += ": ";
+        text += diagnostic.detail;
+    }
+    text += '\n';
+    const std::vector<ExpansionLevel>& chain = diagnostic.location.chain;
+    const size_t half = style.maxNotes / 2;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (chain.size() > style.maxNotes && i == half) {
+            AppendPlace(text, chain[i].site.file, chain[i].site.line, style.colour);
+            AppendSeverity(text, "note", kCyan, style.colour);
+            text += "(";
+            text += std::to_string(chain.size() - 2 * half);
+            text += " more expansion levels)\n";
+            i = chain.size() - half - 1;
+            continue;
+        }
+        AppendNote(text, chain[i], style.colour);
+    }
+    return text;
+}
+
+std::string FormatFileError(std::string_view path, std::string_view text, bool colour) {
+    std::string line;
+    AppendPlace(line, path, 0, colour);
+    AppendSeverity(line, "error", kRed, colour);
+    line += text;
+    line += '\n';
+    return line;
+}
+
+SourceLocation Z80Parser::CurrentLocation() const {
+    const SourceSite site = CurrentSite();
+    SourceLocation location{site.file, site.line, {}};
+    if (expansion.Depth() != 0) {
+        location.chain = expansion.Chain();
+        // A statement an expansion produced points at the outermost call or block statement.
+        location.file = location.chain.front().site.file;
+        location.line = location.chain.front().site.line;
+    }
+    return location;
+}
+
+std::string_view Z80Parser::FilePath(uint16_t index) const {
+    if (index == 0 || index > libraryPaths.size()) {
+        return sourcePath;
+    }
+    return libraryPaths[index - 1U];
+}
+
+void Z80Parser::RecordError(Err code, std::string_view text, std::string_view detail) {
     if (records.Empty()) {
         return;
     }
@@ -9,8 +122,85 @@ void Z80Parser::RecordError(Err code, std::string_view text) {
         return; // the record could not be made; the failure has been reported
     }
     StatementRecord& statement = records.CurrentStatement();
-    if (statement.errorCode == Err::kNone) {
-        statement.errorCode = code;
+    if (statement.errorCode != Err::kNone) {
+        return;
+    }
+    statement.errorCode = code;
+    if (statement.diagnostic != kNoDiagnostic) {
+        // The place was noted in the first pass.
+        Diagnostic& kept = diagnostics.At(statement.diagnostic);
+        kept.code = code;
+        kept.detail = detail;
+        return;
+    }
+    Diagnostic diagnostic;
+    diagnostic.code = code;
+    diagnostic.detail = detail;
+    if (pass == 1) {
+        diagnostic.location = CurrentLocation();
+    } else {
+        // Only the line's own place is known now.
+        const LineRecord& line = records.CurrentLine();
+        diagnostic.location.file = FilePath(line.fileIndex);
+        diagnostic.location.line = line.lineNumber;
+    }
+    statement.diagnostic = diagnostics.Add(std::move(diagnostic));
+}
+
+void Z80Parser::KeepStatementLocation() {
+    if (!records.HasStatement()) {
+        return;
+    }
+    StatementRecord& statement = records.CurrentStatement();
+    if (statement.diagnostic == kNoDiagnostic && statement.pass2Flag != 0) {
+        statement.diagnostic = diagnostics.Add(Diagnostic{Err::kNone, CurrentLocation(), {}});
+    }
+}
+
+Result Z80Parser::RecordFatal(Err code, std::string_view detail) {
+    console << '\n' << Helpers::ErrorText(code);
+    diagnostics.SetFatal(Diagnostic{code, CurrentLocation(), std::string(detail)});
+    return FatalResult(code);
+}
+
+void Z80Parser::PrintDiagnostic(const LineRecord& line, const StatementRecord& statement) {
+    if (settings.diagnosticStream == nullptr || statement.errorCode == Err::kNone) {
+        return;
+    }
+    const DiagnosticStyle style{settings.colourDiagnostics};
+    if (statement.diagnostic != kNoDiagnostic) {
+        // A handler may have replaced the code on the record itself (8 by 21 in a macro): the
+        // record's code is the one listed.
+        Diagnostic kept = diagnostics.At(statement.diagnostic);
+        kept.code = statement.errorCode;
+        *settings.diagnosticStream << FormatDiagnostic(kept, style);
+        return;
+    }
+    Diagnostic diagnostic;
+    diagnostic.code = statement.errorCode;
+    diagnostic.location.file = FilePath(line.fileIndex);
+    diagnostic.location.line = line.lineNumber;
+    *settings.diagnosticStream << FormatDiagnostic(diagnostic, style);
+}
+
+void Z80Parser::PrintDiagnosticsOfStop() {
+    for (const LineRecord& line : records.Lines()) {
+        for (const StatementRecord& statement : line.statements) {
+            // The stop itself comes last, once.
+            if (!IsFatalCode(statement.errorCode) || diagnostics.Fatal() == nullptr) {
+                PrintDiagnostic(line, statement);
+            }
+        }
+    }
+    if (settings.diagnosticStream != nullptr && diagnostics.Fatal() != nullptr) {
+        *settings.diagnosticStream
+            << FormatDiagnostic(*diagnostics.Fatal(), DiagnosticStyle{settings.colourDiagnostics});
+    }
+}
+
+void Z80Parser::PrintFileError(std::string_view path, std::string_view text) {
+    if (settings.diagnosticStream != nullptr) {
+        *settings.diagnosticStream << FormatFileError(path, text, settings.colourDiagnostics);
     }
 }
 

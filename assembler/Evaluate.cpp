@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -72,12 +73,12 @@ std::string_view PrefixOrComparisonSymbol(int number) {
 // characters between apostrophes or double quotes) and register letters become decimal
 // numbers, operator words become symbols (HIGH and LOW the parser's prefix symbols). Err::kNone,
 // Err::kBadNumber (a token that starts with a digit and is no number; `text` is left as it was)
-// or Err::kSyntax (a name that is no label).
+// or Err::kSyntax (a name that is no label; the first such name goes to `undefinedName`).
 // Every token is replaced where it stands, in one pass from left to right, so a long operand
 // costs linear time and a token is never confused with the same characters elsewhere.
 Err PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>& labels,
                       const TextMap<int32_t>& labelIndex, std::string& text,
-                      uint32_t locationCounter, bool& labelReferenced) {
+                      uint32_t locationCounter, bool& labelReferenced, std::string& undefinedName) {
     labelReferenced = false;
     Err status = Err::kNone;
     std::string work =
@@ -214,6 +215,9 @@ Err PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
             result += code->second;
             continue;
         }
+        if (status != Err::kSyntax) {
+            undefinedName = name;
+        }
         status = Err::kSyntax; // a name that is no label: a forward reference, or an error
         result.append(raw);
     }
@@ -267,8 +271,9 @@ bool DividesWithoutFunctions(std::string_view text) {
 
 uint16_t Z80Parser::EvaluateExpression(std::string& text) {
     Helpers::ReplaceLocationCounter(text, locationCounter);
+    std::string undefinedName;
     const Err status = PrepareExpression(tables, symbols.Entries(), symbols.Index(), text,
-                                         locationCounter, labelReferenced);
+                                         locationCounter, labelReferenced, undefinedName);
     if (status == Err::kBadNumber) {
         // A malformed number is wrong in either pass, never a forward reference.
         RecordError(Err::kBadNumber, "");
@@ -282,7 +287,7 @@ uint16_t Z80Parser::EvaluateExpression(std::string& text) {
         if (pass == 1) {
             return 0; // forward references are normal in the first pass
         }
-        RecordError(Err::kSyntax, "");
+        RecordError(Err::kSyntax, "", "undefined symbol '" + undefinedName + "'");
     }
 
     double x = 0;
@@ -294,8 +299,12 @@ uint16_t Z80Parser::EvaluateExpression(std::string& text) {
         int32_t value = 0;
         Helpers::ParseNumber(number, value);
         x = value;
-    } else if (!ParseAndEvaluate(text, x, console)) {
-        RecordError(Err::kMathParser, "");
+    } else if (std::ostringstream message; !ParseAndEvaluate(text, x, message)) {
+        // The parser's message goes to the console where it stood, and with the statement's
+        // place to stderr.
+        const std::string shown = message.str();
+        console << shown;
+        RecordError(Err::kMathParser, "", Helpers::TrimmedView(shown));
         undefinedInExpression = true;
         x = 0;
     }

@@ -1,7 +1,9 @@
 // The Intel HEX file: the recorded bytes in runs of contiguous addresses, 16 bytes a record.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
+#include "platform/OutputFile.h"
 
+#include <cerrno>
 #include <exception>
 #include <fstream>
 #include <vector>
@@ -96,6 +98,9 @@ private:
 } // namespace
 
 void Z80Parser::WriteHexFile() {
+    // A HEX file is written only for a program assembled whole and without errors; an older
+    // one of the same name is removed, so that no later build step takes it for this one's.
+    bool write = true;
     if (!endSeen) {
         console << "\n"
                 << "************************** WARNING ********************************\n"
@@ -103,54 +108,91 @@ void Z80Parser::WriteHexFile() {
                 << "         The HEX File will ONLY be created with an END statement\n"
                 << "********************************************************************\n"
                 << "\n";
+        write = false;
+    } else if (errorCount != 0) {
+        console << "\n===========: NO HEX FILE WRITTEN: ERRORS IN ASSEMBLY :===========\n";
+        write = false;
+    }
+    if (!write) {
+        if (endSeen) {
+            std::ostream nowhere(nullptr); // only the start and end addresses are wanted
+            WriteHexRecords(nowhere);
+        }
+        if (Platform::RemoveIfPresent(hexPath)) {
+            console << "\n===========: OLDER HEX FILE " << hexPath << " REMOVED :===========\n";
+        }
         return;
     }
+    Platform::OutputFile output;
+    std::string failure;
     try {
-        hexPath = settings.hexPath.empty()
-                      ? sourcePath.substr(0, sourcePath.find_last_of('.') + 1) + "hex"
-                      : settings.hexPath;
-        std::ofstream file(hexPath, std::ios::out | std::ios::trunc | std::ios::binary);
-        HexWriter writer(file);
-        bool started = false;
-        uint32_t nextAddress = 0;
-        bool ended = false;
-        for (const LineRecord& line : records.Lines()) {
-            for (const StatementRecord& statement : line.statements) {
-                if (statement.isEnd) {
-                    endAddress = statement.address;
-                    if (!started) {
-                        startAddress = statement.address;
-                        writer.Start(statement.address);
-                    }
-                    writer.Flush();
-                    ended = true;
-                    break;
-                }
-                if (statement.bytes.empty()) {
-                    continue;
-                }
+        std::ofstream file;
+        if (!output.Create(hexPath)) {
+            failure = output.Error();
+        } else {
+            file.open(output.TemporaryPath(), std::ios::out | std::ios::trunc | std::ios::binary);
+            if (!file) {
+                failure = Platform::SystemError(errno);
+            }
+        }
+        if (failure.empty()) {
+            WriteHexRecords(file);
+            file.flush();
+            const int writeError = errno;
+            file.close();
+            if (!file) {
+                failure = Platform::SystemError(writeError);
+            } else if (!output.Commit()) {
+                failure = output.Error();
+            }
+        }
+    } catch (const std::exception& exception) {
+        ReportInternalFailure("Error Printing HEX File: ", exception.what(), __LINE__, "Z80Parser");
+        failure = exception.what();
+    }
+    if (!failure.empty()) {
+        output.Discard();
+        console << "\n===========: CANNOT WRITE HEX FILE " << hexPath << ": " << failure
+                << " :===========\n";
+        PrintFileError(hexPath, "cannot write: " + failure);
+        outputFailed = true;
+    }
+}
+
+void Z80Parser::WriteHexRecords(std::ostream& file) {
+    HexWriter writer(file);
+    bool started = false;
+    uint32_t nextAddress = 0;
+    bool ended = false;
+    for (const LineRecord& line : records.Lines()) {
+        for (const StatementRecord& statement : line.statements) {
+            if (statement.isEnd) {
+                endAddress = statement.address;
                 if (!started) {
-                    started = true;
                     startAddress = statement.address;
                     writer.Start(statement.address);
-                } else if (statement.address != nextAddress) {
-                    writer.Flush();
-                    writer.Start(statement.address);
                 }
-                writer.Append(statement.bytes.data(), statement.bytes.size());
-                nextAddress = (statement.address + statement.bytes.size()) % kAddressSpace;
-            }
-            if (ended) {
+                writer.Flush();
+                ended = true;
                 break;
             }
+            if (statement.bytes.empty()) {
+                continue;
+            }
+            if (!started) {
+                started = true;
+                startAddress = statement.address;
+                writer.Start(statement.address);
+            } else if (statement.address != nextAddress) {
+                writer.Flush();
+                writer.Start(statement.address);
+            }
+            writer.Append(statement.bytes.data(), statement.bytes.size());
+            nextAddress = (statement.address + statement.bytes.size()) % kAddressSpace;
         }
-        writer.End();
-        file.close();
-        if (!file) {
-            console << "\n===========: CANNOT WRITE HEX FILE " << hexPath << " :===========\n";
-            outputFailed = true;
+        if (ended) {
+            break;
         }
-    } catch (const std::exception& failure) {
-        ReportInternalFailure("Error Printing HEX File: ", failure.what(), __LINE__, "Z80Parser");
     }
+    writer.End();
 }

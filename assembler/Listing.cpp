@@ -102,13 +102,15 @@ void AppendSymbolForm(uint32_t position, const LineRecord& line, std::string_vie
     }
 }
 
-// Counts a statement's diagnostic as an error or a warning, notes the line number, and appends
-// its text after the statement's listing line.
-void HandleErrorCode(Z80Parser& parser, const LineRecord& line, Err code, bool extraLineEnd,
-                     LineOutput& out) {
+// Counts a statement's diagnostic as an error or a warning, notes the line number, writes it to
+// stderr and appends its text after the statement's listing line.
+void HandleErrorCode(Z80Parser& parser, const LineRecord& line, const StatementRecord& statement,
+                     bool extraLineEnd, LineOutput& out) {
+    const Err code = statement.errorCode;
     if (code == Err::kNone) {
         return;
     }
+    parser.PrintDiagnostic(line, statement);
     if (IsError(code)) {
         ++parser.errorCount;
         parser.errorLines.push_back(line.lineNumber);
@@ -176,14 +178,14 @@ void Z80Parser::PrintListingLine(uint32_t lineIndex) {
     }
     const LineRecord& line = records.Line(lineIndex);
     try {
-        if (options.OmitLibraryLines() &&
-            (line.fromLibrary || (!line.statements.empty() && line.statements[0].fromLibrary))) {
-            return;
-        }
+        // A library line left out of the listing still has its diagnostics counted and shown.
+        const bool omitted =
+            options.OmitLibraryLines() &&
+            (line.fromLibrary || (!line.statements.empty() && line.statements[0].fromLibrary));
         listingLineText.clear();
         consoleLineText.clear();
-        LineOutput out{listingLineText, consoleLineText, listingFile.good(),
-                       options.ConsoleListing()};
+        LineOutput out{listingLineText, consoleLineText, !omitted && listingFile.good(),
+                       !omitted && options.ConsoleListing()};
         const uint32_t position = lineIndex + 1;
 
         if (line.isCommentLine) {
@@ -231,7 +233,7 @@ void Z80Parser::PrintListingLine(uint32_t lineIndex) {
                 AppendSymbolForm(position, line, line.text, *symbol, out);
                 commentShown = true;
                 if (!statements.empty()) {
-                    HandleErrorCode(*this, line, statements[0].errorCode, true, out);
+                    HandleErrorCode(*this, line, statements[0], true, out);
                     firstDiagnosticPrinted = true;
                 }
                 symbolAt = statements.size();
@@ -242,7 +244,7 @@ void Z80Parser::PrintListingLine(uint32_t lineIndex) {
                     AppendSymbolForm(position, line, alone ? line.text : statements[i].text,
                                      *symbol, out);
                     commentShown = true;
-                    HandleErrorCode(*this, line, statements[i].errorCode, true, out);
+                    HandleErrorCode(*this, line, statements[i], true, out);
                     continue;
                 }
                 const bool diagnosticPrinted = firstDiagnosticPrinted && i == 0;
@@ -252,7 +254,7 @@ void Z80Parser::PrintListingLine(uint32_t lineIndex) {
                 AppendStatementForm(position, line, statements[i], out);
                 commentShown = commentShown || !statements[i].inMacroDefinition;
                 if (!diagnosticPrinted) {
-                    HandleErrorCode(*this, line, statements[i].errorCode, false, out);
+                    HandleErrorCode(*this, line, statements[i], false, out);
                 }
             }
             // A comment that ends none of the line's listing lines (an indented comment, a

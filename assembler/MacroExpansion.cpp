@@ -84,13 +84,11 @@ int32_t Z80Parser::FindMacroCall(const std::string& statement) const {
 }
 
 Result Z80Parser::ReportNestingTooDeep() {
-    console << '\n' << Helpers::ErrorText(Err::kMacroNesting);
-    return Result::kMacroNesting;
+    return RecordFatal(Err::kMacroNesting);
 }
 
 Result Z80Parser::ReportExpansionTooLarge() {
-    console << '\n' << Helpers::ErrorText(Err::kExpansionTooLarge);
-    return Result::kExpansionTooLarge;
+    return RecordFatal(Err::kExpansionTooLarge);
 }
 
 bool Z80Parser::ChargeGeneratedText(size_t size) {
@@ -364,7 +362,10 @@ Result Z80Parser::DispatchGenerated(std::string statement) {
     // Statements of an expansion arrive trimmed, as those of the source do: an argument left
     // out must leave "DW", not "DW ", so that the directive sees no operand.
     Helpers::TrimSpaces(statement);
-    return DispatchStatement(std::move(statement));
+    const Result result = DispatchStatement(std::move(statement));
+    // The second pass no longer knows which expansion a statement came from.
+    KeepStatementLocation();
+    return result;
 }
 
 void Z80Parser::HandleLocal(const std::string& statement) {

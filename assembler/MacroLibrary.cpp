@@ -2,7 +2,9 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 #include "platform/Console.h"
+#include "platform/OutputFile.h"
 
+#include <cerrno>
 #include <filesystem>
 
 Result Z80Parser::HandleMaclib(const std::string& statement) {
@@ -34,13 +36,27 @@ Result Z80Parser::HandleMaclib(const std::string& statement) {
             libraryPath = typed;
         }
     }
-    if (name.empty() || libraryFile.IsOpen() ||
-        !std::filesystem::is_regular_file(libraryPath, failure) || !libraryFile.Open(libraryPath)) {
+    std::string reason;
+    if (name.empty()) {
+        reason = "no library named";
+    } else if (libraryFile.IsOpen()) {
+        reason = "libraries do not nest";
+    } else {
+        reason = Platform::UnreadableReason(libraryPath);
+        if (reason.empty() && !libraryFile.Open(libraryPath)) {
+            reason = Platform::SystemError(errno);
+        }
+    }
+    if (!reason.empty()) {
         console << "\n************************** ERROR ********************************\n"
                    "                   MACLIB Invalid path \n"
                    "                   EXITING ASSEMBLER \n"
                    "********************************************************************\n\n";
         RecordError(Err::kLibraryOpen, "");
+        const std::string shown = libraryPath.empty() ? name : libraryPath;
+        PrintFileError(shown, "cannot open: " + reason);
+        diagnostics.SetFatal(
+            Diagnostic{Err::kLibraryOpen, CurrentLocation(), "'" + shown + "': " + reason});
         return Result::kLibraryOpen;
     }
     libraryPaths.push_back(std::move(libraryPath));

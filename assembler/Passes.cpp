@@ -6,6 +6,7 @@
 #include "mathparser/CMathParser.h"
 #include "platform/Console.h"
 
+#include <cerrno>
 #include <charconv>
 #include <new>
 
@@ -60,9 +61,21 @@ Result Z80Parser::Run() {
     const std::string extension = dot == std::string::npos ? fileName : fileName.substr(dot + 1);
     if (!IsSourceExtension(extension)) {
         console << "\n===========: NOT A ASM or Z80 FILE :===========\n";
+        PrintFileError(sourcePath, "not an assembly source: the name must end in .asm or .z80");
         return runResult = Result::kRunFailed;
     }
-    if (!sourceFile.Open(sourcePath)) {
+    listingPath =
+        settings.listingPath.empty() ? OutputPath(sourcePath, "txt") : settings.listingPath;
+    hexPath = settings.hexPath.empty() ? OutputPath(sourcePath, "hex") : settings.hexPath;
+    // Only a regular file is read: a device such as /dev/zero would never end.
+    if (std::string reason = Platform::UnreadableReason(sourcePath);
+        !reason.empty() || !sourceFile.Open(sourcePath)) {
+        if (reason.empty()) {
+            reason = Platform::SystemError(errno);
+        }
+        console << "\n===========: CANNOT OPEN " << sourcePath << ": " << reason
+                << " :===========\n";
+        PrintFileError(sourcePath, "cannot open: " + reason);
         return runResult = Result::kFileOpen;
     }
     console << "\n===========: READING FILE LINES - FIRST PASS :===========\n";
@@ -128,7 +141,12 @@ Result Z80Parser::Run() {
     }
     sourceFile.Close();
     libraryFile.Close();
+    if (!IsFatal(result)) {
+        result = RefuseOutputsOverInputs();
+    }
     if (IsFatal(result)) {
+        PrintDiagnosticsOfStop();
+        RemoveStaleOutputs();
         return runResult = Result::kRunFailed;
     }
     console << "\n\n==================: SECOND PASS :=================\n\n\n";
@@ -151,21 +169,78 @@ bool Z80Parser::Succeeded() const {
     return true;
 }
 
+std::vector<std::string> Z80Parser::InputFiles() const {
+    std::vector<std::string> inputs{sourcePath};
+    inputs.insert(inputs.end(), libraryPaths.begin(), libraryPaths.end());
+    return inputs;
+}
+
+Result Z80Parser::RefuseOutputsOverInputs() {
+    for (const std::string* path : {&hexPath, &listingPath}) {
+        if (path == &listingPath && !settings.writeListing) {
+            continue;
+        }
+        const std::string& output = *path; // a member: the diagnostic refers to it
+        for (const std::string& input : InputFiles()) {
+            if (Platform::SameFile(output, input)) {
+                const std::string detail = "'" + output + "' is the input '" + input + "'";
+                console << "\n===========: OUTPUT FILE " << output << " IS THE INPUT FILE " << input
+                        << " :===========\n";
+                console << '\n' << Helpers::ErrorText(Err::kOutputIsInput);
+                // A fault of the command line, not of a source line: the output is its place.
+                diagnostics.SetFatal(Diagnostic{
+                    Err::kOutputIsInput, SourceLocation{output, 0, {}},
+                     detail
+                });
+                return Result::kOutputIsInput;
+            }
+        }
+    }
+    return Result::kDone;
+}
+
+void Z80Parser::RemoveStaleOutputs() {
+    const std::vector<std::string> inputs = InputFiles();
+    for (const std::string* output : {&listingPath, &hexPath}) {
+        if (output->empty()) {
+            continue;
+        }
+        bool isInput = false;
+        for (const std::string& input : inputs) {
+            isInput = isInput || Platform::SameFile(*output, input) || *output == input;
+        }
+        if (!isInput && Platform::RemoveIfPresent(*output)) {
+            console << "\n===========: OLDER FILE " << *output << " REMOVED :===========\n";
+        }
+    }
+}
+
 void Z80Parser::SecondPass() {
-    listingPath =
-        settings.listingPath.empty() ? OutputPath(sourcePath, "txt") : settings.listingPath;
     // A listing is many times the size of its source: a large buffer writes it in few calls.
     constexpr size_t kListingBufferSize = 1 << 18;
     listingBuffer = std::make_unique<char[]>(kListingBufferSize);
     listingFile.rdbuf()->pubsetbuf(listingBuffer.get(), kListingBufferSize);
+    std::string listingError;
     if (!settings.writeListing) {
         listingFile.setstate(std::ios::badbit); // the listing writers skip a stream in error
+    } else if (!listingOutput.Create(listingPath)) {
+        listingError = listingOutput.Error();
+        listingFile.setstate(std::ios::badbit);
     } else {
-        listingFile.open(listingPath, std::ios::out | std::ios::trunc);
+        listingFile.open(listingOutput.TemporaryPath(), std::ios::out | std::ios::trunc);
+        if (!listingFile) {
+            listingError = Platform::SystemError(errno);
+        }
     }
-    if (settings.writeListing && !listingFile) {
-        console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << " :===========\n";
+    auto reportListingFailure = [&] {
+        console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << ": "
+                << listingError << " :===========\n";
+        PrintFileError(listingPath, "cannot write: " + listingError);
         outputFailed = true;
+        listingOutput.Discard();
+    };
+    if (settings.writeListing && !listingFile) {
+        reportListingFailure();
     }
 
     // Re-evaluate the statements whose operands referred forward; `$` keeps its first-pass
@@ -194,10 +269,17 @@ void Z80Parser::SecondPass() {
     }
     PrintLabelTable();
     WriteHexFile();
-    listingFile.close();
-    if (settings.writeListing && listingFile.fail() && !outputFailed) {
-        console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << " :===========\n";
-        outputFailed = true;
+    if (listingFile.is_open()) {
+        listingFile.flush();
+        const int flushError = errno;
+        listingFile.close();
+        if (listingFile.fail()) {
+            listingError = Platform::SystemError(flushError != 0 ? flushError : errno);
+            reportListingFailure();
+        } else if (!listingOutput.Commit()) {
+            listingError = listingOutput.Error();
+            reportListingFailure();
+        }
     }
 }
 
@@ -213,6 +295,7 @@ void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
         record.text = line;
         record.lineNumber = inputSource == 1 ? mainLineCount : libraryLineCount;
         record.fromLibrary = inputSource == 2;
+        record.fileIndex = inputSource == 2 ? static_cast<uint16_t>(libraryPaths.size()) : 0;
         records.AppendLine(std::move(record));
     } catch (const std::bad_alloc& failure) {
         ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");

@@ -146,6 +146,7 @@ struct StatementRecord {
     Kind pass2Kind = Kind::kNone; // Kind::kInstruction or Kind::kDw
     int32_t fixupParam = 0;
     int32_t macroIndex = 0;
+    uint32_t diagnostic = kNoDiagnostic; // its entry in the DiagnosticStore (code and place)
     uint16_t address = 0;
     uint16_t fixupBase = 0;
     uint8_t fixupKind = 0;
@@ -165,6 +166,7 @@ struct LineRecord {
     uint32_t symbolIndex = kNoSymbol; // position in labels of the EQU/SET symbol defined here
     bool isCommentLine = false;       // a whole-line comment (first column '*' or ';')
     bool fromLibrary = false;         // read from a macro library file
+    uint16_t fileIndex = 0;           // the file read: 0 the source, n the n-th library opened
     std::vector<StatementRecord> statements;
 };
 

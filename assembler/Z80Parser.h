@@ -6,6 +6,7 @@
 #include "assembler/Codes.h"
 #include "assembler/Collector.h"
 #include "assembler/ConditionStack.h"
+#include "assembler/Diagnostics.h"
 #include "assembler/ExpansionStack.h"
 #include "assembler/LineReader.h"
 #include "assembler/OpcodeTables.h"
@@ -14,6 +15,7 @@
 #include "assembler/RunSettings.h"
 #include "assembler/SymbolTable.h"
 #include "helpers/TextMap.h"
+#include "platform/OutputFile.h"
 
 #include <cstdint>
 #include <deque>
@@ -64,6 +66,14 @@ public:
     // where it comes from; it becomes the current statement. nullptr when it cannot be kept.
     StatementRecord* RecordStatement(std::string_view text, Kind kind = Kind::kNone);
     void SecondPass();
+    // The fatal result of code 10012 when an output path names the source or a file read in
+    // the run (the same file through any link), both named on the console and stderr; else done.
+    Result RefuseOutputsOverInputs();
+    // After a fatal stop: the listing and HEX file of an earlier run are removed, so that none
+    // is taken for this run's (an input is never touched).
+    void RemoveStaleOutputs();
+    // Every file the run has read: the source and the libraries.
+    std::vector<std::string> InputFiles() const;
     LineRecord& CurrentLineRecord() { return records.CurrentLine(); }
     StatementRecord& CurrentStatementRecord() { return records.CurrentStatement(); }
 
@@ -76,8 +86,27 @@ public:
     // ---- Diagnostics (assembler/Diagnostics.cpp) ----
 
     // Attaches `code` to the current statement unless it already has one; `text` becomes the
-    // statement of a new record when the current line has none yet.
-    void RecordError(Err code, std::string_view text);
+    // statement of a new record when the current line has none yet. `detail` (the offending
+    // name) follows the message on stderr.
+    void RecordError(Err code, std::string_view text, std::string_view detail = {});
+    // Notes where the current statement stands, for a diagnostic the second pass may give it
+    // (a statement of an expansion or a library, marked for the second pass).
+    void KeepStatementLocation();
+    // The file, line and expansion chain of the statement being read.
+    SourceLocation CurrentLocation() const;
+    // The path of file `index` of the line records: the source, or a library opened.
+    std::string_view FilePath(uint16_t index) const;
+    // Shows a fatal stop on the console under the error banner and keeps it, with its place,
+    // for stderr; returns the fatal result of `code`.
+    Result RecordFatal(Err code, std::string_view detail = {});
+    // Writes the diagnostic of a listed (or omitted) statement to stderr.
+    void PrintDiagnostic(const LineRecord& line, const StatementRecord& statement);
+    // After a fatal stop: every diagnostic recorded, in source order, and then the stop.
+    void PrintDiagnosticsOfStop();
+    // "PATH: error: TEXT" on stderr, for a file that cannot be read or written.
+    void PrintFileError(std::string_view path, std::string_view text);
+
+    DiagnosticStore diagnostics;
     // One console line for an internal failure caught by an operation.
     void ReportInternalFailure(std::string_view prefix, std::string_view description, int line,
                                std::string_view module,
@@ -430,7 +459,10 @@ public:
 
     // ---- Intel HEX output (assembler/HexOutput.cpp) ----
 
+    // Writes the HEX file when the run has no error and an END (else removes an older one).
     void WriteHexFile();
+    // The records of the program up to its END, and its start and end addresses.
+    void WriteHexRecords(std::ostream& file);
 
     int32_t startAddress = 0;
     int32_t endAddress = 0;
@@ -444,5 +476,6 @@ public:
     // The listing file's buffer, set before the file is opened; declared first so that it
     // outlives the file.
     std::unique_ptr<char[]> listingBuffer;
-    std::ofstream listingFile;
+    std::ofstream listingFile; // writes listingOutput's temporary file
+    Platform::OutputFile listingOutput;
 };

@@ -59,6 +59,9 @@ enum class Err : int32_t {
     kMacroNesting = 10009,
     kExpansionTooLarge = 10010, // the bounds of Z80Parser::kGenerated*Limit
     kProgramTooLarge = 10011,   // more bytes than Z80Parser::kProgramByteLimit
+    kOutputIsInput = 10012,     // an output path names a file the run read
+
+    kFirstFatal = kFileOpen, // codes from here on stop the run
 };
 
 // The number printed for a code.
@@ -69,4 +72,9 @@ constexpr int32_t CodeNumber(Err code) {
 // True for a code that counts as an error (as opposed to a warning).
 constexpr bool IsError(Err code) {
     return code != Err::kNone && code < Err::kFirstWarning;
+}
+
+// True for a code that stops the run (an error, whatever its number).
+constexpr bool IsFatalCode(Err code) {
+    return code >= Err::kFirstFatal;
 }

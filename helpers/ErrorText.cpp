@@ -62,22 +62,27 @@ constexpr Message kMessages[] = {
     {Err::kMacroNesting,          "MACRO CALLS NESTED TOO DEEPLY"},
     {Err::kExpansionTooLarge,     "MACRO AND REPEAT EXPANSIONS TOO LARGE (OVER 250000 STATEMENTS OR 32 MB OF TEXT)"},
     {Err::kProgramTooLarge,       "PROGRAM TOO LARGE (OVER 16 MB OF BYTES DEFINED OR RESERVED)"},
+    {Err::kOutputIsInput,         "OUTPUT FILE IS AN INPUT FILE"},
 };
 // clang-format on
 
 } // namespace
 
-std::string ErrorText(Err code) {
-    std::string text =
-        code < Err::kFirstWarning ? "********** ERROR *********  " : "********** WARNING *******  ";
-    const char* message = "UNKNOWN ERROR";
+std::string_view ErrorMessage(Err code) {
     for (const Message& entry : kMessages) {
         if (entry.code == code) {
-            message = entry.text;
-            break;
+            return entry.text;
         }
     }
-    text += message;
+    return "UNKNOWN ERROR";
+}
+
+std::string ErrorText(Err code) {
+    // A fatal stop is an error too, whatever its number.
+    std::string text = code < Err::kFirstWarning || IsFatalCode(code)
+                           ? "********** ERROR *********  "
+                           : "********** WARNING *******  ";
+    text += ErrorMessage(code);
     text += '\n';
     return text;
 }

@@ -55,8 +55,10 @@ TextPos FindDelimitedWord(std::string& text, TextPos from, std::string_view word
 void CollapseQuotes(std::string& text);
 // Removes every white-space character.
 void RemoveSpaces(std::string& text);
-// The banner and message of a diagnostic code, ending with a line end.
+// The banner and message of a diagnostic code, ending with a line end: the listing's form.
 std::string ErrorText(Err code);
+// The message of a diagnostic code alone.
+std::string_view ErrorMessage(Err code);
 // Replaces every occurrence of `from` by `to`, each search continuing after the inserted text, in
 // one pass over the text. False, with `text` unchanged, when the result would be longer than
 // `limit` characters.

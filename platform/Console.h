@@ -34,6 +34,8 @@ void AdviseLargePages(const void* start, size_t size);
 bool InputIsTerminal();
 // True when standard output is an interactive terminal.
 bool OutputIsTerminal();
+// Whether stderr is a terminal (where diagnostics may be coloured).
+bool ErrorOutputIsTerminal();
 // Discards the keys typed so far, on a terminal only: a pipe, a file or a device is never read.
 void DiscardTypedKeys();
 // Whether a key (or, when input is not a terminal, a byte of input) is waiting; never waits.

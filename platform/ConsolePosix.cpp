@@ -242,6 +242,10 @@ bool OutputIsTerminal() {
     return ::isatty(STDOUT_FILENO) != 0;
 }
 
+bool ErrorOutputIsTerminal() {
+    return ::isatty(STDERR_FILENO) != 0;
+}
+
 void DiscardTypedKeys() {
     if (!InputIsTerminal()) {
         return;

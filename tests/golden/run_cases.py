@@ -2,13 +2,14 @@
 """Runs the golden cases: each source is assembled in a scratch folder and its console output,
 exit status, listing and HEX file are compared with the expected files beside it.
 
-A case is tests/cases/<topic>/NAME.console plus:
+A case is tests/cases/<topic>/NAME.console (the expected stdout) plus:
   NAME.<ext>     the source (any extension but the expected ones); absent for a missing file
   NAME.args      optional: the command-line argument, instead of the source's file name
   NAME.files/    optional: further files copied beside the source (macro libraries)
   NAME.txt       the expected listing; absent means no listing may be written
   NAME.hex       the expected HEX file; absent means no HEX file may be written
   NAME.status    the expected exit status; 0 when absent
+  NAME.stderr    the expected diagnostics on stderr; absent means none may be written
 Line 1 of each source is a comment saying what the case pins down. Every case runs twice,
 from the source as it is and from a CRLF copy, and both runs must give the same outputs.
 Masked before comparing: the listing's time-stamp line and the elapsed seconds.
@@ -22,7 +23,8 @@ import subprocess
 import sys
 import tempfile
 
-EXPECTED = {"console", "txt", "hex", "status", "args"}
+EXPECTED = {"console", "txt", "hex", "status", "args", "stderr"}
+KINDS = ("console", "stderr", "txt", "hex")
 TIME_STAMP = re.compile(rb"^( TIME STAMP: ).*?(?=( OPTIONS:)|$)", re.M)
 SECONDS = re.compile(rb"( INSTRUCTIONS EVALUATED IN )\S+( secs)")
 
@@ -131,11 +133,12 @@ def run_case(binary, case, source, crlf):
             argument = args_file.decode().strip()
         command = [binary] + ([argument] if argument else [])
         done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         stem = os.path.splitext(argument or "")[0]
         listing = read(os.path.join(work, stem + ".txt"))
         return {
             "console": mask_console(done.stdout),
+            "stderr": done.stderr or None,
             "status": b"%d\n" % done.returncode,
             "txt": mask_listing(listing) if listing is not None else None,
             "hex": read(os.path.join(work, stem + ".hex")),
@@ -146,7 +149,7 @@ def run_case(binary, case, source, crlf):
 
 def expected_of(case):
     result = {}
-    for kind in ("console", "txt", "hex"):
+    for kind in KINDS:
         data = read(case + "." + kind)
         result[kind] = mask_listing(data) if kind == "txt" and data is not None else data
     status = read(case + ".status")
@@ -182,7 +185,7 @@ def main():
     for label, case, source in cases:
         actual = run_case(binary, case, source, crlf=False)
         if options.update:
-            for kind in ("console", "txt", "hex"):
+            for kind in KINDS:
                 path = case + "." + kind
                 if actual[kind] is None:
                     if os.path.exists(path):
@@ -203,12 +206,12 @@ def main():
             if problem:
                 report += "  hex: %s\n" % problem
         expected = expected_of(case)
-        for kind in ("console", "status", "txt", "hex"):
+        for kind in KINDS + ("status",):
             if expected[kind] != actual[kind]:
                 report += describe(kind, expected[kind], actual[kind])
         if source and not report:
             crlf = run_case(binary, case, source, crlf=True)
-            for kind in ("console", "status", "txt", "hex"):
+            for kind in KINDS + ("status",):
                 if crlf[kind] != actual[kind]:
                     report += "  (CRLF copy) " + describe(kind, actual[kind], crlf[kind])
         if report:

@@ -133,8 +133,8 @@ CASES = {
     "maclib_device": (maclib_device, 1, [MACLIB_FAILED], []),
     # The source names itself on its first line: a library may not open another.
     "maclib_itself": (maclib_itself, 1, ["READING MACRO LIBRARY FILE LINES", MACLIB_FAILED], []),
-    "listing_not_writable": (listing_blocked, 1, ["CANNOT WRITE LISTING FILE src.txt :"], []),
-    "hex_not_writable": (hex_blocked, 1, ["CANNOT WRITE HEX FILE src.hex :"], []),
+    "listing_not_writable": (listing_blocked, 1, ["CANNOT WRITE LISTING FILE src.txt: Is a directory :"], []),
+    "hex_not_writable": (hex_blocked, 1, ["CANNOT WRITE HEX FILE src.hex: Is a directory :"], []),
 }
 
 

@@ -68,7 +68,7 @@ TEST(HexOutput, RecordsNeverPassTheEndOfTheAddressSpace) {
                             ":00000001FF\n");
 }
 
-TEST(HexOutput, WithoutEndNoFileIsWrittenAndAnOldOneStays) {
+TEST(HexOutput, WithoutEndNoFileIsWrittenAndAnOldOneIsRemoved) {
     ScratchFolder scratch;
     std::ofstream(scratch.path + "p.asm") << " DB 1\n";
     std::ofstream(scratch.path + "p.hex") << "old\n";
@@ -80,7 +80,9 @@ TEST(HexOutput, WithoutEndNoFileIsWrittenAndAnOldOneStays) {
                            "         NO END Statement Found in ASM File \n"
                            "         The HEX File will ONLY be created with an END statement\n"),
         std::string::npos);
-    EXPECT_EQ(ReadFileText(scratch.path + "p.hex"), "old\n");
+    EXPECT_NE(console.str().find("OLDER HEX FILE " + scratch.path + "p.hex REMOVED"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path + "p.hex"));
     EXPECT_EQ(parser.startAddress, 0);
     EXPECT_EQ(parser.endAddress, 0);
 }

@@ -331,7 +331,7 @@ TEST(ListingLine, ConsoleEchoOnlyWhenSwitchedOn) {
     }
 }
 
-TEST(ListingLine, LibraryLinesLeftOutUnderNotLibList) {
+TEST(ListingLine, LibraryLinesLeftOutUnderNotLibListStillCountTheirErrors) {
     ListingFixture fixture;
     fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON \\NOT_LIB_LIST");
     fixture.AddStatement(fixture.AddLine(4, "MACLIB LIB"), "MACLIB LIB", 0);
@@ -345,7 +345,7 @@ TEST(ListingLine, LibraryLinesLeftOutUnderNotLibList) {
     EXPECT_EQ(fixture.ListAll(), "   4            0                                MACLIB LIB  \n"
                                  "   5            0                                        JP  \n" +
                                      Helpers::ErrorText(Err::kMissingOperand));
-    EXPECT_EQ(fixture.parser.errorLines, std::vector<uint32_t>{5});
+    EXPECT_EQ(fixture.parser.errorLines, (std::vector<uint32_t>{2, 5}));
     EXPECT_EQ(fixture.console.str().find("BAD"), std::string::npos);
 }
 

@@ -282,7 +282,7 @@ TEST(MacroExpansion, EndlessMutualCallsStopCleanly) {
                                  " END\n");
     EXPECT_EQ(assembly.result, Result::kRunFailed);
     EXPECT_NE(
-        assembly.console.find("\n********** WARNING *******  MACRO CALLS NESTED TOO DEEPLY\n"),
+        assembly.console.find("\n********** ERROR *********  MACRO CALLS NESTED TOO DEEPLY\n"),
         std::string::npos);
     EXPECT_EQ(assembly.parser->linesRead, 8u); // the pass stopped at the call
     EXPECT_EQ(RecordsOfLine(*assembly.parser, 8).back()->errorCode, Err::kMacroNesting);

@@ -42,11 +42,18 @@ TEST(Run, FolderNamesWithDotsDoNotMatter) {
     EXPECT_TRUE(std::filesystem::exists(scratch.path + "my.dir/x.txt"));
 }
 
-TEST(Run, MissingFileGivesNoMessageAndFails) {
+TEST(Run, MissingFileIsNamedWithTheReasonAndFails) {
     std::ostringstream console;
-    Z80Parser parser("/nonexistent/folder/prog.asm", console);
+    std::ostringstream diagnostics;
+    RunSettings settings;
+    settings.diagnosticStream = &diagnostics;
+    Z80Parser parser("/nonexistent/folder/prog.asm", console, settings);
     EXPECT_EQ(parser.Run(), Result::kFileOpen);
-    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(console.str(),
+              "\n===========: CANNOT OPEN /nonexistent/folder/prog.asm: No such file "
+              "or directory :===========\n");
+    EXPECT_EQ(diagnostics.str(),
+              "/nonexistent/folder/prog.asm: error: cannot open: No such file or directory\n");
     EXPECT_FALSE(parser.Succeeded());
     EXPECT_EQ(parser.linesRead, 0u);
 }

@@ -1,0 +1,47 @@
+// Output files written safely: into a temporary file in the same folder, renamed over the
+// output only once complete, so that a reader never sees a partial file; and the file checks
+// that keep a run from writing over its inputs or reading what is no file.
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+// One output file in the making. Create() makes an empty temporary file beside `path` (the
+// same folder, so the rename never crosses file systems) with the permissions a new file gets;
+// the caller writes it through its own stream opened on TemporaryPath() and closes it; Commit()
+// renames it into place. A file never committed is removed (Discard, or the destructor).
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile() { Discard(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // False, with Error() set, when the temporary file cannot be made.
+    bool Create(const std::string& path);
+    const std::string& TemporaryPath() const { return temporary; }
+    // Makes the written file the output; false, with Error() set, when it cannot be renamed.
+    bool Commit();
+    // Removes the temporary file, if any.
+    void Discard();
+    // The system's reason for the last failure.
+    const std::string& Error() const { return error; }
+
+private:
+    std::string target;
+    std::string temporary;
+    std::string error;
+};
+
+// True when both paths name the same existing file (through links too: same device and inode).
+bool SameFile(const std::string& first, const std::string& second);
+// Removes the file `path` when it exists; true when a file was removed.
+bool RemoveIfPresent(const std::string& path);
+// Why the file `path` cannot be read as a source ("No such file or directory", "Is a
+// directory", "not a regular file", ...); empty when it is a regular file that can be opened.
+std::string UnreadableReason(const std::string& path);
+// The system's text for an error number.
+std::string SystemError(int number);
+
+} // namespace Platform
