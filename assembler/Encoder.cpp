@@ -16,7 +16,8 @@ constexpr int32_t kAdc = 0x88, kSub = 0x90, kSbc = 0x98, kAnd = 0xA0, kXor = 0xA
 constexpr int32_t kCp = 0xB8, kRet = 0xC0, kPop = 0xC1, kJp = 0xC3, kCall = 0xC4, kPush = 0xC5;
 constexpr int32_t kRst = 0xC7, kOut = 0xD3, kIn = 0xDB, kIm = 0xED46;
 constexpr int32_t kRlc = 0xCB00, kRrc = 0xCB08, kRl = 0xCB10, kRr = 0xCB18, kSla = 0xCB20;
-constexpr int32_t kSra = 0xCB28, kSrl = 0xCB30, kBit = 0xCB40, kRes = 0xCB80, kSet = 0xCBC0;
+constexpr int32_t kSra = 0xCB28, kSrl = 0xCB30, kSll = 0xCB38, kBit = 0xCB40, kRes = 0xCB80;
+constexpr int32_t kSet = 0xCBC0;
 } // namespace Code
 
 // Opcode prefixes of the index registers.
@@ -38,6 +39,16 @@ bool IsIndexRegister(int32_t code) {
 }
 int64_t IndexPrefix(int32_t code) {
     return code == Reg::kIX ? kPrefixIX : kPrefixIY;
+}
+bool IsIndexHalf(int32_t code) {
+    return code >= Reg::kIXH && code <= Reg::kIYL;
+}
+// The prefix of a half's index register, and the register it stands for after the prefix.
+int64_t HalfPrefix(int32_t code) {
+    return code <= Reg::kIXL ? kPrefixIX : kPrefixIY;
+}
+const char* HalfStandIn(int32_t code) {
+    return code == Reg::kIXH || code == Reg::kIYH ? "H" : "L";
 }
 // The pair field of an opcode (bits 4 and 5) for BC, DE, HL, SP.
 int64_t PairField(int32_t code) {
@@ -134,9 +145,10 @@ std::string RegisterPartOf(std::string_view inner) {
     return part == "IX" || part == "IY" ? part : std::string(inner);
 }
 
-// The rotate and shift group's base opcode; SRL's key value 0x30 stands for the 0x38 group.
+// The rotate and shift group's base opcode. SRL's key value 0x30 stands for the 0x38 group,
+// and SLL (SLI, SL1) has 0x38 as its key for the 0x30 group that SRL's key already names.
 int64_t RotateBase(int32_t code) {
-    return code == Code::kSrl ? 0x38 : (code & 0xFF);
+    return code == Code::kSrl ? 0x38 : code == Code::kSll ? 0x30 : (code & 0xFF);
 }
 
 } // namespace
@@ -377,6 +389,9 @@ void Z80Parser::InstructionEncoder(const std::string& text, std::string_view mne
         Encode8080(text, mnemonicCode, mnemonicEnd);
         return;
     }
+    if (EncodeIndexHalves(text, mnemonic, mnemonicCode, mnemonicEnd)) {
+        return;
+    }
     switch (mnemonicCode) {
     case Code::kLd:
         EncodeLoad(text, mnemonicEnd);
@@ -434,6 +449,7 @@ void Z80Parser::InstructionEncoder(const std::string& text, std::string_view mne
     case Code::kSla:
     case Code::kSra:
     case Code::kSrl:
+    case Code::kSll:
         EncodeRotate(text, mnemonicCode, mnemonicEnd);
         return;
     case Code::kBit:
@@ -456,6 +472,67 @@ void Z80Parser::InstructionEncoder(const std::string& text, std::string_view mne
 }
 
 // ---- Forms ----
+
+// The index register halves IXH, IXL, IYH and IYL stand where H and L stand in the 8-bit loads,
+// the arithmetic and INC/DEC: the CPU reads the H/L form after a DD (FD) prefix as the same
+// operation on the half of IX (IY). The statement is encoded with H or L in place of the half
+// and the prefix is put in front. Both halves of one statement must belong to the same index
+// register, and the other operand may be neither H, L nor memory, which the prefix would change
+// too. False when no operand names a half.
+bool Z80Parser::EncodeIndexHalves(const std::string& text, std::string_view mnemonic, int32_t code,
+                                  std::ptrdiff_t mnemonicEnd) {
+    switch (code) {
+    case Code::kLd:
+    case Code::kAdd:
+    case Code::kAdc:
+    case Code::kSub:
+    case Code::kSbc:
+    case Code::kAnd:
+    case Code::kXor:
+    case Code::kOr:
+    case Code::kCp:
+    case Code::kInc:
+    case Code::kDec:
+        break;
+    default:
+        return false;
+    }
+    const OperandPair ops = SplitOperands(text, mnemonicEnd);
+    const bool firstHalf = !ops.firstIsMemory && IsIndexHalf(ops.firstCode);
+    const bool secondHalf = !ops.secondIsMemory && IsIndexHalf(ops.secondCode);
+    if (!firstHalf && !secondHalf) {
+        return false;
+    }
+    const int64_t prefix = HalfPrefix(firstHalf ? ops.firstCode : ops.secondCode);
+    auto spoilsTheHalf = [](int32_t other) {
+        return other == Reg::kH || other == Reg::kL || other == Reg::kM;
+    };
+    if (options.Mnemonics8080() || ops.memoryPosition >= 0 ||
+        (firstHalf && secondHalf && HalfPrefix(ops.secondCode) != prefix) ||
+        (!firstHalf && spoilsTheHalf(ops.firstCode)) ||
+        (!secondHalf && spoilsTheHalf(ops.secondCode))) {
+        FailEncoding();
+        return true;
+    }
+    std::string plain(mnemonic);
+    plain += ' ';
+    plain += firstHalf ? HalfStandIn(ops.firstCode) : ops.first;
+    if (FindOperandComma(text, OperandStart(text, mnemonicEnd)) != std::string_view::npos) {
+        plain += ',';
+        plain += secondHalf ? HalfStandIn(ops.secondCode) : ops.second;
+    }
+    InstructionEncoder(plain, mnemonic, code, static_cast<std::ptrdiff_t>(mnemonic.size()));
+    if (encodingFailed) {
+        return true;
+    }
+    if (opcodeValue < 0 || opcodeValue > 0xFF) { // only the unprefixed H/L forms take a half
+        FailEncoding();
+        return true;
+    }
+    opcodeValue |= prefix << 8;
+    ++instructionLength;
+    return true;
+}
 
 // LD: the forms are told apart by which operand is a memory reference and which operands are
 // register names.
@@ -874,7 +951,16 @@ void Z80Parser::EncodeInOut(const std::string& text, int32_t code, std::ptrdiff_
     std::string port;
     const size_t comma = rest.find(',');
     if (comma == std::string::npos) { // IN n, OUT n, IN (n), OUT (n)
-        SetByteOperand(code, 2, IsParenthesised(rest, port) ? port : rest);
+        const bool parenthesised = IsParenthesised(rest, port);
+        if (parenthesised && port == "C") {
+            if (in && !options.Mnemonics8080()) {
+                SetForm(0xED70, 2); // IN (C): IN F,(C) with the value dropped (undocumented)
+            } else {
+                FailEncoding();
+            }
+            return;
+        }
+        SetByteOperand(code, 2, parenthesised ? port : rest);
         return;
     }
     const std::string before = Helpers::Trimmed(std::string_view(rest).substr(0, comma));
@@ -882,7 +968,9 @@ void Z80Parser::EncodeInOut(const std::string& text, int32_t code, std::ptrdiff_
     const std::string& portText = in ? after : before;
     const std::string& registerText = in ? before : after;
     const bool portC = in ? (IsParenthesised(after, port) && port == "C") : Helpers::IsPortC(text);
-    if (portC) {
+    if (portC && !options.Mnemonics8080() && registerText == (in ? "F" : "0")) {
+        SetForm(in ? 0xED70 : 0xED71, 2); // IN F,(C) and OUT (C),0 (undocumented)
+    } else if (portC) {
         const int32_t r = RegisterCodeOf(registerText);
         if (IsPlainRegister8(r)) {
             SetForm((in ? 0xED40 : 0xED41) + 8 * r, 2);
@@ -920,7 +1008,28 @@ void Z80Parser::EncodeRotate(const std::string& text, int32_t code, std::ptrdiff
         SetForm(0x0F, 1);
         return;
     }
+    if (code == Code::kSll && options.Mnemonics8080()) {
+        FailEncoding(); // an undocumented instruction: Z80 mnemonics only
+        return;
+    }
     const int64_t base = RotateBase(code);
+    const std::string_view view(text);
+    const size_t start = OperandStart(view, mnemonicEnd);
+    const size_t comma = FindOperandComma(view, start);
+    if (comma != std::string_view::npos) {
+        // RLC (IX+d),r and the others (undocumented): the result is also copied into r.
+        std::string inner;
+        const int32_t index = IsParenthesised(view.substr(start, comma - start), inner)
+                                  ? RegisterCodeOf(RegisterPartOf(inner))
+                                  : kNoRegister;
+        const int32_t r = RegisterCodeOf(Helpers::TrimmedView(view.substr(comma + 1)));
+        if (options.Mnemonics8080() || !IsIndexRegister(index) || !IsPlainRegister8(r)) {
+            FailEncoding();
+            return;
+        }
+        SetForm(IndexPrefix(index) << 24 | 0xCB0000 | FixedDisplacement(text) << 8 | (base + r), 4);
+        return;
+    }
     const SingleOperand op = AnalyseOperand(text, mnemonicEnd);
     if (!op.isMemory && IsRegister8(op.code)) {
         SetForm(0xCB00 + base + op.code, 2);
@@ -936,6 +1045,29 @@ void Z80Parser::EncodeRotate(const std::string& text, int32_t code, std::ptrdiff
 
 // BIT, RES and SET: a bit number 0 to 7 (any expression) and a register, (HL) or (IX+d)/(IY+d).
 void Z80Parser::EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const std::string_view view(text);
+    const size_t comma = FindOperandComma(view, OperandStart(view, mnemonicEnd));
+    const size_t copyComma = comma == std::string_view::npos ? std::string_view::npos
+                                                             : FindOperandComma(view, comma + 1);
+    if (copyComma != std::string_view::npos) {
+        // SET b,(IX+d),r and RES b,(IX+d),r (undocumented): the result is also copied into r,
+        // whose code takes the place of the memory operand's 110 in the low bits.
+        const int32_t r = RegisterCodeOf(Helpers::TrimmedView(view.substr(copyComma + 1)));
+        if (code == Code::kBit || options.Mnemonics8080() || !IsPlainRegister8(r)) {
+            FailEncoding();
+            return;
+        }
+        EncodeBit(text.substr(0, copyComma), code, mnemonicEnd);
+        if (encodingFailed) {
+            return;
+        }
+        if (instructionLength != 4) { // only the indexed form copies
+            FailEncoding();
+            return;
+        }
+        opcodeValue = (opcodeValue & ~int64_t{7}) | r;
+        return;
+    }
     BitOperands ops = AnalyseBitOperands(text, mnemonicEnd);
     if (!ops.hasComma || ops.code == kNoRegister || ops.bitText.empty()) {
         FailEncoding();

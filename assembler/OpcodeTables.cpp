@@ -84,6 +84,9 @@ const Entry kMnemonics[] = {
     {"SLA",  0xCB20},
     {"SRA",  0xCB28},
     {"SRL",  0xCB30},
+    {"SLL",  0xCB38},
+    {"SLI",  0xCB38},
+    {"SL1",  0xCB38},
     {"BIT",  0xCB40},
     {"RES",  0xCB80},
     {"SET",  0xCBC0},
@@ -269,6 +272,10 @@ const Entry kRegisters[] = {
     {"AF",  16},
     {"AF'", 17},
     {"PSW", 16},
+    {"IXH", 18},
+    {"IXL", 19},
+    {"IYH", 20},
+    {"IYL", 21},
 };
 
 const Entry kPairs8080[] = {

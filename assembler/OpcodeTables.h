@@ -22,6 +22,7 @@ namespace Reg {
 constexpr int32_t kB = 0, kC = 1, kD = 2, kE = 3, kH = 4, kL = 5, kM = 6, kA = 7;
 constexpr int32_t kI = 8, kR = 9, kBC = 10, kDE = 11, kHL = 12, kSP = 13, kIX = 14, kIY = 15;
 constexpr int32_t kAF = 16, kAFAlt = 17;
+constexpr int32_t kIXH = 18, kIXL = 19, kIYH = 20, kIYL = 21; // the index register halves
 } // namespace Reg
 
 // Built once per assembler and never changed afterwards. Every lookup is an exact,
@@ -29,13 +30,13 @@ constexpr int32_t kAF = 16, kAFAlt = 17;
 struct OpcodeTables {
     OpcodeTables();
 
-    TextMap<int32_t> mnemonicCodes;           // 129 instruction mnemonics
+    TextMap<int32_t> mnemonicCodes;           // 132 instruction mnemonics
     TextMap<Kind> statementKeywords;          // 29 directive keywords -> statement kind
     TextMap<int32_t> operatorWords;           // 27 operator words and function names
     TextMap<std::string> registerLetterCodes; // single register letters -> decimal char code
     TextMap<int32_t> conditionCodes;          // 8 condition names -> condition field
     TextMap<int32_t> restartOperands;         // 18 written restart operands -> restart number
-    TextMap<int32_t> registerCodes;           // 19 register names -> register code
+    TextMap<int32_t> registerCodes;           // 23 register names -> register code
     TextMap<int32_t> pairCodes8080;           // 4 8080 register pair names
     TextMap<int32_t> offsetMnemonics;         // 20 mnemonics that accept register offsets
 

@@ -306,6 +306,8 @@ private:
     bool EncodeOption8080(const std::string& text, std::string_view mnemonic, int32_t code,
                           std::ptrdiff_t mnemonicEnd);
     void Encode8080(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
+    bool EncodeIndexHalves(const std::string& text, std::string_view mnemonic, int32_t code,
+                           std::ptrdiff_t mnemonicEnd);
     void EncodeLoad(const std::string& text, std::ptrdiff_t mnemonicEnd);
     void EncodeAddCarry(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
     void EncodeSub(const std::string& text, std::ptrdiff_t mnemonicEnd);

@@ -4,6 +4,7 @@
 // operands.
 #include "EncoderCases.h"
 #include "TestSupport.h"
+#include "UndocumentedCases.h"
 
 #include <cctype>
 #include <cstdio>
@@ -146,8 +147,22 @@ Listing ReadDz80(const std::string& output) {
 
 // Assembles the rows one after another from address 0 and compares the disassembly of the
 // bytes with each row's instruction.
+// z80dasm -u writes a DDCB/FDCB form that also copies into a register as the operation and
+// the load it implies, "rlc (ix+001h) & ld b,(ix+001h)"; this gives the one-instruction
+// spelling "rlc (ix+001h),b" (for SET and RES as well).
+std::string JoinCopyingForm(const std::string& instruction) {
+    const size_t join = instruction.find(" & ld ");
+    if (join == std::string::npos) {
+        return instruction;
+    }
+    const size_t comma = instruction.find(',', join);
+    return instruction.substr(0, join) + "," +
+           instruction.substr(join + 6, comma == std::string::npos ? 0 : comma - join - 6);
+}
+
 template <size_t N>
-void CrossCheck(const EncoderCase (&cases)[N], bool option8080, bool useZ80dasm) {
+void CrossCheck(const EncoderCase (&cases)[N], bool option8080, bool useZ80dasm,
+                bool undocumented = false) {
     HandlerFixture fixture;
     Z80Parser& parser = fixture.parser;
     if (option8080) {
@@ -171,9 +186,14 @@ void CrossCheck(const EncoderCase (&cases)[N], bool option8080, bool useZ80dasm)
     std::string output;
     Listing listing;
     if (useZ80dasm) {
-        ASSERT_TRUE(RunCommand("z80dasm -g 0 -a " + folder.path + "forms.bin 2>/dev/null", output))
+        ASSERT_TRUE(RunCommand(std::string("z80dasm -g 0 -a ") + (undocumented ? "-u " : "") +
+                                   folder.path + "forms.bin 2>/dev/null",
+                               output))
             << "z80dasm is needed (scripts/setup.sh installs it)";
         listing = ReadZ80dasm(output);
+        for (auto& [address, instruction] : listing) {
+            instruction = JoinCopyingForm(instruction);
+        }
     } else {
         // dz80 reads '/' as an option mark, so it runs inside the folder on a bare file name.
         ASSERT_TRUE(RunCommand("cd " + folder.path + " && dz80 -85 -d -b forms.bin >/dev/null 2>&1",
@@ -205,6 +225,13 @@ TEST(DisassemblerCheck, NormalisesNumbersAndSpelling) {
 
 TEST(DisassemblerCheck, Z80FormsReadBackWithZ80dasm) {
     CrossCheck(kZ80Cases, false, true);
+}
+
+// The undocumented forms, as z80dasm -u writes them (SLL as SLI).
+TEST(DisassemblerCheck, UndocumentedFormsReadBackWithZ80dasm) {
+    EXPECT_EQ(JoinCopyingForm("set 0,(iy+002h) & ld a,(iy+002h)"), "set 0,(iy+002h),a");
+    EXPECT_EQ(JoinCopyingForm("sli (ix+002h)"), "sli (ix+002h)");
+    CrossCheck(kZ80UndocumentedCases, false, true, true);
 }
 
 TEST(DisassemblerCheck, I8080FormsReadBackWithDz80) {

@@ -2,6 +2,7 @@
 // the operand analyses behind them.
 #include "EncoderCases.h"
 #include "TestSupport.h"
+#include "UndocumentedCases.h"
 #include "helpers/Helpers.h"
 
 #include <cstdio>
@@ -67,6 +68,9 @@ void ExpectEncodes(const EncoderCase& c, bool option8080) {
 
 TEST(InstructionEncoder, EncodesEveryZ80Form) {
     for (const EncoderCase& c : kZ80Cases) {
+        ExpectEncodes(c, false);
+    }
+    for (const EncoderCase& c : kZ80UndocumentedCases) {
         ExpectEncodes(c, false);
     }
 }

@@ -5,13 +5,13 @@
 
 TEST(OpcodeTables, SizesMatchTheLanguage) {
     const OpcodeTables tables;
-    EXPECT_EQ(tables.mnemonicCodes.size(), 129u);
+    EXPECT_EQ(tables.mnemonicCodes.size(), 132u);
     EXPECT_EQ(tables.statementKeywords.size(), 29u);
     EXPECT_EQ(tables.operatorWords.size(), 29u);
     EXPECT_EQ(tables.registerLetterCodes.size(), 9u);
     EXPECT_EQ(tables.conditionCodes.size(), 8u);
     EXPECT_EQ(tables.restartOperands.size(), 18u);
-    EXPECT_EQ(tables.registerCodes.size(), 19u);
+    EXPECT_EQ(tables.registerCodes.size(), 23u);
     EXPECT_EQ(tables.pairCodes8080.size(), 4u);
     EXPECT_EQ(tables.offsetMnemonics.size(), 20u);
 }
