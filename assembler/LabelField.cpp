@@ -107,3 +107,14 @@ size_t Z80Parser::LabelBeforeMacroCall(std::string_view statement) const {
     const std::string_view rest = Helpers::TrimmedView(statement.substr(name));
     return IsMacroName(Helpers::FirstWord(rest)) ? name : 0;
 }
+
+std::string Z80Parser::BodyLabel(std::string_view line) const {
+    if (Helpers::IsLabelLine(line)) {
+        return Helpers::IsSetLine(line) ? std::string()
+                                        : std::string(line.substr(0, line.find(':')));
+    }
+    if (Helpers::IsMacroStatement(line, true)) {
+        return {};
+    }
+    return std::string(line.substr(0, ColonlessLabelLength(line, false)));
+}

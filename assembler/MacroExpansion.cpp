@@ -220,12 +220,8 @@ Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
             Helpers::ReplaceDelimitedWords(expanded, "&" + name, label);
             Helpers::ReplaceDelimitedWords(expanded, name, label);
         }
-        if (!Helpers::IsLabelLine(expanded) || Helpers::IsSetLine(expanded) ||
-            expanded.front() == '@') {
-            continue;
-        }
-        const std::string label = expanded.substr(0, expanded.find(':'));
-        if (label.empty() || label.starts_with("??")) {
+        const std::string label = BodyLabel(expanded);
+        if (label.empty() || label.starts_with("??") || label.front() == '@') {
             continue;
         }
         if (call.labelSuffixes.contains(label)) {

@@ -53,17 +53,19 @@ bool IsPlainNumber(const std::string& text) {
 }
 
 // Gives one repetition's lines fresh LOCAL labels and label suffixes.
+template <class LabelOf>
 void PrepareRepetition(std::vector<std::string>& lines,
-                       const std::map<std::string, int32_t>& locals, ExpansionStack& expansion) {
+                       const std::map<std::string, int32_t>& locals, ExpansionStack& expansion,
+                       LabelOf&& labelOf) {
     std::map<std::string, std::string> replacements;
     for (const auto& entry : locals) {
         replacements.emplace(entry.first, expansion.NextLocalLabel());
     }
     for (const std::string& line : lines) {
-        if (!Helpers::IsLabelLine(line) || Helpers::IsSetLine(line)) {
+        std::string label = labelOf(line);
+        if (label.empty()) {
             continue;
         }
-        std::string label = line.substr(0, line.find(':'));
         if (!replacements.contains(label)) {
             std::string suffixed = expansion.NextSuffixed(label);
             replacements.emplace(std::move(label), std::move(suffixed));
@@ -248,7 +250,8 @@ Result Z80Parser::ExpandBlock(RepeatBlock block) {
     for (size_t& repetition = context.repetition; repetition < repetitions && !exitSeen;
          ++repetition) {
         lines = own.body;
-        PrepareRepetition(lines, own.locals, expansion);
+        PrepareRepetition(lines, own.locals, expansion,
+                          [this](std::string_view line) { return BodyLabel(line); });
         context.line = 0;
         for (size_t& n = context.line; n < lines.size(); ++n) {
             std::string& line = lines[n];

@@ -152,6 +152,9 @@ public:
     // Length of a name without a colon in front of a mnemonic or macro name (`instruction`: the
     // classifier found no directive, so a keyword that is also a mnemonic counts), else 0.
     size_t ColonlessLabelLength(std::string_view statement, bool instruction) const;
+    // The label a macro or repeat body line defines, with or without its colon (not that of a
+    // SET or MACRO line); empty when it defines none.
+    std::string BodyLabel(std::string_view line) const;
 
     // ---- Symbol table (assembler/Symbols.cpp) ----
 
