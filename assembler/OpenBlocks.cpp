@@ -76,7 +76,8 @@ void Z80Parser::ReportUnclosedBlocks() {
             }
             if (statement.kind == Kind::kEndif) {
                 ++closed;
-            } else if (statement.kind == Kind::kIf) {
+            } else if (statement.kind == Kind::kIf || statement.kind == Kind::kIfdef ||
+                       statement.kind == Kind::kIfndef) {
                 if (closed > 0) {
                     --closed;
                 } else {
