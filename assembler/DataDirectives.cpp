@@ -54,6 +54,20 @@ Result Z80Parser::CountProgramBytes(const StatementRecord& record) {
 }
 
 void Z80Parser::HandleDb(std::string statement, std::string_view keyword, StatementRecord& record) {
+    EncodeDb(statement, keyword, record, true);
+}
+
+void Z80Parser::PatchDb(StatementRecord& record) {
+    const std::string_view keyword =
+        record.kind == Kind::kDefb ? "DEFB" : (record.kind == Kind::kDefm ? "DEFM" : "DB");
+    EncodeDb(record.text, keyword, record, false);
+}
+
+// Both passes of DB, as of DW: the first appends every byte (zero for an operand naming
+// something not yet defined, whose bit it sets in pass2Flag), the second evaluates the marked
+// operands again and writes them over their placeholders.
+void Z80Parser::EncodeDb(const std::string& statement, std::string_view keyword,
+                         StatementRecord& record, bool firstPass) {
     const uint32_t address = locationCounter;
     std::string field;
     bool hasLabel = false;
@@ -61,11 +75,13 @@ void Z80Parser::HandleDb(std::string statement, std::string_view keyword, Statem
         return;
     }
     std::vector<std::string> pieces;
-    if (!Helpers::SplitDataOperands(field, pieces)) {
+    if (!Helpers::SplitDataOperands(field, pieces) && firstPass) {
         RecordError(Err::kMissingQuote, "");
     }
     ByteList bytes;
     std::string characters;
+    uint32_t marks = 0;
+    size_t index = 0;
     for (std::string& piece : pieces) {
         Helpers::TrimSpaces(piece);
         if (piece.empty()) {
@@ -73,17 +89,38 @@ void Z80Parser::HandleDb(std::string statement, std::string_view keyword, Statem
         }
         // Only an operand that is one quoted string as a whole is text: 'Z'-'A' is a value.
         if (Helpers::IsWholeQuotedString(piece, characters)) {
-            bytes.Append(reinterpret_cast<const uint8_t*>(characters.data()), characters.size());
+            if (firstPass) {
+                bytes.Append(reinterpret_cast<const uint8_t*>(characters.data()),
+                             characters.size());
+            }
             locationCounter += static_cast<uint32_t>(characters.size());
             continue;
         }
-        // A value outside 0..0FFH keeps its low byte.
-        bytes.Append(static_cast<uint8_t>(EvaluateExpression(piece)));
+        const uint32_t mark = OperandMark(index++);
+        if (firstPass) {
+            // A value outside 0..0FFH keeps its low byte.
+            uint16_t value = EvaluateExpression(piece);
+            if (undefinedInExpression) {
+                value = 0;
+                marks |= mark;
+            }
+            bytes.Append(static_cast<uint8_t>(value));
+        } else if ((record.pass2Flag & static_cast<int32_t>(mark)) != 0) {
+            const uint16_t value = EvaluateExpression(piece);
+            record.bytes.PatchByte(locationCounter - address,
+                                   static_cast<uint8_t>(undefinedInExpression ? 0 : value));
+        }
         locationCounter += 1;
     }
-    record.bytes.Append(bytes.data(), bytes.size());
-    if (hasLabel) {
-        DefineDataLabel(statement, Kind::kDb, address);
+    if (firstPass) {
+        record.bytes.Append(bytes.data(), bytes.size());
+        if (marks != 0) {
+            record.pass2Flag |= static_cast<int32_t>(marks);
+            record.pass2Kind = Kind::kDb;
+        }
+        if (hasLabel) {
+            DefineDataLabel(statement, Kind::kDb, address);
+        }
     }
 }
 

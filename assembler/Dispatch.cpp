@@ -89,14 +89,8 @@ Result Z80Parser::DispatchStatement(std::string statement) {
         written = std::exchange(statement, std::move(separated));
     }
     const std::string& asWritten = written.empty() ? statement : written;
-    StatementRecord* record = nullptr;
-    if (kind == Kind::kDb || kind == Kind::kDefb || kind == Kind::kDefm) {
-        std::string collapsed = asWritten;
-        Helpers::CollapseQuotes(collapsed);
-        record = RecordStatement(collapsed, kind);
-    } else {
-        record = RecordStatement(asWritten, kind);
-    }
+    // Kept as written: the second pass reads DB and DW operands from it again.
+    StatementRecord* record = RecordStatement(asWritten, kind);
 
     // A macro expanded while a library is read may not emit data.
     if (expansion.InMacroCall() && !collector.InDefinition() && inputSource == 2 &&

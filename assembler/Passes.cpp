@@ -259,6 +259,8 @@ void Z80Parser::SecondPass() {
                 PatchInstruction();
             } else if (record.pass2Kind == Kind::kDw) {
                 PatchDw(record);
+            } else if (record.pass2Kind == Kind::kDb) {
+                PatchDb(record);
             }
         }
     }

@@ -178,6 +178,10 @@ public:
     // The handlers append their bytes to `record`, the statement being handled; `kind` tells
     // the keyword (DW or DEFW, DS or DEFS).
     void HandleDb(std::string statement, std::string_view keyword, StatementRecord& record);
+    // Second pass: the DB operands that named something not yet defined.
+    void PatchDb(StatementRecord& record);
+    void EncodeDb(const std::string& statement, std::string_view keyword, StatementRecord& record,
+                  bool firstPass);
     void HandleDw(std::string statement, Kind kind, StatementRecord& record);
     void HandleDs(std::string statement, Kind kind, StatementRecord& record);
     // Second pass: writes the DW operands that referred forward over their placeholders.

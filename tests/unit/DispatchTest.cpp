@@ -72,7 +72,7 @@ TEST(DispatchStatement, CountsRecordsAndReturnsResults) {
     EXPECT_EQ(fixture.Last().errorCode, Err::kNone);
     EXPECT_EQ(parser.DispatchStatement("EXITM"), Result::kRecorded);
     EXPECT_EQ(parser.DispatchStatement("X DB 'IT''S'"), Result::kDone);
-    EXPECT_EQ(fixture.Last().text, "X DB 'IT'S'"); // DB records its text with quotes collapsed
+    EXPECT_EQ(fixture.Last().text, "X DB 'IT''S'"); // recorded as written
     EXPECT_EQ(parser.statementsEvaluated, 3u);
     EXPECT_EQ(parser.CurrentLineRecord().statements.size(), 3u);
 }

@@ -1,6 +1,6 @@
 // The example program examples/serial.asm (macros from a library, conditional assembly, repeat
 // blocks) gives exactly the expected HEX file; an independent assembler (pasmo) gives the same
-// bytes from the program written out without macros.
+// bytes from the program written out without macros, and from a program of value rules.
 #include "TestSupport.h"
 
 #include <cstdio>
@@ -84,4 +84,26 @@ TEST(Example, AnIndependentAssemblerAgreesWithTheExpectedBytes) {
     const auto expected = HexImage(ReadFileText((kTests / "examples" / "serial.hex").string()));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(HexImage(ReadFileText(output)), expected);
+}
+
+// Forward names in DB, EQU chains defined after use, unsigned values, character constants,
+// double-quoted strings and $FF: pasmo, assembling the same source, gives the same bytes.
+TEST(Example, PasmoAgreesOnValuesAndForwardNames) {
+    if (std::system("command -v pasmo >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "pasmo is not installed";
+    }
+    const std::string path = (kTests / "examples" / "values_pasmo.asm").string();
+    const std::string source = ReadFileText(path);
+    ASSERT_FALSE(source.empty());
+    Assembly assembly = Assemble(source, "values.asm");
+    EXPECT_TRUE(assembly.parser->Succeeded());
+    EXPECT_NE(assembly.listing.find("NO WARNINGS FOUND"), std::string::npos);
+
+    ScratchFolder folder;
+    const std::string output = folder.path + "values.hex";
+    const std::string command = "pasmo --hex '" + path + "' '" + output + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto expected = HexImage(ReadFileText(output));
+    ASSERT_EQ(expected.size(), 0x51u); // 100H to 150H
+    EXPECT_EQ(HexImage(assembly.hex), expected);
 }

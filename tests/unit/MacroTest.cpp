@@ -126,7 +126,7 @@ TEST(MacroExpansion, SubstitutesArgumentsIntoTheBody) {
         {"A,B,C", "DB &A,&B,&C",  "FOO 1,,3",   "DB 1,,3",      Err::kMissingMacroParams},
         {"A",     "DB ^&A",       "FOO 7",      "DB A",         Err::kNone              },
         {"A",     "DB &A",        "FOO 1^2^^3", "DB 12^3",      Err::kNone              },
-        {"A",     "DB '&A'",      "FOO X''Y",   "DB 'X''Y'",    Err::kNone              }, // recorded collapsed
+        {"A",     "DB '&A'",      "FOO X''Y",   "DB 'X''''Y'",  Err::kNone              }, // recorded as substituted
         {"A,AB",  "DB &AB,&A",    "FOO 1,2",    "DB 2,1",       Err::kNone              },
         {"N",     "IF NUL &N",    "FOO 5",      "IF NUL 5",     Err::kNone              },
         {"N",     "X SET NUL &N", "FOO 5",      "X SET NUL &N", Err::kNone              },

@@ -46,7 +46,7 @@ TEST(RepeatBlock, StartStatementsAndTheirErrors) {
         {"IRPC X,A B",     Err::kNone,              {"DB 'A'", "DB ' '", "DB 'B'"} },
         {"IRPC X",         Err::kSyntax,            {}                             },
         {"IRP X,<1,2,3>",  Err::kNone,              {"DB '1'", "DB '2'", "DB '3'"} },
-        {"IRP X,<,2,3>",   Err::kNone,              {"DB '", "DB '2'", "DB '3'"}   }, // an empty item
+        {"IRP X,<,2,3>",   Err::kNone,              {"DB ''", "DB '2'", "DB '3'"}  }, // an empty item
         {"IRP X,<>",       Err::kNone,              {}                             },
         {"IRP X,1,2",      Err::kSyntax,            {}                             },
         {"IRP X",          Err::kSyntax,            {}                             },
