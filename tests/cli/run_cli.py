@@ -50,8 +50,9 @@ def check(condition, message):
 class Work:
     """A scratch folder holding the sources of one case."""
 
-    def __init__(self, binary, failing_malloc, build_dir):
+    def __init__(self, binary, failing_malloc, build_dir, cpm_run):
         self.binary = binary
+        self.cpm_run = cpm_run
         self.failing_malloc = failing_malloc
         self.build_dir = build_dir
         self.path = tempfile.mkdtemp(prefix="z80masm-cli-")
@@ -383,12 +384,218 @@ def case_install(work):
     check(b"z80masm" in done.stdout and len(done.stdout) > 1000, "the page renders empty")
 
 
+def srec_image(work, hex_name):
+    """The flat image srec_cat (package srecord) makes of a HEX file, from address 0."""
+    out = os.path.join(work.path, "srec.bin")
+    done = subprocess.run(["srec_cat", os.path.join(work.path, hex_name), "-intel",
+                           "-contradictory-bytes=warning", "-o", out, "-binary"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=LIMIT)
+    check(done.returncode == 0, "srec_cat: " + done.stdout.decode(errors="replace"))
+    data = work.read("srec.bin")
+    os.remove(out)
+    return data
+
+
+def case_bin(work):
+    """--bin: the bytes from the lowest to the highest address, gaps 00, later bytes winning
+    where ORG areas overlap: the image srec_cat makes of the HEX file. Bytes past FFFFH are an
+    error and leave no image."""
+    work.write("two.asm", """; two ORG areas, a gap and an overlap
+        ORG 8010H
+        JP 8000H
+        ORG 8000H
+        DB 11H,22H,33H,44H
+        ORG 8002H
+        DB 0AAH
+        END
+""")
+    status, out, err = work.run("two.asm", "-b", "two.bin")
+    check(status == 0, "status %d: %s %s" % (status, out[-300:], err))
+    expected = bytes([0x11, 0x22, 0xAA, 0x44] + [0] * 12 + [0xC3, 0x00, 0x80])
+    check(work.read("two.bin") == expected, "image %r" % work.read("two.bin"))
+    check(srec_image(work, "two.hex")[0x8000:] == expected, "srec_cat's image differs")
+    work.write("wrap.asm", "; past FFFFH\n        ORG 0FFFEH\n        DB 1,2,3\n        END\n")
+    status, out, err = work.run("wrap.asm", "--bin=wrap.bin")
+    check(status == 1, "bytes past FFFFH: status %d" % status)
+    check("FFFF" in err, "no message about FFFFH: %r" % err)
+    check(not work.exists("wrap.bin"), "an image was written past FFFFH")
+
+
+def case_cpm_program(work):
+    """A CP/M program built with --bin runs on the emulator (tests/emu/cpm_run) and prints its
+    message: the image is loadable as it stands."""
+    check(work.cpm_run is not None, "cpm_run is not built (package libz80ex-dev)")
+    work.write("hello.asm", """; prints a message through BDOS 9 and a digit through BDOS 2
+BDOS    EQU 5
+        ORG 100H
+        LD DE,TEXT
+        LD C,9
+        CALL BDOS
+        LD E,'0'+COUNT
+        LD C,2
+        CALL BDOS
+        RET
+TEXT:   DB 'Built with --bin: $'
+        END
+""")
+    status, out, err = work.run("-DCOUNT=7", "--bin", "hello.com", "hello.asm")
+    check(status == 0, "status %d: %s %s" % (status, out[-300:], err))
+    done = subprocess.run([work.cpm_run, "hello.com"], cwd=work.path, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=LIMIT)
+    check(done.returncode == 0, "cpm_run: status %d %r" % (done.returncode, done.stderr))
+    check(done.stdout == b"Built with --bin: 7", "the program printed %r" % done.stdout)
+
+
+def case_sym(work):
+    """--sym: sorted NAME EQU lines with the final values, without generated LOCAL labels,
+    that a second program reads back (INCLUDE and MACLIB) to the same values."""
+    work.write("first.asm", """; labels, EQU, SET and a macro with a LOCAL label
+COUNT   SET 1
+COUNT   SET 3
+WIDTH   EQU 40
+        ORG 200H
+START:  NOP
+WAIT    MACRO
+        LOCAL AGAIN
+AGAIN:  DJNZ AGAIN
+        ENDM
+        WAIT
+ZEND:   RET
+        END
+""")
+    status, out, err = work.run("first.asm", "--sym", "first.sym")
+    check(status == 0, "status %d: %s %s" % (status, out[-300:], err))
+    text = (work.read("first.sym") or b"").decode()
+    check(text == "COUNT EQU 00003H\nSTART EQU 00200H\nWIDTH EQU 00028H\nZEND EQU 00203H\n",
+          "symbol file %r" % text)
+    for directive in ("INCLUDE first.sym", "MACLIB FIRST.SYM"):
+        work.write("second.asm", "; reads the symbols back\n        %s\n        ORG 0\n"
+                   "        DW START,WIDTH,COUNT,ZEND\n        END\n" % directive)
+        status, out, err = work.run("second.asm")
+        check(status == 0, "%s: status %d: %s %s" % (directive, status, out[-400:], err))
+        check(srec_image(work, "second.hex") == bytes([0, 2, 40, 0, 3, 0, 3, 2]),
+              "%s: the values read back differ" % directive)
+
+
+def case_include(work):
+    """INCLUDE two deep (the inner file found beside the including one), the same bytes as the
+    lines standing in place; an error in the inner file named by its path and line; a cycle a
+    fatal error naming the chain; a missing file a fatal error."""
+    os.mkdir(os.path.join(work.path, "sub"))
+    work.write("sub/outer.inc", "; outer\nOUTER:  LD A,1\n        INCLUDE inner.inc\n")
+    work.write("sub/inner.inc", "; inner\n        LD B,2\nINNER:  JP OUTER\n")
+    work.write("main.asm", "; main\n        ORG 100H\n        INCLUDE 'sub/outer.inc'\n"
+               "        JP INNER\n        END\n")
+    status, out, err = work.run("main.asm")
+    check(status == 0, "status %d: %s %s" % (status, out[-400:], err))
+    work.write("flat.asm", "; flat\n        ORG 100H\nOUTER:  LD A,1\n        LD B,2\n"
+               "INNER:  JP OUTER\n        JP INNER\n        END\n")
+    status, _, _ = work.run("flat.asm")
+    check(status == 0 and work.read("main.hex") == work.read("flat.hex"),
+          "INCLUDE gives other bytes than the lines in place")
+    listing = (work.read("main.txt") or b"").decode("latin-1")
+    check("JP OUTER" in listing and "LD B,2" in listing, "included lines not listed")
+
+    work.write("sub/inner.inc", "; inner with an error\n        LD B,2\n        LD Q,3\n")
+    status, out, err = work.run("main.asm")
+    check(status == 1, "an error in an included file: status %d" % status)
+    check("sub/inner.inc:3:" in err, "the inner file and line not named: %r" % err)
+
+    work.write("a.asm", "; a\n        INCLUDE b.inc\n        END\n")
+    work.write("b.inc", "; b\n        INCLUDE c.inc\n")
+    work.write("c.inc", "; c\n        NOP\n        INCLUDE b.inc\n")
+    status, out, err = work.run("a.asm")
+    check(status == 1, "a cycle: status %d" % status)
+    check("a.asm -> b.inc -> c.inc -> b.inc" in out + err, "chain not named: %r" % (out + err))
+    check(not work.exists("a.hex"), "a HEX file after a cycle")
+
+    work.write("m.asm", "; m\n        INCLUDE nothing.inc\n        END\n")
+    status, out, err = work.run("m.asm")
+    check(status == 1 and "nothing.inc" in out + err, "a missing include: status %d" % status)
+
+
+def case_incbin(work):
+    """INCBIN places a file's bytes at the location counter; labels after it follow them."""
+    data = bytes(range(256)) + b"\x00\xff"
+    with open(os.path.join(work.path, "data.bin"), "wb") as handle:
+        handle.write(data)
+    work.write("bin.asm", "; incbin\n        ORG 4000H\n        DB 0EEH\n        INCBIN data.bin\n"
+               "AFTER:  DW AFTER\n        END\n")
+    status, out, err = work.run("bin.asm")
+    check(status == 0, "status %d: %s %s" % (status, out[-400:], err))
+    after = 0x4001 + len(data)
+    expected = b"\xee" + data + bytes([after & 0xFF, after >> 8])
+    check(srec_image(work, "bin.hex")[0x4000:] == expected, "the bytes differ")
+    work.write("nobin.asm", "; missing\n        INCBIN missing.bin\n        END\n")
+    status, out, err = work.run("nobin.asm")
+    check(status == 1 and "missing.bin" in out + err, "a missing binary: status %d" % status)
+
+
+def case_search_folders(work):
+    """-I: MACLIB, INCLUDE and INCBIN look in the including file's folder first, then in each
+    -I folder in order; without -I the files are not found."""
+    for folder in ("src", "lib1", "lib2"):
+        os.mkdir(os.path.join(work.path, folder))
+    work.write("lib1/macros.lib", "; lib\nTWICE   MACRO X\n        DB X,X\n        ENDM\n"
+               "        END\n")
+    work.write("lib2/defs.inc", "; defs\nVALUE   EQU 5\n")
+    work.write("lib1/defs.inc", "; defs, not taken: lib2 is searched first\n"
+               "VALUE   EQU 6\n")
+    with open(os.path.join(work.path, "lib2", "blob.bin"), "wb") as handle:
+        handle.write(b"\x42")
+    work.write("src/prog.asm", "; searched\n        MACLIB macros.lib\n        INCLUDE defs.inc\n"
+               "        ORG 0\n        TWICE VALUE\n        INCBIN blob.bin\n        END\n")
+    status, out, err = work.run("-I", "lib2", "-Ilib1", "src/prog.asm")
+    check(status == 0, "status %d: %s %s" % (status, out[-400:], err))
+    check(srec_image(work, "src/prog.hex") == b"\x05\x05\x42", "lib2 is searched before lib1")
+    status, _, _ = work.run("src/prog.asm")
+    check(status == 1, "found without -I: status %d" % status)
+
+
+def case_defines(work):
+    """-D NAME is 1, -D NAME=VALUE an expression; both as an EQU before the first line, so a
+    definition in the source clashes; a name that is not a label is refused."""
+    work.write("d.asm", "; defines\n        ORG 0\n        IF DEBUG\n        DB 0DDH\n"
+               "        ENDIF\n        DW SIZE\n        END\n")
+    status, out, err = work.run("-DDEBUG", "-D", "SIZE=2*8+1", "d.asm")
+    check(status == 0, "status %d: %s %s" % (status, out[-400:], err))
+    check(srec_image(work, "d.hex") == b"\xdd\x11\x00", "bytes %r" % srec_image(work, "d.hex"))
+    status, out, err = work.run("-DDEBUG=0", "-DSIZE=0FFFFH", "d.asm")
+    check(status == 0 and srec_image(work, "d.hex") == b"\xff\xff", "DEBUG=0 or 0FFFFH")
+    work.write("clash.asm", "; clash\nSIZE    EQU 3\n        END\n")
+    status, _, _ = work.run("-DSIZE=2", "clash.asm")
+    check(status == 1, "a -D name defined again: status %d" % status)
+    status, _, err = work.run("-D1BAD", "d.asm")
+    check(status == 2 and "1BAD" in err, "a bad -D name: status %d %r" % (status, err))
+
+
+def case_dependencies(work):
+    """--MD: one rule, the outputs depending on the source and every file read (a library, an
+    include, a binary); make reads it."""
+    work.write("lib.lib", "; lib\nM       MACRO\n        NOP\n        ENDM\n        END\n")
+    work.write("part.inc", "; part\n        NOP\n")
+    with open(os.path.join(work.path, "blob.bin"), "wb") as handle:
+        handle.write(b"\x01")
+    work.write("p.asm", "; p\n        MACLIB lib.lib\n        INCLUDE part.inc\n"
+               "        INCBIN blob.bin\n        M\n        END\n")
+    status, out, err = work.run("p.asm", "--MD", "p.d", "-b", "p.bin")
+    check(status == 0, "status %d: %s %s" % (status, out[-400:], err))
+    rule = (work.read("p.d") or b"").decode()
+    head, _, rest = rule.partition(":")
+    check(head.split() == ["p.hex", "p.txt", "p.bin"], "targets %r" % head)
+    names = rest.replace("\\\n", " ").split("\n")[0].split()
+    check(names == ["p.asm", "lib.lib", "part.inc", "blob.bin"], "prerequisites %r" % names)
+    done = subprocess.run(["make", "-n", "-f", "p.d", "p.hex"], cwd=work.path,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=LIMIT)
+    check(done.returncode == 0, "make cannot read the rule: " + done.stdout.decode())
+
+
 CASES = {name[len("case_"):]: function for name, function in sorted(globals().items())
          if name.startswith("case_")}
 
 
-def run_case(binary, failing_malloc, build_dir, name):
-    work = Work(binary, failing_malloc, build_dir)
+def run_case(binary, failing_malloc, build_dir, cpm_run, name):
+    work = Work(binary, failing_malloc, build_dir, cpm_run)
     try:
         CASES[name](work)
         print("ok  ", name)
@@ -406,6 +613,7 @@ def main():
     parser.add_argument("--binary")
     parser.add_argument("--failing-malloc", help="the allocation shim (failing_malloc)")
     parser.add_argument("--build-dir", help="the build tree, for the install case")
+    parser.add_argument("--cpm-run", help="the CP/M emulator harness (cpm_run)")
     parser.add_argument("--case")
     parser.add_argument("--list", action="store_true")
     options = parser.parse_args()
@@ -416,7 +624,8 @@ def main():
     shim = os.path.abspath(options.failing_malloc) if options.failing_malloc else None
     names = [options.case] if options.case else list(CASES)
     build_dir = os.path.abspath(options.build_dir) if options.build_dir else None
-    failed = [name for name in names if not run_case(binary, shim, build_dir, name)]
+    cpm_run = os.path.abspath(options.cpm_run) if options.cpm_run else None
+    failed = [name for name in names if not run_case(binary, shim, build_dir, cpm_run, name)]
     return 1 if failed else 0
 
 
