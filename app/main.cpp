@@ -1,6 +1,7 @@
 // Console front end: reads the command line, runs one assembly and reports its statistics.
 #include "app/CommandLine.h"
 #include "assembler/Z80Parser.h"
+#include "helpers/Helpers.h"
 #include "platform/Console.h"
 
 #include <cstdio>
@@ -97,11 +98,15 @@ std::string UnsupportedOption(const CommandLine& line) {
     if (!line.dependencyPath.empty()) {
         return "--MD";
     }
-    if (!line.includeFolders.empty()) {
-        return "-I";
-    }
-    if (!line.definitions.empty()) {
-        return "-D";
+    return {};
+}
+
+// The first -D name that is not a symbol name, or empty.
+std::string BadDefinitionName(const CommandLine& line) {
+    for (const CommandDefinition& definition : line.definitions) {
+        if (!Helpers::IsValidLabel(definition.name + " EQU 0")) {
+            return definition.name;
+        }
     }
     return {};
 }
@@ -144,6 +149,13 @@ int RunAssembler(const std::string& path, const CommandLine& line, std::ostream&
     settings.hexPath = line.hexPath;
     settings.listingPath = line.listingPath;
     settings.writeListing = !line.noListing;
+    settings.binaryPath = line.binaryPath;
+    settings.symbolPath = line.symbolPath;
+    settings.dependencyPath = line.dependencyPath;
+    settings.includeFolders = line.includeFolders;
+    for (const CommandDefinition& definition : line.definitions) {
+        settings.predefined.push_back({definition.name, definition.value});
+    }
     settings.progressMarks = !line.quiet && Platform::OutputIsTerminal();
     settings.diagnosticStream = &std::cerr;
     settings.colourDiagnostics =
@@ -193,6 +205,11 @@ int Main(const std::vector<std::string>& arguments) {
     }
     if (const std::string option = UnsupportedOption(line); !option.empty()) {
         PrintUsageError("option '" + option + "' is not supported yet");
+        return kUsage;
+    }
+
+    if (const std::string name = BadDefinitionName(line); !name.empty()) {
+        PrintUsageError("-D '" + name + "' is not a symbol name");
         return kUsage;
     }
 

@@ -5,7 +5,8 @@
 #include "platform/OutputFile.h"
 
 #include <cerrno>
-#include <filesystem>
+#include <string>
+#include <vector>
 
 Result Z80Parser::HandleMaclib(const std::string& statement) {
     const size_t keyword = statement.find("MACLIB");
@@ -19,22 +20,20 @@ Result Z80Parser::HandleMaclib(const std::string& statement) {
         name = name.substr(1, name.size() - 2);
         exact = true;
     }
-    const std::string folder = Platform::FolderOf(sourcePath);
-    std::string libraryPath = Platform::FindFile(folder, name, !exact);
-
-    // A library stream still open means a library is being read: libraries do not nest. Only a
-    // regular file is read: a device such as /dev/zero would never end.
-    std::error_code failure;
-    // CP/M's MACLIB names a library without its type: NAME stands for NAME.LIB when no file NAME
-    // exists.
+    // The source's folder first, then the -I folders in order. CP/M's MACLIB names a library
+    // without its type: NAME stands for NAME.LIB when no file NAME is found.
+    std::vector<std::string> folders{Platform::FolderOf(sourcePath)};
+    folders.insert(folders.end(), settings.includeFolders.begin(), settings.includeFolders.end());
+    std::string libraryPath = Platform::FindFileInFolders(folders, name, !exact);
     const size_t lastPart = name.find_last_of("/\\");
     const bool hasType =
         name.find('.', lastPart == std::string::npos ? 0 : lastPart + 1) != std::string::npos;
-    if (!name.empty() && !hasType && !std::filesystem::is_regular_file(libraryPath, failure)) {
-        const std::string typed = Platform::FindFile(folder, name + ".LIB", !exact);
-        if (std::filesystem::is_regular_file(typed, failure)) {
-            libraryPath = typed;
-        }
+    if (libraryPath.empty() && !name.empty() && !hasType) {
+        libraryPath = Platform::FindFileInFolders(folders, name + ".LIB", !exact);
+    }
+    if (libraryPath.empty()) {
+        // Found nowhere: the path in the including file's folder names what is missing.
+        libraryPath = Platform::FindFile(folders.front(), name, !exact);
     }
     std::string reason;
     if (name.empty()) {

@@ -87,7 +87,15 @@ Result Z80Parser::Run() {
     Platform::AdviseLargePages(records.Storage(), records.StorageSize());
 
     Result result = Result::kDone;
-    for (;;) {
+    // Symbols defined on the command line: EQU statements before the first line, recorded
+    // (and listed) as line 0.
+    for (const PredefinedSymbol& symbol : settings.predefined) {
+        result = ProcessLine(symbol.name + " EQU " + symbol.value);
+        if (IsFatal(result)) {
+            break;
+        }
+    }
+    while (!IsFatal(result)) {
         std::string line;
         if (inputSource == 1) {
             if (sourceFile.AtEnd()) {

@@ -1,13 +1,27 @@
-// What the caller (the command line) chooses for one run: output paths and console marks.
+// What the caller (the command line) chooses for one run: output paths, search folders,
+// predefined symbols and console marks.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+// A symbol defined before the first line, as by "NAME EQU VALUE".
+struct PredefinedSymbol {
+    std::string name;
+    std::string value; // an expression
+};
 
 struct RunSettings {
     std::string listingPath; // empty: the source's path with the extension "txt"
     std::string hexPath;     // empty: the source's path with the extension "hex"
     bool writeListing = true;
+    std::string binaryPath;     // the memory image; empty: none
+    std::string symbolPath;     // the symbol file; empty: none
+    std::string dependencyPath; // the make rule; empty: none
+    // Searched, in order, after the including file's own folder by MACLIB, INCLUDE and INCBIN.
+    std::vector<std::string> includeFolders;
+    std::vector<PredefinedSymbol> predefined;
     // Shows the count of lines read on one console line, rewritten in place as the first pass
     // goes on; only worth it on a terminal, where someone watches.
     bool progressMarks = false;
