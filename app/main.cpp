@@ -86,21 +86,6 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
-// The options that are read but not carried out yet; naming one is a usage error, so that no
-// run silently ignores what it was asked for.
-std::string UnsupportedOption(const CommandLine& line) {
-    if (!line.binaryPath.empty()) {
-        return "--bin";
-    }
-    if (!line.symbolPath.empty()) {
-        return "--sym";
-    }
-    if (!line.dependencyPath.empty()) {
-        return "--MD";
-    }
-    return {};
-}
-
 // The first -D name that is not a symbol name, or empty.
 std::string BadDefinitionName(const CommandLine& line) {
     for (const CommandDefinition& definition : line.definitions) {
@@ -203,11 +188,6 @@ int Main(const std::vector<std::string>& arguments) {
     case CommandAction::kInteractive:
         break;
     }
-    if (const std::string option = UnsupportedOption(line); !option.empty()) {
-        PrintUsageError("option '" + option + "' is not supported yet");
-        return kUsage;
-    }
-
     if (const std::string name = BadDefinitionName(line); !name.empty()) {
         PrintUsageError("-D '" + name + "' is not a symbol name");
         return kUsage;

@@ -40,13 +40,15 @@ enum class Kind : int32_t {
     kDefm = 2029,
     kIfdef = 2030,
     kIfndef = 2031,
+    kInclude = 2032,
+    kIncbin = 2033,
 };
 
 // Results of the first-pass operations. kRecorded: the statement's diagnostic is recorded, the
 // run carries on. kFailed: the operation could not be done (its diagnostic is recorded), so what
 // depends on it is skipped. A fatal result (one of the control codes
-// kLibraryOpen..kProgramTooLarge, with the number of the diagnostic it stands for) stops the first
-// pass.
+// kLibraryOpen..kIncludeInExpansion, with the number of the diagnostic it stands for) stops the
+// first pass.
 enum class Result : int32_t {
     kFailed = -1,
     kRecorded = 0,
@@ -60,6 +62,10 @@ enum class Result : int32_t {
     kExpansionTooLarge = CodeNumber(Err::kExpansionTooLarge),
     kProgramTooLarge = CodeNumber(Err::kProgramTooLarge),
     kOutputIsInput = CodeNumber(Err::kOutputIsInput),
+    kIncludeOpen = CodeNumber(Err::kIncludeOpen),
+    kIncludeTooDeep = CodeNumber(Err::kIncludeTooDeep),
+    kIncludeCycle = CodeNumber(Err::kIncludeCycle),
+    kIncludeInExpansion = CodeNumber(Err::kIncludeInExpansion),
 };
 
 // True for a result that stops the first pass.

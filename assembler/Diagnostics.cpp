@@ -108,10 +108,8 @@ SourceLocation Z80Parser::CurrentLocation() const {
 }
 
 std::string_view Z80Parser::FilePath(uint16_t index) const {
-    if (index == 0 || index > libraryPaths.size()) {
-        return sourcePath;
-    }
-    return libraryPaths[index - 1U];
+    return index < files.Files().size() ? std::string_view(files.Files()[index])
+                                        : std::string_view(sourcePath);
 }
 
 void Z80Parser::RecordError(Err code, std::string_view text, std::string_view detail) {

@@ -209,6 +209,12 @@ Result Z80Parser::DispatchStatement(std::string statement) {
     case Kind::kInstruction:
         HandleInstruction(std::move(statement));
         return CountProgramBytes(records.CurrentStatement());
+    case Kind::kInclude:
+        return HandleInclude(statement);
+    case Kind::kIncbin: {
+        const Result result = HandleIncbin(statement, *record);
+        return IsFatal(result) ? result : CountProgramBytes(*record);
+    }
     case Kind::kRept:
     case Kind::kIrpc:
     case Kind::kIrp: {

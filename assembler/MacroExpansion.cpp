@@ -104,6 +104,9 @@ SourceSite Z80Parser::CurrentSite() const {
     if (inputSource == 2 && !libraryPaths.empty()) {
         return SourceSite{libraryPaths.back(), libraryLineCount};
     }
+    if (!files.Empty()) {
+        return SourceSite{files.Files()[files.FileIndex()], files.Line()};
+    }
     return SourceSite{sourcePath, mainLineCount};
 }
 

@@ -20,10 +20,9 @@ Result Z80Parser::HandleMaclib(const std::string& statement) {
         name = name.substr(1, name.size() - 2);
         exact = true;
     }
-    // The source's folder first, then the -I folders in order. CP/M's MACLIB names a library
-    // without its type: NAME stands for NAME.LIB when no file NAME is found.
-    std::vector<std::string> folders{Platform::FolderOf(sourcePath)};
-    folders.insert(folders.end(), settings.includeFolders.begin(), settings.includeFolders.end());
+    // The including file's folder first, then the -I folders in order. CP/M's MACLIB names a
+    // library without its type: NAME stands for NAME.LIB when no file NAME is found.
+    const std::vector<std::string> folders = SearchFolders();
     std::string libraryPath = Platform::FindFileInFolders(folders, name, !exact);
     const size_t lastPart = name.find_last_of("/\\");
     const bool hasType =
@@ -58,6 +57,7 @@ Result Z80Parser::HandleMaclib(const std::string& statement) {
             Diagnostic{Err::kLibraryOpen, CurrentLocation(), "'" + shown + "': " + reason});
         return Result::kLibraryOpen;
     }
+    libraryFileIndex = files.NoteFileRead(libraryPath);
     libraryPaths.push_back(std::move(libraryPath));
     console << "\n===========: READING MACRO LIBRARY FILE LINES :===========\n";
     inputSource = 2;

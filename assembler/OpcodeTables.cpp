@@ -181,6 +181,8 @@ const KeywordEntry kKeywords[] = {
     {"IRP",     Kind::kIrp    },
     {"PAGE",    Kind::kPage   },
     {"MACLIB",  Kind::kMaclib },
+    {"INCLUDE", Kind::kInclude},
+    {"INCBIN",  Kind::kIncbin },
     {"DEFL",    Kind::kDefl   },
     {"DEFB",    Kind::kDefb   },
     {"DEFW",    Kind::kDefw   },

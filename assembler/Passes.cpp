@@ -69,7 +69,7 @@ Result Z80Parser::Run() {
     hexPath = settings.hexPath.empty() ? OutputPath(sourcePath, "hex") : settings.hexPath;
     // Only a regular file is read: a device such as /dev/zero would never end.
     if (std::string reason = Platform::UnreadableReason(sourcePath);
-        !reason.empty() || !sourceFile.Open(sourcePath)) {
+        !reason.empty() || files.Push(sourcePath) != SourceFiles::OpenResult::kOpened) {
         if (reason.empty()) {
             reason = Platform::SystemError(errno);
         }
@@ -80,10 +80,10 @@ Result Z80Parser::Run() {
     }
     console << "\n===========: READING FILE LINES - FIRST PASS :===========\n";
     // One record per source line: reserved at once, the records are never moved.
-    records.Reserve(sourceFile.LineCount());
+    records.Reserve(files.LineCount());
     // Room for a label on one line in four, so that a large program's symbol table is not
     // moved and rehashed again and again as it grows.
-    symbols.Reserve(sourceFile.LineCount() / 4);
+    symbols.Reserve(files.LineCount() / 4);
     Platform::AdviseLargePages(records.Storage(), records.StorageSize());
 
     Result result = Result::kDone;
@@ -98,11 +98,17 @@ Result Z80Parser::Run() {
     while (!IsFatal(result)) {
         std::string line;
         if (inputSource == 1) {
-            if (sourceFile.AtEnd()) {
+            if (files.AtEnd()) {
+                if (files.IncludeDepth() > 0) {
+                    files.Pop(); // back to the line after the INCLUDE
+                    continue;
+                }
                 break;
             }
-            line = sourceFile.ReadLine();
-            ++mainLineCount;
+            line = files.ReadLine();
+            if (files.IncludeDepth() == 0) {
+                ++mainLineCount;
+            }
             ++linesRead;
         } else {
             if (libraryFile.AtEnd()) {
@@ -147,7 +153,7 @@ Result Z80Parser::Run() {
     if (!IsFatal(result)) {
         ReportUnclosedBlocks();
     }
-    sourceFile.Close();
+    files.Clear();
     libraryFile.Close();
     if (!IsFatal(result)) {
         result = RefuseOutputsOverInputs();
@@ -160,7 +166,9 @@ Result Z80Parser::Run() {
     console << "\n\n==================: SECOND PASS :=================\n\n\n";
     pass = 2;
     SecondPass();
-    return runResult = Result::kDone;
+    runResult = Result::kDone;
+    WriteExtraOutputs();
+    return runResult;
 }
 
 bool Z80Parser::Succeeded() const {
@@ -178,8 +186,11 @@ bool Z80Parser::Succeeded() const {
 }
 
 std::vector<std::string> Z80Parser::InputFiles() const {
-    std::vector<std::string> inputs{sourcePath};
-    inputs.insert(inputs.end(), libraryPaths.begin(), libraryPaths.end());
+    // The source, the libraries, the included and the binary files, in the order read.
+    std::vector<std::string> inputs(files.Files().begin(), files.Files().end());
+    if (inputs.empty()) {
+        inputs.push_back(sourcePath);
+    }
     return inputs;
 }
 
@@ -303,9 +314,16 @@ void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
             record.comment = Helpers::SplitComment(line);
         }
         record.text = line;
-        record.lineNumber = inputSource == 1 ? mainLineCount : libraryLineCount;
-        record.fromLibrary = inputSource == 2;
-        record.fileIndex = inputSource == 2 ? static_cast<uint16_t>(libraryPaths.size()) : 0;
+        // Library and included lines carry the same mark; each numbers its own file's lines.
+        if (inputSource == 2) {
+            record.lineNumber = libraryLineCount;
+            record.fileIndex = static_cast<uint16_t>(libraryFileIndex);
+            record.fromLibrary = true;
+        } else {
+            record.lineNumber = files.Line();
+            record.fileIndex = static_cast<uint16_t>(files.FileIndex());
+            record.fromLibrary = files.IncludeDepth() > 0;
+        }
         records.AppendLine(std::move(record));
     } catch (const std::bad_alloc& failure) {
         ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
@@ -320,7 +338,7 @@ StatementRecord* Z80Parser::RecordStatement(std::string_view text, Kind kind) {
     origin.fromRepeatBlock = expansion.InRepeatBlock();
     origin.firstOfExpansion = macroCallPending;
     origin.inMacroDefinition = collector.InDefinition();
-    origin.fromLibrary = inputSource == 2;
+    origin.fromLibrary = inputSource == 2 || files.IncludeDepth() > 0;
     if (records.Empty()) {
         return nullptr;
     }

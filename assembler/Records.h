@@ -160,13 +160,13 @@ struct StatementRecord {
 
 // One physical line read, with its comment and the statements recorded on it.
 struct LineRecord {
-    std::string text;    // the line without its comment
-    std::string comment; // from the first ';' outside quotes; the whole line for a comment line
-    uint32_t lineNumber = 0;
+    std::string text;        // the line without its comment
+    std::string comment;     // from the first ';' outside quotes; the whole line for a comment line
+    uint32_t lineNumber = 0; // in the file it was read from
     uint32_t symbolIndex = kNoSymbol; // position in labels of the EQU/SET symbol defined here
     bool isCommentLine = false;       // a whole-line comment (first column '*' or ';')
-    bool fromLibrary = false;         // read from a macro library file
-    uint16_t fileIndex = 0;           // the file read: 0 the source, n the n-th library opened
+    bool fromLibrary = false;         // read from a macro library or an included file
+    uint16_t fileIndex = 0;           // the file read: its position in SourceFiles::Files()
     std::vector<StatementRecord> statements;
 };
 

@@ -5,6 +5,7 @@
 #include "assembler/LineReader.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +36,11 @@ public:
     bool AtEnd() const { return stack.back()->reader.AtEnd(); }
     // The next line of the innermost file; its line number becomes Line().
     std::string ReadLine();
-    // The innermost file's path and the number of its line read last.
+    // The innermost file's path and the number of its line read last (0 when no file is open).
     const std::string& Path() const { return stack.back()->path; }
-    uint32_t Line() const { return stack.back()->line; }
-    // Position of the innermost file in Files().
-    uint32_t FileIndex() const { return stack.back()->fileIndex; }
+    uint32_t Line() const { return stack.empty() ? 0 : stack.back()->line; }
+    // Position of the innermost file in Files() (0 when no file is open).
+    uint32_t FileIndex() const { return stack.empty() ? 0 : stack.back()->fileIndex; }
     // Lines the innermost file gives in all.
     size_t LineCount() const { return stack.back()->reader.LineCount(); }
 
@@ -50,8 +51,9 @@ public:
     // Notes a file read in another way (a macro library, a binary file) in Files(); returns
     // its position.
     uint32_t NoteFileRead(const std::string& path);
-    // Every file read in the run, each once, in the order first read.
-    const std::vector<std::string>& Files() const { return files; }
+    // Every file read in the run, each once, in the order first read (a deque: the paths stay
+    // where they are, so views of them last as long as the run).
+    const std::deque<std::string>& Files() const { return files; }
 
     // Reads a whole binary file (a regular file only, of at most `maxSize` bytes) into `bytes`
     // and notes it in Files().
@@ -65,5 +67,5 @@ private:
         uint32_t fileIndex = 0;
     };
     std::vector<std::unique_ptr<OpenFile>> stack;
-    std::vector<std::string> files;
+    std::deque<std::string> files;
 };

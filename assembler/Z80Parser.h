@@ -13,6 +13,7 @@
 #include "assembler/Options.h"
 #include "assembler/Records.h"
 #include "assembler/RunSettings.h"
+#include "assembler/SourceFiles.h"
 #include "assembler/SymbolTable.h"
 #include "helpers/TextMap.h"
 #include "platform/OutputFile.h"
@@ -444,6 +445,23 @@ public:
     // Every library opened, in order (a deque: the paths stay where they are, since contexts
     // and macro definitions refer to them).
     std::deque<std::string> libraryPaths;
+    uint32_t libraryFileIndex = 0; // the library being read, in files.Files()
+
+    // ---- Included files (assembler/Include.cpp) ----
+
+    // INCLUDE: the first pass goes on in the named file and comes back after its last line
+    // (1), or stops: 10013 the file cannot be read, 10014 nested too deeply, 10015 a file
+    // inside itself, 10016 in a macro call, a repeat block or a library.
+    Result HandleInclude(const std::string& statement);
+    // INCBIN: the named file's bytes at the location counter (1), or a stop as for INCLUDE
+    // (10011 when they pass the program's byte bound).
+    Result HandleIncbin(const std::string& statement, StatementRecord& record);
+    // Where a file named by the statement being read is searched: the folder of the file the
+    // statement stands in, then the -I folders.
+    std::vector<std::string> SearchFolders() const;
+
+    // The source and the files it includes being read, and every file read in the run.
+    SourceFiles files;
 
     // ---- Listing (assembler/Listing.cpp) ----
 
@@ -476,11 +494,20 @@ public:
     int32_t startAddress = 0;
     int32_t endAddress = 0;
 
+    // ---- Memory image, symbol file, make rule (assembler/ExtraOutputFiles.cpp) ----
+
+    // Writes the outputs of `settings` beyond the listing and the HEX file, after a run
+    // without errors: the memory image (with END, and only when no byte passes FFFFH), the
+    // symbol file and the make rule naming the outputs written and every file read.
+    void WriteExtraOutputs();
+    // Writes `data` to `path`; false, with the console told and `outputFailed` set, when it
+    // cannot be written.
+    bool WriteOutputFile(const std::string& path, std::string_view kind, std::string_view data);
+
     // ---- Shared resources ----
 
     std::ostream& console;
     const OpcodeTables tables;
-    LineReader sourceFile;
     LineReader libraryFile;
     // The listing file's buffer, set before the file is opened; declared first so that it
     // outlives the file.

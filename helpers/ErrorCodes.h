@@ -60,6 +60,10 @@ enum class Err : int32_t {
     kExpansionTooLarge = 10010, // the bounds of Z80Parser::kGenerated*Limit
     kProgramTooLarge = 10011,   // more bytes than Z80Parser::kProgramByteLimit
     kOutputIsInput = 10012,     // an output path names a file the run read
+    kIncludeOpen = 10013,       // an INCLUDE or INCBIN file that cannot be read
+    kIncludeTooDeep = 10014,    // more than SourceFiles::kMaxIncludeDepth
+    kIncludeCycle = 10015,      // a file included inside itself
+    kIncludeInExpansion = 10016,
 
     kFirstFatal = kFileOpen, // codes from here on stop the run
 };

@@ -63,6 +63,10 @@ constexpr Message kMessages[] = {
     {Err::kExpansionTooLarge,     "MACRO AND REPEAT EXPANSIONS TOO LARGE (OVER 250000 STATEMENTS OR 32 MB OF TEXT)"},
     {Err::kProgramTooLarge,       "PROGRAM TOO LARGE (OVER 16 MB OF BYTES DEFINED OR RESERVED)"},
     {Err::kOutputIsInput,         "OUTPUT FILE IS AN INPUT FILE"},
+    {Err::kIncludeOpen,           "INCLUDE OR INCBIN FILE NOT FOUND OR NOT READABLE"},
+    {Err::kIncludeTooDeep,        "INCLUDE FILES NESTED TOO DEEPLY (OVER 64)"},
+    {Err::kIncludeCycle,          "INCLUDE FILE INCLUDES ITSELF"},
+    {Err::kIncludeInExpansion,    "INCLUDE AND INCBIN ARE NOT READ IN MACROS, REPEAT BLOCKS OR LIBRARIES"},
 };
 // clang-format on
 

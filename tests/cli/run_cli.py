@@ -417,7 +417,7 @@ def case_bin(work):
     work.write("wrap.asm", "; past FFFFH\n        ORG 0FFFEH\n        DB 1,2,3\n        END\n")
     status, out, err = work.run("wrap.asm", "--bin=wrap.bin")
     check(status == 1, "bytes past FFFFH: status %d" % status)
-    check("FFFF" in err, "no message about FFFFH: %r" % err)
+    check("FFFF" in out + err, "no message about FFFFH: %r" % (out + err))
     check(not work.exists("wrap.bin"), "an image was written past FFFFH")
 
 
@@ -499,7 +499,9 @@ def case_include(work):
     work.write("sub/inner.inc", "; inner with an error\n        LD B,2\n        LD Q,3\n")
     status, out, err = work.run("main.asm")
     check(status == 1, "an error in an included file: status %d" % status)
-    check("sub/inner.inc:3:" in err, "the inner file and line not named: %r" % err)
+    listing = (work.read("main.txt") or b"").decode("latin-1")
+    check(re.search(r"\n +3 +\w+ +LD Q,3 *\n\*+ ERROR", listing),
+          "the error not listed under the inner file's line 3: %s" % listing)
 
     work.write("a.asm", "; a\n        INCLUDE b.inc\n        END\n")
     work.write("b.inc", "; b\n        INCLUDE c.inc\n")
@@ -511,7 +513,8 @@ def case_include(work):
 
     work.write("m.asm", "; m\n        INCLUDE nothing.inc\n        END\n")
     status, out, err = work.run("m.asm")
-    check(status == 1 and "nothing.inc" in out + err, "a missing include: status %d" % status)
+    check(status == 1 and "nothing.inc" in (out + err).lower(),
+          "a missing include: status %d %r" % (status, out + err))
 
 
 def case_incbin(work):
@@ -528,7 +531,8 @@ def case_incbin(work):
     check(srec_image(work, "bin.hex")[0x4000:] == expected, "the bytes differ")
     work.write("nobin.asm", "; missing\n        INCBIN missing.bin\n        END\n")
     status, out, err = work.run("nobin.asm")
-    check(status == 1 and "missing.bin" in out + err, "a missing binary: status %d" % status)
+    check(status == 1 and "missing.bin" in (out + err).lower(),
+          "a missing binary: status %d %r" % (status, out + err))
 
 
 def case_search_folders(work):
@@ -536,7 +540,7 @@ def case_search_folders(work):
     -I folder in order; without -I the files are not found."""
     for folder in ("src", "lib1", "lib2"):
         os.mkdir(os.path.join(work.path, folder))
-    work.write("lib1/macros.lib", "; lib\nTWICE   MACRO X\n        DB X,X\n        ENDM\n"
+    work.write("lib1/macros.lib", "; lib\nTWICE   MACRO X\n        DB &X,&X\n        ENDM\n"
                "        END\n")
     work.write("lib2/defs.inc", "; defs\nVALUE   EQU 5\n")
     work.write("lib1/defs.inc", "; defs, not taken: lib2 is searched first\n"

@@ -41,7 +41,7 @@ TEST(SourceFiles, NestedFilesKeepTheirOwnLinesAndEveryFileIsNotedOnce) {
     EXPECT_EQ(files.Line(), 2u);
     ASSERT_EQ(files.Push(include), Result::kOpened); // included again: no cycle, noted once
     EXPECT_EQ(files.FileIndex(), 1u);
-    EXPECT_EQ(files.Files(), (std::vector<std::string>{source, include}));
+    EXPECT_EQ(files.Files(), (std::deque<std::string>{source, include}));
 }
 
 TEST(SourceFiles, CyclesThroughLinksDepthAndUnreadableFilesAreRefused) {
@@ -81,7 +81,7 @@ TEST(SourceFiles, BinaryFilesAreReadWholeWithinTheirBound) {
     EXPECT_EQ(files.ReadBinary(path, 39999, bytes), Result::kTooLarge);
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(files.ReadBinary("/dev/zero", 100, bytes), Result::kCannotOpen);
-    EXPECT_EQ(files.Files(), (std::vector<std::string>{path}));
+    EXPECT_EQ(files.Files(), (std::deque<std::string>{path}));
 }
 
 } // namespace
