@@ -152,6 +152,7 @@ Result Z80Parser::Run() {
     }
     if (!IsFatal(result)) {
         ReportUnclosedBlocks();
+        SettlePendingEqus();
     }
     files.Clear();
     libraryFile.Close();

@@ -218,6 +218,7 @@ public:
     // The line and statement being handled.
     LineRecord& CurrentLine() { return lines[currentLine]; }
     uint32_t CurrentLineIndex() const { return currentLine; }
+    uint32_t CurrentStatementIndex() const { return currentStatement; }
     bool HasStatement() const { return !lines.empty() && !lines[currentLine].statements.empty(); }
     StatementRecord& CurrentStatement() { return lines[currentLine].statements[currentStatement]; }
     // Makes statement `statement` of line `line` the current one (the second pass's walk).

@@ -29,10 +29,96 @@ void Z80Parser::HandleEqu(std::string statement) {
     LabelEntry entry;
     entry.name = Helpers::ExtractLabel(statement, hasColon);
     entry.kind = Kind::kEqu;
+    const std::string written = operand;
     entry.value = EvaluateExpression(operand);
     entry.definingLine = mainLineCount;
+    if (pass == 1 && undefinedInExpression && records.HasStatement() &&
+        records.CurrentStatement().errorCode == Err::kNone) {
+        // Left undefined for now, so that every statement using it waits for the second pass.
+        // The statement's place is noted now, for a diagnostic given when the EQU settles.
+        StatementRecord& record = records.CurrentStatement();
+        if (record.diagnostic == kNoDiagnostic) {
+            record.diagnostic = diagnostics.Add(Diagnostic{Err::kNone, CurrentLocation(), {}});
+        }
+        pendingEqus.push_back({std::move(entry.name), written,
+                               static_cast<uint16_t>(locationCounter), records.CurrentLineIndex(),
+                               records.CurrentStatementIndex(), entry.definingLine});
+        return;
+    }
     records.CurrentLine().symbolIndex = symbols.Size();
     DefineLabel(std::move(entry));
+}
+
+namespace {
+
+// Whether `text` names `name` as a whole word.
+bool NamesWord(std::string_view text, std::string_view name) {
+    auto isNameCharacter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '$' || c == '?' || c == '@' || c == '.';
+    };
+    for (size_t at = text.find(name); at != text.npos; at = text.find(name, at + 1)) {
+        const bool startsWord = at == 0 || !isNameCharacter(text[at - 1]);
+        const size_t end = at + name.size();
+        if (startsWord && (end == text.size() || !isNameCharacter(text[end]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void Z80Parser::SettlePendingEqus() {
+    if (pendingEqus.empty()) {
+        return;
+    }
+    const uint32_t savedCounter = locationCounter;
+    // Each round defines every pending EQU whose names are all known by now, in source order;
+    // a chain written in any order settles in as many rounds as it is long.
+    std::vector<bool> settled(pendingEqus.size(), false);
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (size_t i = 0; i < pendingEqus.size(); ++i) {
+            if (settled[i]) {
+                continue;
+            }
+            PendingEqu& pending = pendingEqus[i];
+            records.Select(pending.line, pending.statement);
+            locationCounter = pending.address;
+            std::string operand = pending.operand;
+            const uint16_t value = EvaluateExpression(operand);
+            if (undefinedInExpression) {
+                continue;
+            }
+            settled[i] = true;
+            progress = true;
+            records.MutableLines()[pending.line].symbolIndex = symbols.Size();
+            DefineLabel({pending.name, Kind::kEqu, value, pending.definingLine});
+        }
+    }
+    // What is left names an undefined symbol, or an EQU that is itself left.
+    for (size_t i = 0; i < pendingEqus.size(); ++i) {
+        if (settled[i]) {
+            continue;
+        }
+        const PendingEqu& pending = pendingEqus[i];
+        records.Select(pending.line, pending.statement);
+        bool circular = false;
+        for (size_t j = 0; j < pendingEqus.size() && !circular; ++j) {
+            circular = !settled[j] && NamesWord(pending.operand, pendingEqus[j].name);
+        }
+        if (circular) {
+            RecordError(Err::kCircularDefinition, "");
+        } else {
+            locationCounter = pending.address;
+            std::string operand = pending.operand;
+            pass = 2; // reports the undefined name as the second pass would
+            EvaluateExpression(operand);
+            pass = 1;
+        }
+    }
+    locationCounter = savedCounter;
 }
 
 void Z80Parser::HandleSet(std::string statement, Kind kind) {

@@ -163,9 +163,26 @@ public:
     void DefineLabel(LabelEntry entry);
     void HandleEqu(std::string statement);
     void HandleSet(std::string statement, Kind kind);
+    // Gives the EQUs that named something not yet defined their values at the end of the first
+    // pass; those still unknown get error 31 (they depend on each other) or error 8.
+    void SettlePendingEqus();
 
     SymbolTable symbols;
 
+private:
+    // An EQU whose expression named something not yet defined: its symbol is defined once the
+    // expression can be computed, so statements using it are patched in the second pass.
+    struct PendingEqu {
+        std::string name;
+        std::string operand;  // as written, before evaluation rewrote it
+        uint16_t address = 0; // the location counter where the EQU stands: the value of $
+        uint32_t line = 0;
+        uint32_t statement = 0;
+        uint32_t definingLine = 0;
+    };
+    std::vector<PendingEqu> pendingEqus;
+
+public:
     // ---- Control directives (assembler/Control.cpp) ----
 
     void HandleOrg(std::string statement);

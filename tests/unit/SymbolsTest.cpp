@@ -32,10 +32,19 @@ TEST(Symbols, EquDefinesWithItsValueAndMarksTheLine) {
     EXPECT_EQ(parser.records.Lines()[0].symbolIndex, kNoSymbol);
 }
 
-TEST(Symbols, ForwardReferenceInEquIsZeroWithoutError) {
-    Assembly assembly = Assemble("X EQU Y\nY EQU 3\n END\n");
-    EXPECT_EQ(Find(*assembly.parser, "X")->value, 0);
-    EXPECT_EQ(ErrorOnLine(*assembly.parser, 1), Err::kNone);
+TEST(Symbols, EquNamingLaterSymbolsSettlesAfterTheFirstPass) {
+    // A chain written backwards, and `$` taken where the EQU stands.
+    Assembly assembly = Assemble(" ORG 10H\nX EQU Y+1\nH EQU $+Y\nY EQU Z*2\nZ EQU 3\n END\n");
+    EXPECT_EQ(Find(*assembly.parser, "X")->value, 7);
+    EXPECT_EQ(Find(*assembly.parser, "H")->value, 0x16);
+    EXPECT_EQ(ErrorOnLine(*assembly.parser, 2), Err::kNone);
+    EXPECT_EQ(ErrorOnLine(*assembly.parser, 3), Err::kNone);
+
+    Assembly cycle = Assemble("A1 EQU B1+1\nB1 EQU A1\nU EQU NOSUCH\n END\n");
+    EXPECT_EQ(ErrorOnLine(*cycle.parser, 1), Err::kCircularDefinition);
+    EXPECT_EQ(ErrorOnLine(*cycle.parser, 2), Err::kCircularDefinition);
+    EXPECT_EQ(ErrorOnLine(*cycle.parser, 3), Err::kSyntax);
+    EXPECT_EQ(Find(*cycle.parser, "A1"), nullptr);
 }
 
 TEST(Symbols, SetChangesOneEntry) {

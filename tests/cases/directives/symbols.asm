@@ -1,4 +1,4 @@
-; EQU, SET and DEFL: values, a forward EQU taken as 0, SET changing a value, duplicates, bad names
+; EQU, SET and DEFL: values, an EQU naming a later symbol, SET changing a value, duplicates, bad names
 COUNT   EQU     5
 C2:     EQU     COUNT*2
 X       EQU     Y
