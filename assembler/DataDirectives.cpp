@@ -104,9 +104,11 @@ void Z80Parser::EncodeDb(const std::string& statement, std::string_view keyword,
                 value = 0;
                 marks |= mark;
             }
+            WarnIfNotAByte();
             bytes.Append(static_cast<uint8_t>(value));
         } else if ((record.pass2Flag & static_cast<int32_t>(mark)) != 0) {
             const uint16_t value = EvaluateExpression(piece);
+            WarnIfNotAByte();
             record.bytes.PatchByte(locationCounter - address,
                                    static_cast<uint8_t>(undefinedInExpression ? 0 : value));
         }

@@ -270,6 +270,7 @@ bool DividesWithoutFunctions(std::string_view text) {
 } // namespace
 
 uint16_t Z80Parser::EvaluateExpression(std::string& text) {
+    unreducedValue = 0;
     Helpers::ReplaceLocationCounter(text, locationCounter);
     std::string undefinedName;
     const Err status = PrepareExpression(tables, symbols.Entries(), symbols.Index(), text,
@@ -310,6 +311,7 @@ uint16_t Z80Parser::EvaluateExpression(std::string& text) {
     }
     // Halves round away from zero.
     const double rounded = std::trunc(x >= 0 ? x + 0.5 : x - 0.5);
+    unreducedValue = rounded;
     if (rounded > kLargestValue) {
         RecordError(Err::kValueTooLarge, "");
         undefinedInExpression = true;
@@ -317,4 +319,10 @@ uint16_t Z80Parser::EvaluateExpression(std::string& text) {
         RecordError(Err::kDivisionRounded, "");
     }
     return static_cast<uint16_t>(static_cast<uint32_t>(MathOps::TruncateToInt32(rounded)));
+}
+
+void Z80Parser::WarnIfNotAByte() {
+    if (!undefinedInExpression && (unreducedValue < -256 || unreducedValue > 255)) {
+        RecordError(Err::kByteTruncated, "");
+    }
 }

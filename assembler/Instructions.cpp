@@ -181,6 +181,8 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
         record.pass2Flag = 0;
         if (relativeOperand || displacementOperand) {
             CheckDisplacementRange(value, relativeOperand);
+        } else {
+            WarnIfNotAByte();
         }
     }
     record.bytes.Append(static_cast<uint8_t>(value));
@@ -256,6 +258,8 @@ void Z80Parser::PatchInstruction() {
             }
             if (current.fixupParam != kPlainByte) {
                 CheckDisplacementRange(value, current.fixupParam == kRelativeByte);
+            } else {
+                WarnIfNotAByte();
             }
         }
         if (!current.bytes.empty()) {

@@ -239,8 +239,12 @@ public:
 
     // Evaluates an operand to 16 bits; `text` is rewritten to its prepared form.
     uint16_t EvaluateExpression(std::string& text);
+    // Warning 205 when the value just evaluated, before its reduction to 16 bits, lies outside
+    // -256..255: a byte operand keeps only its low 8 bits.
+    void WarnIfNotAByte();
 
     bool undefinedInExpression = false;
+    double unreducedValue = 0; // the last evaluation's rounded value, before 16-bit reduction
     bool labelReferenced = false;
 
     // ---- Instruction statements (assembler/Instructions.cpp) ----

@@ -23,7 +23,7 @@ TEST(DataDirectives, BytesCounterAndDiagnostics) {
         {"DB 'IT''S'",   "49542753",     4, Err::kNone         },
         {"DB 1,",        "01",           1, Err::kNone         },
         {"DB 'A;B',';'", "413B423B",     4, Err::kNone         },
-        {"DB 1234H,-2",  "34FE",         2, Err::kNone         }, // a value outside 0..0FFH keeps its low byte
+        {"DB 1234H,-2",  "34FE",         2, Err::kByteTruncated}, // outside -256..255: the low byte, warned
         {"DB",           "",             0, Err::kDbValue      },
         {"DEFB 7",       "07",           1, Err::kNone         },
         {"DEFM 'OK',0",  "4F4B00",       3, Err::kNone         },

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -199,9 +201,13 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     EXPECT_EQ(bytesOf(7), "1804"); // at 113H: 119H - 115H
     EXPECT_EQ(bytesOf(8), "C41901");
     EXPECT_EQ(bytesOf(9), "EF");
+    // A byte operand of 119H keeps its low byte, with the truncation warning.
+    const std::set<std::string> truncated = {"LD A,FWD", "LD (IX+10H),FWD", "LD (IY+0),FWD"};
     for (const LineRecord& line : lines) {
         for (const StatementRecord& record : line.statements) {
-            EXPECT_EQ(record.errorCode, Err::kNone) << record.text;
+            EXPECT_EQ(record.errorCode,
+                      truncated.count(record.text) != 0 ? Err::kByteTruncated : Err::kNone)
+                << record.text;
         }
     }
 }
