@@ -16,7 +16,8 @@ Result Z80Parser::HandleMaclib(const std::string& statement) {
     // The statement was upper-cased outside quotes: a quoted name is taken exactly as written,
     // any other name may match a file whose name differs only in case.
     bool exact = false;
-    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') {
+    if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') &&
+        name.back() == name.front()) {
         name = name.substr(1, name.size() - 2);
         exact = true;
     }
