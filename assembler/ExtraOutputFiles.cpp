@@ -1,18 +1,34 @@
 // Writing the memory image, the symbol file and the make rule the run was asked for.
 #include "assembler/ExtraOutputs.h"
 #include "assembler/Z80Parser.h"
+#include "platform/OutputFile.h"
 
+#include <cerrno>
 #include <fstream>
 #include <string_view>
 #include <vector>
 
 bool Z80Parser::WriteOutputFile(const std::string& path, std::string_view kind,
                                 std::string_view data) {
-    std::ofstream file(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    file.write(data.data(), static_cast<std::streamsize>(data.size()));
-    file.close();
-    if (!file) {
-        console << "\n===========: CANNOT WRITE " << kind << " FILE " << path << " :===========\n";
+    // Written beside the output and renamed into place when complete, like the listing and HEX.
+    Platform::OutputFile output;
+    std::string reason;
+    if (!output.Create(path)) {
+        reason = output.Error();
+    } else {
+        std::ofstream file(output.TemporaryPath(),
+                           std::ios::out | std::ios::trunc | std::ios::binary);
+        file.write(data.data(), static_cast<std::streamsize>(data.size()));
+        file.close();
+        if (!file) {
+            reason = Platform::SystemError(errno);
+        } else if (!output.Commit()) {
+            reason = output.Error();
+        }
+    }
+    if (!reason.empty()) {
+        console << "\n===========: CANNOT WRITE " << kind << " FILE " << path << ": " << reason
+                << " :===========\n";
         outputFailed = true;
         return false;
     }
@@ -21,6 +37,8 @@ bool Z80Parser::WriteOutputFile(const std::string& path, std::string_view kind,
 
 void Z80Parser::WriteExtraOutputs() {
     if (!Succeeded()) {
+        // No image, symbol file or rule of a failed run, and none of an earlier one left over.
+        RemoveOlderFiles({&settings.binaryPath, &settings.symbolPath, &settings.dependencyPath});
         return;
     }
     bool binaryWritten = false;

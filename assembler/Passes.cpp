@@ -196,8 +196,9 @@ std::vector<std::string> Z80Parser::InputFiles() const {
 }
 
 Result Z80Parser::RefuseOutputsOverInputs() {
-    for (const std::string* path : {&hexPath, &listingPath}) {
-        if (path == &listingPath && !settings.writeListing) {
+    for (const std::string* path : {&hexPath, &listingPath, &settings.binaryPath,
+                                    &settings.symbolPath, &settings.dependencyPath}) {
+        if ((path == &listingPath && !settings.writeListing) || path->empty()) {
             continue;
         }
         const std::string& output = *path; // a member: the diagnostic refers to it
@@ -220,8 +221,13 @@ Result Z80Parser::RefuseOutputsOverInputs() {
 }
 
 void Z80Parser::RemoveStaleOutputs() {
+    RemoveOlderFiles({&listingPath, &hexPath, &settings.binaryPath, &settings.symbolPath,
+                      &settings.dependencyPath});
+}
+
+void Z80Parser::RemoveOlderFiles(std::initializer_list<const std::string*> outputs) {
     const std::vector<std::string> inputs = InputFiles();
-    for (const std::string* output : {&listingPath, &hexPath}) {
+    for (const std::string* output : outputs) {
         if (output->empty()) {
             continue;
         }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -73,6 +74,8 @@ public:
     // After a fatal stop: the listing and HEX file of an earlier run are removed, so that none
     // is taken for this run's (an input is never touched).
     void RemoveStaleOutputs();
+    // Removes each of `outputs` that exists and is none of the run's inputs, saying so.
+    void RemoveOlderFiles(std::initializer_list<const std::string*> outputs);
     // Every file the run has read: the source and the libraries.
     std::vector<std::string> InputFiles() const;
     LineRecord& CurrentLineRecord() { return records.CurrentLine(); }

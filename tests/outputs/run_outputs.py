@@ -97,6 +97,23 @@ def case_errors_leave_no_hex(work):
           "stderr does not name the error:\n" + done.stderr)
 
 
+def case_errors_leave_no_extra_outputs(work):
+    # The memory image, symbol file and make rule of an earlier run are removed too.
+    options = ["--bin", "x.bin", "-s", "x.sym", "--MD", "x.d"]
+    work.write("x.asm", GOOD)
+    done = work.run("x.asm", *options)
+    check(done.returncode == 0, "the good run failed:\n" + done.stdout + done.stderr)
+    for name in ("x.bin", "x.sym", "x.d"):
+        check(work.read(name) is not None, name + " was not written")
+    work.write("x.asm", "; one error\n ORG 100H\n LD A,NOWHERE\n END\n")
+    done = work.run("x.asm", *options)
+    check(done.returncode == 1, "exit status %d, expected 1" % done.returncode)
+    for name in ("x.bin", "x.sym", "x.d"):
+        check(work.read(name) is None, "an older %s was left after an error" % name)
+        check(name in done.stdout, "the console does not say %s was removed" % name)
+    check(not work.leftovers(), "temporary files left: %s" % work.leftovers())
+
+
 def case_no_end_leaves_no_hex(work):
     # Only a warning, but a program without END is not complete: exit 0, no HEX.
     expect_no_hex(work, "open", "; no END\n ORG 100H\n NOP\n", status=0)
@@ -120,6 +137,8 @@ def case_outputs_over_inputs_refused(work):
         ("symlink", lambda: os.symlink("p.asm", work.file("p.txt")), [], "p.txt"),
         ("hardlink", lambda: os.link(work.file("p.asm"), work.file("p.txt")), [], "p.txt"),
         ("hex option", lambda: None, ["-o", "p.asm"], "p.asm"),
+        ("bin option", lambda: None, ["--bin", "p.asm"], "p.asm"),
+        ("symbol option", lambda: None, ["-s", "p.asm"], "p.asm"),
         ("library", lambda: work.write("p.txt", library), [], "p.txt"),
     ]
     for label, prepare, options, output in rows:
