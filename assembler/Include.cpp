@@ -39,7 +39,7 @@ std::vector<std::string> Z80Parser::SearchFolders() const {
 Result Z80Parser::HandleInclude(const std::string& statement) {
     const auto stop = [this](Err code, const std::string& detail) {
         console << '\n' << Helpers::ErrorText(code) << "  " << detail << '\n';
-        RecordError(code, "");
+        RecordError(code, "", detail); // the file, or the chain of files, on stderr too
         return FatalResult(code);
     };
     bool exact = false;
@@ -74,7 +74,7 @@ Result Z80Parser::HandleIncbin(const std::string& statement, StatementRecord& re
     const std::string name = FileOperand(statement, "INCBIN", exact);
     const auto stop = [this](Err code, const std::string& detail) {
         console << '\n' << Helpers::ErrorText(code) << "  " << detail << '\n';
-        RecordError(code, "");
+        RecordError(code, "", detail); // the file, or the chain of files, on stderr too
         return FatalResult(code);
     };
     if (expansion.InMacroCall() || expansion.InRepeatBlock() || inputSource == 2) {

@@ -508,7 +508,11 @@ def case_include(work):
     work.write("c.inc", "; c\n        NOP\n        INCLUDE b.inc\n")
     status, out, err = work.run("a.asm")
     check(status == 1, "a cycle: status %d" % status)
-    check("a.asm -> b.inc -> c.inc -> b.inc" in out + err, "chain not named: %r" % (out + err))
+    check("c.inc:3: error: INCLUDE FILE INCLUDES ITSELF: a.asm -> b.inc -> c.inc -> b.inc"
+          in str(err), "chain not named on stderr: %r" % err)
+    status, out, err = work.run("main.asm")
+    check(re.search(r"inner\.inc:3: error: ", str(err)),
+          "the included file's line not on stderr: %r" % err)
     check(not work.exists("a.hex"), "a HEX file after a cycle")
 
     work.write("m.asm", "; m\n        INCLUDE nothing.inc\n        END\n")
