@@ -20,7 +20,7 @@ enum class Option {
     kQuiet,
 };
 
-struct OptionSpec {
+struct OptionForm {
     Option option;
     char shortName; // '\0' when the option has only a long name
     std::string_view longName;
@@ -28,40 +28,40 @@ struct OptionSpec {
 };
 
 constexpr std::array kOptions{
-    OptionSpec{Option::kHelp,         'h',  "help",       false},
-    OptionSpec{Option::kVersion,      '\0', "version",    false},
-    OptionSpec{Option::kHex,          'o',  "hex",        true },
-    OptionSpec{Option::kListing,      'l',  "listing",    true },
-    OptionSpec{Option::kNoListing,    '\0', "no-listing", false},
-    OptionSpec{Option::kBinary,       'b',  "bin",        true },
-    OptionSpec{Option::kSymbols,      's',  "sym",        true },
-    OptionSpec{Option::kDependencies, '\0', "MD",         true },
-    OptionSpec{Option::kInclude,      'I',  "",           true },
-    OptionSpec{Option::kDefine,       'D',  "",           true },
-    OptionSpec{Option::kQuiet,        'q',  "quiet",      false},
+    OptionForm{Option::kHelp,         'h',  "help",       false},
+    OptionForm{Option::kVersion,      '\0', "version",    false},
+    OptionForm{Option::kHex,          'o',  "hex",        true },
+    OptionForm{Option::kListing,      'l',  "listing",    true },
+    OptionForm{Option::kNoListing,    '\0', "no-listing", false},
+    OptionForm{Option::kBinary,       'b',  "bin",        true },
+    OptionForm{Option::kSymbols,      's',  "sym",        true },
+    OptionForm{Option::kDependencies, '\0', "MD",         true },
+    OptionForm{Option::kInclude,      'I',  "",           true },
+    OptionForm{Option::kDefine,       'D',  "",           true },
+    OptionForm{Option::kQuiet,        'q',  "quiet",      false},
 };
 
-const OptionSpec* FindShort(char name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.shortName == name) {
-            return &spec;
+const OptionForm* FindShort(char name) {
+    for (const OptionForm& form : kOptions) {
+        if (form.shortName == name) {
+            return &form;
         }
     }
     return nullptr;
 }
 
-const OptionSpec* FindLong(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (!spec.longName.empty() && spec.longName == name) {
-            return &spec;
+const OptionForm* FindLong(std::string_view name) {
+    for (const OptionForm& form : kOptions) {
+        if (!form.longName.empty() && form.longName == name) {
+            return &form;
         }
     }
     return nullptr;
 }
 
 // How an option is named in a message: "-o" or "--hex".
-std::string Spelling(const OptionSpec& spec, bool asLong) {
-    return asLong ? "--" + std::string(spec.longName) : std::string{'-', spec.shortName};
+std::string Spelling(const OptionForm& form, bool asLong) {
+    return asLong ? "--" + std::string(form.longName) : std::string{'-', form.shortName};
 }
 
 // Applies one option with its value; false with `line.error` set when the value is not valid.
@@ -149,38 +149,38 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             const size_t equals = argument.find('=');
             const std::string_view name = std::string_view(argument).substr(
                 2, equals == std::string::npos ? equals : equals - 2);
-            const OptionSpec* spec = FindLong(name);
-            if (spec == nullptr) {
+            const OptionForm* form = FindLong(name);
+            if (form == nullptr) {
                 fail("unknown option '--" + std::string(name) + "'");
                 break;
             }
             std::string value;
             if (equals != std::string::npos) {
-                if (!spec->takesValue) {
-                    fail("option '" + Spelling(*spec, true) + "' takes no value");
+                if (!form->takesValue) {
+                    fail("option '" + Spelling(*form, true) + "' takes no value");
                     break;
                 }
                 value = argument.substr(equals + 1);
-            } else if (spec->takesValue) {
+            } else if (form->takesValue) {
                 if (index + 1 == arguments.size()) {
-                    fail("option '" + Spelling(*spec, true) + "' needs a value");
+                    fail("option '" + Spelling(*form, true) + "' needs a value");
                     break;
                 }
                 value = arguments[++index];
             }
-            Apply(line, spec->option, std::move(value), helpSeen, versionSeen);
+            Apply(line, form->option, std::move(value), helpSeen, versionSeen);
             continue;
         }
         // One or more short options; the first that takes a value takes the rest of the
         // argument, or the next argument when nothing is left.
         for (size_t at = 1; at < argument.size(); ++at) {
-            const OptionSpec* spec = FindShort(argument[at]);
-            if (spec == nullptr) {
+            const OptionForm* form = FindShort(argument[at]);
+            if (form == nullptr) {
                 fail(std::string("unknown option '-") + argument[at] + "'");
                 break;
             }
-            if (!spec->takesValue) {
-                Apply(line, spec->option, {}, helpSeen, versionSeen);
+            if (!form->takesValue) {
+                Apply(line, form->option, {}, helpSeen, versionSeen);
                 continue;
             }
             std::string value;
@@ -189,10 +189,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             } else if (index + 1 < arguments.size()) {
                 value = arguments[++index];
             } else {
-                fail("option '" + Spelling(*spec, false) + "' needs a value");
+                fail("option '" + Spelling(*form, false) + "' needs a value");
                 break;
             }
-            Apply(line, spec->option, std::move(value), helpSeen, versionSeen);
+            Apply(line, form->option, std::move(value), helpSeen, versionSeen);
             break;
         }
     }
