@@ -7,26 +7,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The file named after `keyword` in `statement`. The statement was upper-cased outside quotes:
-// a quoted name is taken exactly as written (`exact`), any other name may match a file whose
-// name differs only in case.
-std::string FileOperand(const std::string& statement, std::string_view keyword, bool& exact) {
-    const size_t at = statement.find(keyword);
-    std::string name = at == std::string::npos
-                           ? std::string()
-                           : Helpers::Trimmed(statement.substr(at + keyword.size()));
-    exact = name.size() >= 2 && (name.front() == '\'' || name.front() == '"') &&
-            name.back() == name.front();
-    if (exact) {
-        name = name.substr(1, name.size() - 2);
-    }
-    return name;
-}
-
-} // namespace
-
 std::vector<std::string> Z80Parser::SearchFolders() const {
     const std::string& current = inputSource == 2 && !libraryPaths.empty() ? libraryPaths.back()
                                  : files.Empty()                           ? sourcePath
@@ -36,49 +16,45 @@ std::vector<std::string> Z80Parser::SearchFolders() const {
     return folders;
 }
 
+Result Z80Parser::StopAtFile(Err code, const std::string& detail) {
+    console << '\n' << Helpers::ErrorText(code) << "  " << detail << '\n';
+    RecordError(code, "", detail); // the file, or the chain of files, on stderr too
+    return FatalResult(code);
+}
+
 Result Z80Parser::HandleInclude(const std::string& statement) {
-    const auto stop = [this](Err code, const std::string& detail) {
-        console << '\n' << Helpers::ErrorText(code) << "  " << detail << '\n';
-        RecordError(code, "", detail); // the file, or the chain of files, on stderr too
-        return FatalResult(code);
-    };
     bool exact = false;
-    const std::string name = FileOperand(statement, "INCLUDE", exact);
+    const std::string name = Helpers::FileOperand(statement, "INCLUDE", exact);
     // The lines of a file are read by the first pass's loop, which an expansion (or a library)
     // does not return to until it ends: the file's lines would not stand where the statement
     // does.
     if (expansion.InMacroCall() || expansion.InRepeatBlock() || inputSource == 2) {
-        return stop(Err::kIncludeInExpansion, name);
+        return StopAtFile(Err::kIncludeInExpansion, name);
     }
     const std::string path = Platform::FindFileInFolders(SearchFolders(), name, !exact);
     if (path.empty()) {
-        return stop(Err::kIncludeOpen, name);
+        return StopAtFile(Err::kIncludeOpen, name);
     }
     switch (files.Push(path)) {
     case SourceFiles::OpenResult::kOpened:
         return Result::kDone;
     case SourceFiles::OpenResult::kTooDeep:
-        return stop(Err::kIncludeTooDeep, files.Chain(path));
+        return StopAtFile(Err::kIncludeTooDeep, files.Chain(path));
     case SourceFiles::OpenResult::kCycle:
-        return stop(Err::kIncludeCycle, files.Chain(path));
+        return StopAtFile(Err::kIncludeCycle, files.Chain(path));
     case SourceFiles::OpenResult::kCannotOpen:
     case SourceFiles::OpenResult::kTooLarge:
         break;
     }
-    return stop(Err::kIncludeOpen, path);
+    return StopAtFile(Err::kIncludeOpen, path);
 }
 
 Result Z80Parser::HandleIncbin(const std::string& statement, StatementRecord& record) {
     const uint32_t address = locationCounter;
     bool exact = false;
-    const std::string name = FileOperand(statement, "INCBIN", exact);
-    const auto stop = [this](Err code, const std::string& detail) {
-        console << '\n' << Helpers::ErrorText(code) << "  " << detail << '\n';
-        RecordError(code, "", detail); // the file, or the chain of files, on stderr too
-        return FatalResult(code);
-    };
+    const std::string name = Helpers::FileOperand(statement, "INCBIN", exact);
     if (expansion.InMacroCall() || expansion.InRepeatBlock() || inputSource == 2) {
-        return stop(Err::kIncludeInExpansion, name);
+        return StopAtFile(Err::kIncludeInExpansion, name);
     }
     const size_t labelEnd = statement.find("INCBIN");
     const bool hasLabel = labelEnd != std::string::npos && labelEnd > 0 &&
@@ -89,7 +65,7 @@ Result Z80Parser::HandleIncbin(const std::string& statement, StatementRecord& re
     }
     const std::string path = Platform::FindFileInFolders(SearchFolders(), name, !exact);
     if (path.empty()) {
-        return stop(Err::kIncludeOpen, name);
+        return StopAtFile(Err::kIncludeOpen, name);
     }
     // No more than the program may still hold: a huge file ends the run before it is read.
     const size_t room = programByteLimit - std::min(programBytes, programByteLimit);
@@ -102,7 +78,7 @@ Result Z80Parser::HandleIncbin(const std::string& statement, StatementRecord& re
         RecordError(Err::kProgramTooLarge, "");
         return Result::kProgramTooLarge;
     default:
-        return stop(Err::kIncludeOpen, path);
+        return StopAtFile(Err::kIncludeOpen, path);
     }
     record.bytes.Append(bytes.data(), bytes.size());
     locationCounter += static_cast<uint32_t>(bytes.size());

@@ -9,18 +9,8 @@
 #include <vector>
 
 Result Z80Parser::HandleMaclib(const std::string& statement) {
-    const size_t keyword = statement.find("MACLIB");
-    std::string name = keyword == std::string::npos
-                           ? std::string()
-                           : Helpers::Trimmed(statement.substr(keyword + 6));
-    // The statement was upper-cased outside quotes: a quoted name is taken exactly as written,
-    // any other name may match a file whose name differs only in case.
     bool exact = false;
-    if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') &&
-        name.back() == name.front()) {
-        name = name.substr(1, name.size() - 2);
-        exact = true;
-    }
+    std::string name = Helpers::FileOperand(statement, "MACLIB", exact);
     // The including file's folder first, then the -I folders in order. CP/M's MACLIB names a
     // library without its type: NAME stands for NAME.LIB when no file NAME is found.
     const std::vector<std::string> folders = SearchFolders();

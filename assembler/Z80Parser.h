@@ -480,6 +480,9 @@ public:
     // INCBIN: the named file's bytes at the location counter (1), or a stop as for INCLUDE
     // (10011 when they pass the program's byte bound).
     Result HandleIncbin(const std::string& statement, StatementRecord& record);
+    // The stop of INCLUDE or INCBIN with `code`: shown on the console with `detail` (the file,
+    // or the chain of files) and recorded on the statement.
+    Result StopAtFile(Err code, const std::string& detail);
     // Where a file named by the statement being read is searched: the folder of the file the
     // statement stands in, then the -I folders.
     std::vector<std::string> SearchFolders() const;

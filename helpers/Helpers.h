@@ -21,6 +21,10 @@ constexpr TextPos kNoPos = -1;
 void TrimSpaces(std::string& text);
 // Returns a trimmed copy.
 std::string Trimmed(std::string_view text);
+// The file named after `keyword` in `statement` (MACLIB, INCLUDE, INCBIN). The statement was
+// upper-cased outside quotes: a name in apostrophes or double quotes is taken exactly as written
+// (`exact`), any other name may match a file whose name differs only in case.
+std::string FileOperand(const std::string& statement, std::string_view keyword, bool& exact);
 // The part of `text` that trimming keeps, without copying.
 std::string_view TrimmedView(std::string_view text);
 // True when the apostrophe at `i` is the one of the register name AF' (either case, "AF" not

@@ -347,4 +347,16 @@ std::string_view FirstWord(std::string_view text) {
     return blank == std::string_view::npos ? text : text.substr(0, blank);
 }
 
+std::string FileOperand(const std::string& statement, std::string_view keyword, bool& exact) {
+    const size_t at = statement.find(keyword);
+    std::string name =
+        at == std::string::npos ? std::string() : Trimmed(statement.substr(at + keyword.size()));
+    exact = name.size() >= 2 && (name.front() == '\'' || name.front() == '"') &&
+            name.back() == name.front();
+    if (exact) {
+        name = name.substr(1, name.size() - 2);
+    }
+    return name;
+}
+
 } // namespace Helpers
