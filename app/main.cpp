@@ -155,7 +155,7 @@ int RunAssembler(const std::string& path, const CommandLine& line, std::ostream&
             << " AND " << parser->statementsEvaluated << " INSTRUCTIONS EVALUATED IN "
             << std::setprecision(3) << seconds << " secs" << std::endl;
     // Addresses are 16-bit: a program that runs past FFFFH still has a positive size.
-    const int32_t memorySize = (parser->endAddress - parser->startAddress) & 0xFFFF;
+    const int32_t memorySize = (parser->Hex().EndAddress() - parser->Hex().StartAddress()) & 0xFFFF;
     console << "Program Memory Size = " << memorySize << " Bytes" << '\n';
     console.flush();
     const bool succeeded = parser->Succeeded();

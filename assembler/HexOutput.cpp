@@ -1,5 +1,5 @@
 // The Intel HEX file: the recorded bytes in runs of contiguous addresses, 16 bytes a record.
-#include "assembler/Z80Parser.h"
+#include "assembler/HexWriter.h"
 #include "helpers/Helpers.h"
 #include "platform/OutputFile.h"
 
@@ -16,9 +16,9 @@ constexpr size_t kRecordBytes = 16;
 // Collects the records of one file and hands them to `file` in blocks, so that the text of a
 // large program is never held whole. A run is the contiguous bytes still to be written, starting at
 // `runAddress`; records never pass address FFFFH.
-class HexWriter {
+class RecordBlocks {
 public:
-    explicit HexWriter(std::ostream& file) : file(file) {}
+    explicit RecordBlocks(std::ostream& file) : file(file) {}
 
     // Starts a new run at `address`.
     void Start(uint32_t address) {
@@ -97,7 +97,8 @@ private:
 
 } // namespace
 
-void Z80Parser::WriteHexFile() {
+bool HexWriter::WriteFile(const std::string& hexPath, const RecordStore& records, bool endSeen,
+                          bool hasErrors) {
     // A HEX file is written only for a program assembled whole and without errors; an older
     // one of the same name is removed, so that no later build step takes it for this one's.
     bool write = true;
@@ -109,19 +110,19 @@ void Z80Parser::WriteHexFile() {
                 << "********************************************************************\n"
                 << "\n";
         write = false;
-    } else if (errorCount != 0) {
+    } else if (hasErrors) {
         console << "\n===========: NO HEX FILE WRITTEN: ERRORS IN ASSEMBLY :===========\n";
         write = false;
     }
     if (!write) {
         if (endSeen) {
             std::ostream nowhere(nullptr); // only the start and end addresses are wanted
-            WriteHexRecords(nowhere);
+            WriteRecords(records, nowhere);
         }
         if (Platform::RemoveIfPresent(hexPath)) {
             console << "\n===========: OLDER HEX FILE " << hexPath << " REMOVED :===========\n";
         }
-        return;
+        return true;
     }
     Platform::OutputFile output;
     std::string failure;
@@ -136,7 +137,7 @@ void Z80Parser::WriteHexFile() {
             }
         }
         if (failure.empty()) {
-            WriteHexRecords(file);
+            WriteRecords(records, file);
             file.flush();
             const int writeError = errno;
             file.close();
@@ -147,20 +148,22 @@ void Z80Parser::WriteHexFile() {
             }
         }
     } catch (const std::exception& exception) {
-        ReportInternalFailure("Error Printing HEX File: ", exception.what(), __LINE__, "Z80Parser");
+        console << "Error Printing HEX File: " << exception.what() << " at Line : " << __LINE__
+                << "Of File: Z80Parser\n";
         failure = exception.what();
     }
     if (!failure.empty()) {
         output.Discard();
         console << "\n===========: CANNOT WRITE HEX FILE " << hexPath << ": " << failure
                 << " :===========\n";
-        PrintFileError(hexPath, "cannot write: " + failure);
-        outputFailed = true;
+        error = failure;
+        return false;
     }
+    return true;
 }
 
-void Z80Parser::WriteHexRecords(std::ostream& file) {
-    HexWriter writer(file);
+void HexWriter::WriteRecords(const RecordStore& records, std::ostream& file) {
+    RecordBlocks writer(file);
     bool started = false;
     uint32_t nextAddress = 0;
     bool ended = false;

@@ -1,6 +1,6 @@
 // The label table, sorted by name, and the error and warning summary at the end of the listing.
 #include "assembler/ListingFormat.h"
-#include "assembler/Z80Parser.h"
+#include "assembler/ListingWriter.h"
 
 #include <algorithm>
 #include <exception>
@@ -95,10 +95,10 @@ void AppendCount(std::string& text, std::string_view heading, uint32_t count,
 
 } // namespace
 
-void Z80Parser::PrintLabelTable() {
+void ListingWriter::PrintLabelTable(const SymbolTable& symbols, const AssemblyOptions& options) {
     try {
-        // The table is printed in name order through a sorted view; `labels` itself keeps the
-        // definition order that `labelIndex` and the lines' symbol positions refer to.
+        // The table is printed in name order through a sorted view; the symbol table itself
+        // keeps the definition order that the lines' symbol positions refer to.
         std::vector<SortKey> sorted;
         sorted.reserve(symbols.Size());
         for (const LabelEntry& label : symbols.Entries()) {
@@ -107,14 +107,14 @@ void Z80Parser::PrintLabelTable() {
         std::stable_sort(sorted.begin(), sorted.end());
 
         const bool toConsole = options.ConsoleListing();
-        const bool toFile = listingFile.good();
+        const bool toFile = Writing();
         std::string text;
         auto flush = [&] {
             if (toConsole) {
                 console.write(text.data(), static_cast<std::streamsize>(text.size()));
             }
             if (toFile) {
-                listingFile.write(text.data(), static_cast<std::streamsize>(text.size()));
+                out->write(text.data(), static_cast<std::streamsize>(text.size()));
             }
             text.clear();
         };
@@ -130,36 +130,36 @@ void Z80Parser::PrintLabelTable() {
         }
 
         // The summary always goes to the console; there, errors stand out under a banner.
-        if (errorCount != 0) {
+        if (!errorLines.empty()) {
             text += '\n';
             text += kErrorBanner;
             text += '\n';
-            AppendCount(text, "Number Errors Detected =   ", errorCount, errorLines);
+            AppendCount(text, "Number Errors Detected =   ", ErrorCount(), errorLines);
             text.append(kStarRowLength, '*');
             text += "\n\n\n";
         } else {
             text += "\nNO ERRORS FOUND\n";
         }
-        if (warningCount != 0) {
-            AppendCount(text, "Number Warnings Detected =   ", warningCount, warningLines);
+        if (!warningLines.empty()) {
+            AppendCount(text, "Number Warnings Detected =   ", WarningCount(), warningLines);
         }
         console.write(text.data(), static_cast<std::streamsize>(text.size()));
         text.clear();
 
         if (toFile) {
-            if (errorCount != 0) {
-                AppendCount(text, "Number Errors Detected =   ", errorCount, errorLines);
+            if (!errorLines.empty()) {
+                AppendCount(text, "Number Errors Detected =   ", ErrorCount(), errorLines);
             } else {
                 text += "\nNO ERRORS FOUND\n";
             }
-            if (warningCount != 0) {
-                AppendCount(text, "Number Warnings Detected =   ", warningCount, warningLines);
+            if (!warningLines.empty()) {
+                AppendCount(text, "Number Warnings Detected =   ", WarningCount(), warningLines);
             } else {
                 text += "\nNO WARNINGS FOUND\n";
             }
-            listingFile.write(text.data(), static_cast<std::streamsize>(text.size()));
+            out->write(text.data(), static_cast<std::streamsize>(text.size()));
         }
     } catch (const std::exception& failure) {
-        ReportInternalFailure("Error Printing Labels: ", failure.what(), __LINE__, "Z80Parser");
+        ReportInternalFailure("Error Printing Labels: ", failure.what(), __LINE__);
     }
 }

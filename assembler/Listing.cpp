@@ -1,11 +1,12 @@
 // The listing: its header, then every recorded line with its addresses, bytes and diagnostics,
 // in the listing file and, when the echo is on, on the console.
 #include "assembler/ListingFormat.h"
-#include "assembler/Z80Parser.h"
+#include "assembler/ListingWriter.h"
 #include "helpers/Helpers.h"
 #include "platform/Console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <stdexcept>
 
@@ -21,117 +22,8 @@ constexpr size_t kColumnWidth = 20;     // the bytes and the statement columns
 constexpr size_t kLongBytesIndent = 13; // where byte texts too long for their column restart
 constexpr size_t kSymbolNameWidth = 10;
 
-// The two texts one line's listing is built in, and whether each is wanted.
-struct LineOutput {
-    std::string& file;
-    std::string& console;
-    bool toFile;
-    bool toConsole;
-};
-
-// Appends the statement form: line number, address, expansion mark, bytes, statement and, in
-// the file, the line's comment.
-void AppendStatementForm(uint32_t position, const LineRecord& line,
-                         const StatementRecord& statement, LineOutput& out) {
-    if (out.toFile) {
-        // Written in place: this is the line the listing of a large source consists of.
-        const size_t most =
-            ColumnWriter::DecimalMost(kNumberWidth) + 9 + ColumnWriter::HexMost(kNumberWidth) + 1 +
-            1 + kLongBytesIndent + std::max(2 * statement.bytes.size(), kColumnWidth) + 2 +
-            std::max(statement.text.size(), kColumnWidth) + 2 + line.comment.size() + 1;
-        ColumnWriter text(out.file, most);
-        text.Decimal(line.lineNumber, kNumberWidth, ' ');
-        text.Fill(9, ' ');
-        text.Hex(statement.address, kNumberWidth, ' ');
-        if (statement.fromExpansion) {
-            text.Put('+');
-        }
-        if (2 * statement.bytes.size() > kColumnWidth) {
-            text.Put('\n');
-            text.Fill(kLongBytesIndent, ' ');
-        }
-        text.RightHexBytes(statement.bytes.data(), statement.bytes.size(), kColumnWidth);
-        text.Fill(2, ' ');
-        text.Right(statement.text, kColumnWidth);
-        text.Fill(2, ' ');
-        if (!statement.inMacroDefinition) {
-            text.Put(line.comment);
-        }
-        text.Put('\n');
-        text.Finish();
-    }
-    if (out.toConsole) {
-        std::string& text = out.console;
-        AppendDecimal(text, position, kNumberWidth, '0');
-        text.append(9, ' ');
-        AppendHex(text, statement.address, kNumberWidth, '0');
-        text.append(3, ' ');
-        if (statement.fromExpansion) {
-            text += '+';
-        }
-        ListingFormat::AppendRightHexBytes(text, statement.bytes.data(), statement.bytes.size(),
-                                           kColumnWidth);
-        text.append(2, ' ');
-        AppendRight(text, statement.text, kColumnWidth);
-        text.append(2, ' ');
-        text += '\n';
-    }
-}
-
-// Appends the symbol form of an EQU or SET line: line number, symbol name and value, the text.
-void AppendSymbolForm(uint32_t position, const LineRecord& line, std::string_view statement,
-                      const LabelEntry& symbol, LineOutput& out) {
-    auto append = [&](std::string& text, uint32_t number, bool withComment) {
-        AppendDecimal(text, number, kNumberWidth, '0');
-        text.append(4 + 27, ' ');
-        AppendRight(text, symbol.name, kSymbolNameWidth);
-        text += " = ";
-        AppendHex(text, symbol.value, kNumberWidth, ' ');
-        text.append(3, ' ');
-        text += statement;
-        if (withComment) {
-            text += line.comment;
-        }
-        text += '\n';
-    };
-    if (out.toFile) {
-        append(out.file, line.lineNumber, true);
-    }
-    if (out.toConsole) {
-        append(out.console, position, false);
-    }
-}
-
-// Counts a statement's diagnostic as an error or a warning, notes the line number, writes it to
-// stderr and appends its text after the statement's listing line.
-void HandleErrorCode(Z80Parser& parser, const LineRecord& line, const StatementRecord& statement,
-                     bool extraLineEnd, LineOutput& out) {
-    const Err code = statement.errorCode;
-    if (code == Err::kNone) {
-        return;
-    }
-    parser.PrintDiagnostic(line, statement);
-    if (IsError(code)) {
-        ++parser.errorCount;
-        parser.errorLines.push_back(line.lineNumber);
-    } else {
-        ++parser.warningCount;
-        parser.warningLines.push_back(line.lineNumber);
-    }
-    if (!out.toFile && !out.toConsole) {
-        return;
-    }
-    std::string message = Helpers::ErrorText(code);
-    if (extraLineEnd) {
-        message += '\n';
-    }
-    if (out.toFile) {
-        out.file += message;
-    }
-    if (out.toConsole) {
-        out.console += message;
-    }
-}
+// A listing is many times the size of its source: a large buffer writes it in few calls.
+constexpr size_t kFileBufferSize = 1 << 18;
 
 // True when the statement at `index` gives no listing line: an empty text, "ENDM", or, inside
 // an expansion or repeat block, a statement followed by one at the same address (only the
@@ -152,11 +44,160 @@ bool IsSkipped(const std::vector<StatementRecord>& statements, size_t index,
 
 } // namespace
 
-void Z80Parser::PrintListingHeader() {
-    if (!listingFile.good()) {
+// Appends the statement form: line number, address, expansion mark, bytes, statement and, in
+// the file, the line's comment.
+void ListingWriter::AppendStatementForm(uint32_t position, const LineRecord& line,
+                                        const StatementRecord& statement, const LineOutput& to) {
+    if (to.toFile) {
+        // Written in place: this is the line the listing of a large source consists of.
+        const size_t most =
+            ColumnWriter::DecimalMost(kNumberWidth) + 9 + ColumnWriter::HexMost(kNumberWidth) + 1 +
+            1 + kLongBytesIndent + std::max(2 * statement.bytes.size(), kColumnWidth) + 2 +
+            std::max(statement.text.size(), kColumnWidth) + 2 + line.comment.size() + 1;
+        ColumnWriter text(fileText, most);
+        text.Decimal(line.lineNumber, kNumberWidth, ' ');
+        text.Fill(9, ' ');
+        text.Hex(statement.address, kNumberWidth, ' ');
+        if (statement.fromExpansion) {
+            text.Put('+');
+        }
+        if (2 * statement.bytes.size() > kColumnWidth) {
+            text.Put('\n');
+            text.Fill(kLongBytesIndent, ' ');
+        }
+        text.RightHexBytes(statement.bytes.data(), statement.bytes.size(), kColumnWidth);
+        text.Fill(2, ' ');
+        text.Right(statement.text, kColumnWidth);
+        text.Fill(2, ' ');
+        if (!statement.inMacroDefinition) {
+            text.Put(line.comment);
+        }
+        text.Put('\n');
+        text.Finish();
+    }
+    if (to.toConsole) {
+        std::string& text = consoleText;
+        AppendDecimal(text, position, kNumberWidth, '0');
+        text.append(9, ' ');
+        AppendHex(text, statement.address, kNumberWidth, '0');
+        text.append(3, ' ');
+        if (statement.fromExpansion) {
+            text += '+';
+        }
+        ListingFormat::AppendRightHexBytes(text, statement.bytes.data(), statement.bytes.size(),
+                                           kColumnWidth);
+        text.append(2, ' ');
+        AppendRight(text, statement.text, kColumnWidth);
+        text.append(2, ' ');
+        text += '\n';
+    }
+}
+
+// Appends the symbol form of an EQU or SET line: line number, symbol name and value, the text.
+void ListingWriter::AppendSymbolForm(uint32_t position, const LineRecord& line,
+                                     std::string_view statement, const LabelEntry& symbol,
+                                     const LineOutput& to) {
+    auto append = [&](std::string& text, uint32_t number, bool withComment) {
+        AppendDecimal(text, number, kNumberWidth, '0');
+        text.append(4 + 27, ' ');
+        AppendRight(text, symbol.name, kSymbolNameWidth);
+        text += " = ";
+        AppendHex(text, symbol.value, kNumberWidth, ' ');
+        text.append(3, ' ');
+        text += statement;
+        if (withComment) {
+            text += line.comment;
+        }
+        text += '\n';
+    };
+    if (to.toFile) {
+        append(fileText, line.lineNumber, true);
+    }
+    if (to.toConsole) {
+        append(consoleText, position, false);
+    }
+}
+
+// Counts a statement's diagnostic as an error or a warning, notes the line number, writes it to
+// stderr and appends its text after the statement's listing line.
+void ListingWriter::HandleErrorCode(const ListingInputs& inputs, const LineRecord& line,
+                                    const StatementRecord& statement, bool extraLineEnd,
+                                    const LineOutput& to) {
+    const Err code = statement.errorCode;
+    if (code == Err::kNone) {
         return;
     }
-    std::string header = " TITLE " + title + "\n TIME STAMP: ";
+    if (inputs.printDiagnostic) {
+        inputs.printDiagnostic(line, statement);
+    }
+    if (IsError(code)) {
+        errorLines.push_back(line.lineNumber);
+    } else {
+        warningLines.push_back(line.lineNumber);
+    }
+    if (!to.toFile && !to.toConsole) {
+        return;
+    }
+    std::string message = Helpers::ErrorText(code);
+    if (extraLineEnd) {
+        message += '\n';
+    }
+    if (to.toFile) {
+        fileText += message;
+    }
+    if (to.toConsole) {
+        consoleText += message;
+    }
+}
+
+bool ListingWriter::Open(const std::string& path) {
+    buffer = std::make_unique<char[]>(kFileBufferSize);
+    file.rdbuf()->pubsetbuf(buffer.get(), kFileBufferSize);
+    if (!output.Create(path)) {
+        error = output.Error();
+        output.Discard();
+        return false;
+    }
+    file.open(output.TemporaryPath(), std::ios::out | std::ios::trunc);
+    if (!file) {
+        error = Platform::SystemError(errno);
+        output.Discard();
+        return false;
+    }
+    out = &file;
+    return true;
+}
+
+bool ListingWriter::Commit() {
+    if (!file.is_open()) {
+        return true;
+    }
+    file.flush();
+    const int flushError = errno;
+    file.close();
+    if (file.fail()) {
+        error = Platform::SystemError(flushError != 0 ? flushError : errno);
+    } else if (!output.Commit()) {
+        error = output.Error();
+    } else {
+        return true;
+    }
+    output.Discard();
+    return false;
+}
+
+void ListingWriter::ReportInternalFailure(std::string_view prefix, std::string_view description,
+                                          int line, std::string_view fileSeparator) {
+    console << prefix << description << " at Line : " << line << fileSeparator << "Z80Parser\n";
+}
+
+void ListingWriter::PrintHeader(std::string_view title, const AssemblyOptions& options) {
+    if (!Writing()) {
+        return;
+    }
+    std::string header = " TITLE ";
+    header += title;
+    header += "\n TIME STAMP: ";
     const std::string stamp = Platform::LocalTimeStamp();
     if (!stamp.empty()) {
         header += stamp;
@@ -169,23 +210,24 @@ void Z80Parser::PrintListingHeader() {
     header += options.RegisterOffset() ? " OPTIONS: USING REG OFFSET ACTIVE"
                                        : " OPTIONS: USING REG OFFSET DISABLED";
     header += '\n';
-    listingFile << header;
+    *out << header;
 }
 
-void Z80Parser::PrintListingLine(uint32_t lineIndex) {
-    if (lineIndex >= records.LineCount()) {
+void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
+    if (lineIndex >= inputs.records.LineCount()) {
         return;
     }
-    const LineRecord& line = records.Line(lineIndex);
+    const LineRecord& line = inputs.records.Line(lineIndex);
+    const SymbolTable& symbols = inputs.symbols;
+    const AssemblyOptions& options = inputs.options;
     try {
         // A library line left out of the listing still has its diagnostics counted and shown.
         const bool omitted =
             options.OmitLibraryLines() &&
             (line.fromLibrary || (!line.statements.empty() && line.statements[0].fromLibrary));
-        listingLineText.clear();
-        consoleLineText.clear();
-        LineOutput out{listingLineText, consoleLineText, !omitted && listingFile.good(),
-                       !omitted && options.ConsoleListing()};
+        fileText.clear();
+        consoleText.clear();
+        const LineOutput to{!omitted && Writing(), !omitted && options.ConsoleListing()};
         const uint32_t position = lineIndex + 1;
 
         if (line.isCommentLine) {
@@ -195,9 +237,9 @@ void Z80Parser::PrintListingLine(uint32_t lineIndex) {
             if (!comment.empty() && comment[0] == ' ') {
                 comment.remove_prefix(1);
             }
-            if (out.toFile) {
-                listingLineText += comment;
-                listingLineText += '\n';
+            if (to.toFile) {
+                fileText += comment;
+                fileText += '\n';
             }
         } else {
             const std::vector<StatementRecord>& statements = line.statements;
@@ -230,10 +272,10 @@ void Z80Parser::PrintListingLine(uint32_t lineIndex) {
             const bool expansionDefined =
                 symbol != nullptr && (statements.empty() || statements[0].fromExpansion);
             if (expansionDefined) {
-                AppendSymbolForm(position, line, line.text, *symbol, out);
+                AppendSymbolForm(position, line, line.text, *symbol, to);
                 commentShown = true;
                 if (!statements.empty()) {
-                    HandleErrorCode(*this, line, statements[0], true, out);
+                    HandleErrorCode(inputs, line, statements[0], true, to);
                     firstDiagnosticPrinted = true;
                 }
                 symbolAt = statements.size();
@@ -242,38 +284,37 @@ void Z80Parser::PrintListingLine(uint32_t lineIndex) {
                 if (i == symbolAt) {
                     const bool alone = statements.size() == 1;
                     AppendSymbolForm(position, line, alone ? line.text : statements[i].text,
-                                     *symbol, out);
+                                     *symbol, to);
                     commentShown = true;
-                    HandleErrorCode(*this, line, statements[i], true, out);
+                    HandleErrorCode(inputs, line, statements[i], true, to);
                     continue;
                 }
                 const bool diagnosticPrinted = firstDiagnosticPrinted && i == 0;
                 if (IsSkipped(statements, i, diagnosticPrinted)) {
                     continue;
                 }
-                AppendStatementForm(position, line, statements[i], out);
+                AppendStatementForm(position, line, statements[i], to);
                 commentShown = commentShown || !statements[i].inMacroDefinition;
                 if (!diagnosticPrinted) {
-                    HandleErrorCode(*this, line, statements[i], false, out);
+                    HandleErrorCode(inputs, line, statements[i], false, to);
                 }
             }
             // A comment that ends none of the line's listing lines (an indented comment, a
             // comment after ENDM or in a macro body) stands on a line of its own before them.
-            if (!commentShown && !line.comment.empty() && out.toFile) {
-                listingLineText.insert(0, 1, '\n');
-                listingLineText.insert(0, line.comment);
+            if (!commentShown && !line.comment.empty() && to.toFile) {
+                fileText.insert(0, 1, '\n');
+                fileText.insert(0, line.comment);
             }
         }
 
-        if (out.toFile && !listingLineText.empty()) {
-            ListingFormat::WriteText(listingFile, listingLineText);
+        if (to.toFile && !fileText.empty()) {
+            ListingFormat::WriteText(*out, fileText);
         }
-        if (out.toConsole && !consoleLineText.empty()) {
-            ListingFormat::WriteText(console, consoleLineText);
+        if (to.toConsole && !consoleText.empty()) {
+            ListingFormat::WriteText(console, consoleText);
         }
     } catch (const std::exception& failure) {
-        ReportInternalFailure("Error Printing Pass2: ", failure.what(), __LINE__, "Z80Parser",
-                              "  of File: ");
+        ReportInternalFailure("Error Printing Pass2: ", failure.what(), __LINE__, "  of File: ");
         console << " TXT File Line = " << line.lineNumber << '\n';
     }
 }

@@ -41,7 +41,8 @@ constexpr uint32_t kProgressStep = 256;
 } // namespace
 
 Z80Parser::Z80Parser(std::string path, std::ostream& consoleStream, RunSettings runSettings)
-    : sourcePath(std::move(path)), settings(std::move(runSettings)), console(consoleStream) {
+    : sourcePath(std::move(path)), settings(std::move(runSettings)), console(consoleStream),
+      listing(consoleStream), hex(consoleStream) {
 }
 
 Z80Parser::~Z80Parser() = default;
@@ -242,31 +243,8 @@ void Z80Parser::RemoveOlderFiles(std::initializer_list<const std::string*> outpu
 }
 
 void Z80Parser::SecondPass() {
-    // A listing is many times the size of its source: a large buffer writes it in few calls.
-    constexpr size_t kListingBufferSize = 1 << 18;
-    listingBuffer = std::make_unique<char[]>(kListingBufferSize);
-    listingFile.rdbuf()->pubsetbuf(listingBuffer.get(), kListingBufferSize);
-    std::string listingError;
-    if (!settings.writeListing) {
-        listingFile.setstate(std::ios::badbit); // the listing writers skip a stream in error
-    } else if (!listingOutput.Create(listingPath)) {
-        listingError = listingOutput.Error();
-        listingFile.setstate(std::ios::badbit);
-    } else {
-        listingFile.open(listingOutput.TemporaryPath(), std::ios::out | std::ios::trunc);
-        if (!listingFile) {
-            listingError = Platform::SystemError(errno);
-        }
-    }
-    auto reportListingFailure = [&] {
-        console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << ": "
-                << listingError << " :===========\n";
-        PrintFileError(listingPath, "cannot write: " + listingError);
-        outputFailed = true;
-        listingOutput.Discard();
-    };
-    if (settings.writeListing && !listingFile) {
-        reportListingFailure();
+    if (settings.writeListing && !listing.Open(listingPath)) {
+        ReportListingFailure();
     }
 
     // Re-evaluate the statements whose operands referred forward; `$` keeps its first-pass
@@ -291,24 +269,33 @@ void Z80Parser::SecondPass() {
         }
     }
 
-    PrintListingHeader();
+    WriteListing(lineCount);
+    if (!hex.WriteFile(hexPath, records, endSeen, listing.ErrorCount() != 0)) {
+        PrintFileError(hexPath, "cannot write: " + hex.Error());
+        outputFailed = true;
+    }
+    if (!listing.Commit()) {
+        ReportListingFailure();
+    }
+}
+
+void Z80Parser::WriteListing(uint32_t lineCount) {
+    const ListingInputs inputs{records, symbols, options,
+                               [this](const LineRecord& line, const StatementRecord& statement) {
+                                   PrintDiagnostic(line, statement);
+                               }};
+    listing.PrintHeader(title, options);
     for (uint32_t line = 0; line < lineCount; ++line) {
-        PrintListingLine(line);
+        listing.PrintLine(inputs, line);
     }
-    PrintLabelTable();
-    WriteHexFile();
-    if (listingFile.is_open()) {
-        listingFile.flush();
-        const int flushError = errno;
-        listingFile.close();
-        if (listingFile.fail()) {
-            listingError = Platform::SystemError(flushError != 0 ? flushError : errno);
-            reportListingFailure();
-        } else if (!listingOutput.Commit()) {
-            listingError = listingOutput.Error();
-            reportListingFailure();
-        }
-    }
+    listing.PrintLabelTable(symbols, options);
+}
+
+void Z80Parser::ReportListingFailure() {
+    console << "\n===========: CANNOT WRITE LISTING FILE " << listingPath << ": " << listing.Error()
+            << " :===========\n";
+    PrintFileError(listingPath, "cannot write: " + listing.Error());
+    outputFailed = true;
 }
 
 void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {

@@ -8,7 +8,9 @@
 #include "assembler/ConditionStack.h"
 #include "assembler/Diagnostics.h"
 #include "assembler/ExpansionStack.h"
+#include "assembler/HexWriter.h"
 #include "assembler/LineReader.h"
+#include "assembler/ListingWriter.h"
 #include "assembler/OpcodeTables.h"
 #include "assembler/Options.h"
 #include "assembler/Records.h"
@@ -490,36 +492,15 @@ public:
     // The source and the files it includes being read, and every file read in the run.
     SourceFiles files;
 
-    // ---- Listing (assembler/Listing.cpp) ----
+    // ---- Listing (assembler/Listing.cpp, LabelTable.cpp) ----
 
-    // Writes the title, time-stamp and options lines at the top of the listing file.
-    void PrintListingHeader();
-    // Lists the line at position `line` of the records in the listing file, and on the console
-    // under \CONSOLE_TXT_ON, and counts the diagnostics it prints.
-    void PrintListingLine(uint32_t line);
-
-    uint32_t errorCount = 0;
-    uint32_t warningCount = 0;
-    std::vector<uint32_t> errorLines; // line numbers, in listing order
-    std::vector<uint32_t> warningLines;
-    std::string listingLineText; // the file text of the line being listed, reused line to line
-    std::string consoleLineText; // its console echo
-
-    // ---- Label table and summary (assembler/LabelTable.cpp) ----
-
-    // Prints the label table, sorted by name, and the error and warning summary. `labels`
-    // keeps its definition order.
-    void PrintLabelTable();
+    // The listing written, and the counts of the diagnostics it listed.
+    const ListingWriter& Listing() const { return listing; }
 
     // ---- Intel HEX output (assembler/HexOutput.cpp) ----
 
-    // Writes the HEX file when the run has no error and an END (else removes an older one).
-    void WriteHexFile();
-    // The records of the program up to its END, and its start and end addresses.
-    void WriteHexRecords(std::ostream& file);
-
-    int32_t startAddress = 0;
-    int32_t endAddress = 0;
+    // The HEX file written, and the program's start and end addresses.
+    const HexWriter& Hex() const { return hex; }
 
     // ---- Memory image, symbol file, make rule (assembler/ExtraOutputFiles.cpp) ----
 
@@ -536,9 +517,15 @@ public:
     std::ostream& console;
     const OpcodeTables tables;
     LineReader libraryFile;
-    // The listing file's buffer, set before the file is opened; declared first so that it
-    // outlives the file.
-    std::unique_ptr<char[]> listingBuffer;
-    std::ofstream listingFile; // writes listingOutput's temporary file
-    Platform::OutputFile listingOutput;
+
+private:
+    // ---- Output writers (assembler/Passes.cpp calls them) ----
+
+    // Lists the records, the label table and the summary in the second pass.
+    void WriteListing(uint32_t lineCount);
+    // Tells the console and stderr that the listing file cannot be written.
+    void ReportListingFailure();
+
+    ListingWriter listing;
+    HexWriter hex;
 };

@@ -33,14 +33,32 @@ TEST(HexOutput, RecordsOfSixteenBytesAndTheTrailingEmptyRecord) {
     EXPECT_EQ(assembly.hex, ":10000000000102030405060708090A0B0C0D0E0F78\n"
                             ":00001000F0\n"
                             ":00000001FF\n");
-    EXPECT_EQ(assembly.parser->startAddress, 0);
-    EXPECT_EQ(assembly.parser->endAddress, 16);
+    EXPECT_EQ(assembly.parser->Hex().StartAddress(), 0u);
+    EXPECT_EQ(assembly.parser->Hex().EndAddress(), 16u);
 }
 
 TEST(HexOutput, EmptyProgramGivesAnEmptyRecordAtTheEnd) {
     Assembly assembly = Assemble(" END\n");
     EXPECT_EQ(assembly.hex, ":0000000000\n:00000001FF\n");
-    EXPECT_EQ(assembly.parser->endAddress - assembly.parser->startAddress, 0);
+    EXPECT_EQ(assembly.parser->Hex().EndAddress() - assembly.parser->Hex().StartAddress(), 0);
+}
+
+TEST(HexOutput, StartIsTheFirstByteAndEndTheEndStatement) {
+    struct Case {
+        const char* source;
+        uint16_t start, end;
+    } cases[] = {
+        {" ORG 100H\n DB 1,2\n ORG 80H\n NOP\n END\n",         0x100,  0x81  },
+        {" ORG 200H\nX EQU 5\n DS 0\n ORG 300H\n RET\n END\n", 0x300,  0x301 },
+        {" ORG 0FFF8H\n DS 12,'Z'\n END\n",                    0xFFF8, 0x0004},
+        {" ORG 40H\n END\n",                                   0x40,   0x40  },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Assembly assembly = Assemble(c.source);
+        EXPECT_EQ(assembly.parser->Hex().StartAddress(), c.start);
+        EXPECT_EQ(assembly.parser->Hex().EndAddress(), c.end);
+    }
 }
 
 TEST(HexOutput, RunsBreakAtGapsAndBackwardOrgs) {
@@ -83,8 +101,8 @@ TEST(HexOutput, WithoutEndNoFileIsWrittenAndAnOldOneIsRemoved) {
     EXPECT_NE(console.str().find("OLDER HEX FILE " + scratch.path + "p.hex REMOVED"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(scratch.path + "p.hex"));
-    EXPECT_EQ(parser.startAddress, 0);
-    EXPECT_EQ(parser.endAddress, 0);
+    EXPECT_EQ(parser.Hex().StartAddress(), 0u);
+    EXPECT_EQ(parser.Hex().EndAddress(), 0u);
 }
 
 TEST(HexOutput, AnIndependentReaderAgreesWithTheImage) {

@@ -142,7 +142,7 @@ TEST(ListingAgreesWithHex, EveryAddressAndByteColumn) {
                  " END START\n");
     ASSERT_TRUE(assembly.listingWritten);
     ASSERT_TRUE(assembly.hexWritten);
-    EXPECT_EQ(assembly.parser->errorCount, 0u) << assembly.listing;
+    EXPECT_EQ(assembly.parser->Listing().ErrorCount(), 0u) << assembly.listing;
 
     const std::map<uint16_t, uint8_t> memory = ReadHex(assembly.hex);
     const std::vector<ListedStatement> statements = ReadListing(assembly.listing);

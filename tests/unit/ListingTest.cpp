@@ -2,6 +2,7 @@
 // hand-made records so that every column and every rule is pinned down exactly.
 #include "TestSupport.h"
 #include "assembler/ListingFormat.h"
+#include "assembler/ListingWriter.h"
 #include "helpers/Helpers.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@
 
 namespace {
 
-// A parser whose listing file is a scratch file, with records made by hand.
+// A listing writer that lists hand-made records into a string stream.
 struct ListingFixture {
-    ListingFixture() : parser(scratch.path + "unit.asm", console) {
-        parser.listingFile.open(scratch.path + "unit.txt");
+    explicit ListingFixture(bool withFile = true) {
+        if (withFile) {
+            writer.Attach(file);
+        }
     }
 
     // Appends a line record; returns its index.
@@ -22,13 +25,13 @@ struct ListingFixture {
         line.lineNumber = lineNumber;
         line.text = std::move(text);
         line.comment = std::move(comment);
-        parser.records.MutableLines().push_back(std::move(line));
-        return parser.records.Lines().size() - 1;
+        records.MutableLines().push_back(std::move(line));
+        return records.Lines().size() - 1;
     }
     // Appends a whole-line comment as the first pass records it.
     void AddCommentLine(uint32_t lineNumber, const std::string& source) {
         const size_t index = AddLine(lineNumber, " " + source, " " + source);
-        parser.records.MutableLines()[index].isCommentLine = true;
+        records.MutableLines()[index].isCommentLine = true;
     }
     // Appends a statement record to line `line`.
     StatementRecord& AddStatement(size_t line, std::string text, uint16_t address,
@@ -38,27 +41,33 @@ struct ListingFixture {
         statement.address = address;
         statement.bytes = BytesFromHex(bytes);
         statement.errorCode = errorCode;
-        parser.records.MutableLines()[line].statements.push_back(std::move(statement));
-        return parser.records.MutableLines()[line].statements.back();
+        records.MutableLines()[line].statements.push_back(std::move(statement));
+        return records.MutableLines()[line].statements.back();
     }
     void AddLabel(std::string name, Kind kind, uint16_t value, uint32_t definingLine = 1) {
-        parser.symbols.Define(LabelEntry{std::move(name), kind, value, definingLine});
+        symbols.Define(LabelEntry{std::move(name), kind, value, definingLine});
     }
-    // Lists every line and returns the listing file's text.
+    // Lists every line and returns the listing's text.
     std::string ListAll() {
-        for (uint32_t line = 0; line < parser.records.LineCount(); ++line) {
-            parser.PrintListingLine(line);
+        const ListingInputs inputs{records, symbols, options,
+                                   [this](const LineRecord& line, const StatementRecord&) {
+                                       printedDiagnostics.push_back(line.lineNumber);
+                                   }};
+        for (uint32_t line = 0; line < records.LineCount(); ++line) {
+            writer.PrintLine(inputs, line);
         }
         return FileText();
     }
-    std::string FileText() {
-        parser.listingFile.flush();
-        return ReadFileText(scratch.path + "unit.txt");
-    }
+    void PrintLabelTable() { writer.PrintLabelTable(symbols, options); }
+    std::string FileText() { return file.str(); }
 
-    ScratchFolder scratch;
+    RecordStore records;
+    SymbolTable symbols;
+    AssemblyOptions options;
     std::ostringstream console;
-    Z80Parser parser;
+    std::ostringstream file;
+    ListingWriter writer{console};
+    std::vector<uint32_t> printedDiagnostics; // the line of each diagnostic given to stderr
 };
 
 // A stream buffer on which every write fails.
@@ -109,7 +118,7 @@ TEST(ListingLine, StatementFormColumns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ListingFixture fixture;
-        fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
+        fixture.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
         const size_t line = fixture.AddLine(c.lineNumber, "", c.comment);
         fixture.AddStatement(line, c.text, c.address, c.bytes).fromExpansion = c.fromExpansion;
         EXPECT_EQ(fixture.ListAll(), c.file);
@@ -119,7 +128,7 @@ TEST(ListingLine, StatementFormColumns) {
 
 TEST(ListingLine, ConsoleNumbersCountRecordedLinesAndFileNumbersAreTheLines) {
     ListingFixture fixture;
-    fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
+    fixture.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
     fixture.AddLine(1, "");
     fixture.AddStatement(fixture.AddLine(10, ""), "NOP", 0, "00");
     // A library line: numbered among library lines in the file.
@@ -164,12 +173,12 @@ TEST(ListingLine, SkipsEmptyEndmAndExpansionStatementsThatDoNotAdvance) {
                   "   9          103+                                      IF 1  ; c\n"
                   "  10          200                                        A:  \n"
                   "  10          200                                        B:  \n");
-    EXPECT_EQ(fixture.parser.warningLines, std::vector<uint32_t>{9});
+    EXPECT_EQ(fixture.writer.WarningLines(), std::vector<uint32_t>{9});
 }
 
 TEST(ListingLine, DiagnosticsAreCountedAndPrintedAfterTheirStatement) {
     ListingFixture fixture;
-    fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
+    fixture.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
     fixture.AddStatement(fixture.AddLine(7, ""), "LD A,Q", 0, "3E00", Err::kSyntax);
     const size_t three = fixture.AddLine(8, "");
     fixture.AddStatement(three, "DS 0", 2, "", Err::kReservingZero);
@@ -183,10 +192,12 @@ TEST(ListingLine, DiagnosticsAreCountedAndPrintedAfterTheirStatement) {
     fixture.AddStatement(fixture.AddLine(22, ""), "Z", 3, "", static_cast<Err>(-1));
 
     const std::string listing = fixture.ListAll();
-    EXPECT_EQ(fixture.parser.errorCount, 4u);
-    EXPECT_EQ(fixture.parser.errorLines, (std::vector<uint32_t>{7, 19, 20, 22}));
-    EXPECT_EQ(fixture.parser.warningCount, 3u);
-    EXPECT_EQ(fixture.parser.warningLines, (std::vector<uint32_t>{8, 8, 21}));
+    EXPECT_EQ(fixture.writer.ErrorCount(), 4u);
+    EXPECT_EQ(fixture.writer.ErrorLines(), (std::vector<uint32_t>{7, 19, 20, 22}));
+    EXPECT_EQ(fixture.writer.WarningCount(), 3u);
+    EXPECT_EQ(fixture.writer.WarningLines(), (std::vector<uint32_t>{8, 8, 21}));
+    // Each diagnostic counted goes to the diagnostic stream, in listing order.
+    EXPECT_EQ(fixture.printedDiagnostics, (std::vector<uint32_t>{7, 8, 8, 19, 20, 21, 22}));
     EXPECT_EQ(listing.substr(0, listing.find("   8")),
               "   7            0                3E00                LD A,Q  \n"
               "********** ERROR *********  SYNTAX ERROR (MAYBE UNKNOWN LABEL OR  HEX NUMBER NOT "
@@ -230,16 +241,16 @@ TEST(ListingLine, SymbolForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ListingFixture fixture;
-        fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
+        fixture.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
         fixture.AddLabel("OTHER", Kind::kInstructionLabel, 0);
         fixture.AddLabel(c.symbol, c.kind, c.value);
         fixture.AddLine(1, "");
         const size_t line = fixture.AddLine(5, "COUNT EQU 1FH ", c.comment);
-        fixture.parser.records.MutableLines()[line].symbolIndex = 1;
+        fixture.records.MutableLines()[line].symbolIndex = 1;
         fixture.AddStatement(line, "COUNT EQU 1FH", 0x40, "", c.errorCode);
         EXPECT_EQ(fixture.ListAll(), c.file);
         EXPECT_EQ(fixture.console.str(), c.console);
-        EXPECT_EQ(fixture.parser.errorLines.size(), c.errorCode == Err::kNone ? 0u : 1u);
+        EXPECT_EQ(fixture.writer.ErrorLines().size(), c.errorCode == Err::kNone ? 0u : 1u);
     }
 }
 
@@ -247,7 +258,7 @@ TEST(ListingLine, SymbolFormOnlyForEquAndSetSymbols) {
     ListingFixture fixture;
     fixture.AddLabel("LOOP", Kind::kRepeatLabel, 0x10);
     const size_t line = fixture.AddLine(3, "LOOP: REPT 2");
-    fixture.parser.records.MutableLines()[line].symbolIndex = 0;
+    fixture.records.MutableLines()[line].symbolIndex = 0;
     fixture.AddStatement(line, "LOOP: REPT 2", 0x10);
     EXPECT_EQ(fixture.ListAll(), "   3           10                              LOOP: REPT 2  \n");
 }
@@ -259,14 +270,14 @@ TEST(ListingLine, SymbolLinesListTheirOtherStatements) {
     // The other statements of an EQU line are listed in their own places with their bytes and
     // diagnostics, the one that defined the symbol in the symbol form.
     const size_t plain = fixture.AddLine(1, "LD A,1 ! X EQU 5 ! NOP");
-    fixture.parser.records.MutableLines()[plain].symbolIndex = 0;
+    fixture.records.MutableLines()[plain].symbolIndex = 0;
     fixture.AddStatement(plain, "LD A,1", 0, "3E01", Err::kBadNumber);
     fixture.AddStatement(plain, "X EQU 5", 2).kind = Kind::kEqu;
     fixture.AddStatement(plain, "NOP", 2, "00", Err::kSyntax);
     // A macro call whose expansion defines a symbol: the symbol form, then the whole
     // expansion; the call's own diagnostic is counted once.
     const size_t call = fixture.AddLine(2, "DEFY");
-    fixture.parser.records.MutableLines()[call].symbolIndex = 1;
+    fixture.records.MutableLines()[call].symbolIndex = 1;
     StatementRecord& head = fixture.AddStatement(call, "DEFY", 1, "", Err::kMissingMacroParams);
     head.fromExpansion = head.firstOfExpansion = true;
     fixture.AddStatement(call, "Y EQU 6", 1).fromExpansion = true;
@@ -282,13 +293,13 @@ TEST(ListingLine, SymbolLinesListTheirOtherStatements) {
                   Helpers::ErrorText(Err::kMissingMacroParams) + "\n" +
                   "   2            1+                                      DEFY  \n"
                   "   2            1+                  C9                   RET  \n");
-    EXPECT_EQ(fixture.parser.errorLines, (std::vector<uint32_t>{1, 1}));
-    EXPECT_EQ(fixture.parser.warningLines, std::vector<uint32_t>{2});
+    EXPECT_EQ(fixture.writer.ErrorLines(), (std::vector<uint32_t>{1, 1}));
+    EXPECT_EQ(fixture.writer.WarningLines(), std::vector<uint32_t>{2});
 }
 
 TEST(ListingLine, CommentsAreListedOnce) {
     ListingFixture fixture;
-    fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
+    fixture.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
     fixture.AddCommentLine(1, "* whole-line comment");
     fixture.AddCommentLine(2, ";");
     const size_t split = fixture.AddLine(3, "NOP ! NOP ! NOP ", "; three");
@@ -323,42 +334,43 @@ TEST(ListingLine, ConsoleEchoOnlyWhenSwitchedOn) {
     for (bool off : {true, false}) {
         SCOPED_TRACE(off);
         ListingFixture fixture;
-        fixture.parser.options.Apply(off ? "OPTIONS" : "OPTIONS \\CONSOLE_TXT_ON");
+        fixture.options.Apply(off ? "OPTIONS" : "OPTIONS \\CONSOLE_TXT_ON");
         fixture.AddStatement(fixture.AddLine(1, ""), "JP", 0, "", Err::kMissingOperand);
         EXPECT_NE(fixture.ListAll(), "");
         EXPECT_EQ(fixture.console.str().empty(), off);
-        EXPECT_EQ(fixture.parser.errorCount, 1u);
+        EXPECT_EQ(fixture.writer.ErrorCount(), 1u);
     }
 }
 
 TEST(ListingLine, LibraryLinesLeftOutUnderNotLibListStillCountTheirErrors) {
     ListingFixture fixture;
-    fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON \\NOT_LIB_LIST");
+    fixture.options.Apply("OPTIONS \\CONSOLE_TXT_ON \\NOT_LIB_LIST");
     fixture.AddStatement(fixture.AddLine(4, "MACLIB LIB"), "MACLIB LIB", 0);
     fixture.AddCommentLine(1, "; library comment");
-    fixture.parser.records.MutableLines().back().fromLibrary = true;
+    fixture.records.MutableLines().back().fromLibrary = true;
     const size_t inLibrary = fixture.AddLine(2, "BAD", "; x");
-    fixture.parser.records.MutableLines()[inLibrary].fromLibrary = true;
+    fixture.records.MutableLines()[inLibrary].fromLibrary = true;
     fixture.AddStatement(inLibrary, "BAD", 0, "", Err::kUnknownInstruction).fromLibrary = true;
     fixture.AddStatement(fixture.AddLine(5, "JP"), "JP", 0, "", Err::kMissingOperand);
 
     EXPECT_EQ(fixture.ListAll(), "   4            0                                MACLIB LIB  \n"
                                  "   5            0                                        JP  \n" +
                                      Helpers::ErrorText(Err::kMissingOperand));
-    EXPECT_EQ(fixture.parser.errorLines, (std::vector<uint32_t>{2, 5}));
+    EXPECT_EQ(fixture.writer.ErrorLines(), (std::vector<uint32_t>{2, 5}));
+    EXPECT_EQ(fixture.printedDiagnostics, (std::vector<uint32_t>{2, 5}));
     EXPECT_EQ(fixture.console.str().find("BAD"), std::string::npos);
 }
 
 TEST(ListingLine, WithoutAListingFileTheConsoleAndTheCountsGoOn) {
-    HandlerFixture fixture; // its listing file was never opened
-    Z80Parser& parser = fixture.parser;
-    parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
-    parser.RecordStatement("JP");
-    fixture.Last().errorCode = Err::kMissingOperand;
-    parser.PrintListingHeader();
-    parser.PrintListingLine(0);
-    parser.PrintLabelTable();
-    EXPECT_EQ(parser.errorCount, 1u);
+    ListingFixture fixture(false); // no listing file was opened
+    fixture.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
+    fixture.AddStatement(fixture.AddLine(0, ""), "JP", 0, "", Err::kMissingOperand);
+    EXPECT_FALSE(fixture.writer.Writing());
+    fixture.writer.PrintHeader("T", fixture.options);
+    fixture.ListAll();
+    fixture.PrintLabelTable();
+    EXPECT_EQ(fixture.writer.ErrorCount(), 1u);
+    EXPECT_EQ(fixture.printedDiagnostics, std::vector<uint32_t>{0});
     EXPECT_EQ(fixture.console.str(),
               "0001         0000                                           JP  \n" +
                   Helpers::ErrorText(Err::kMissingOperand) +
@@ -373,7 +385,7 @@ TEST(ListingLine, WithoutAListingFileTheConsoleAndTheCountsGoOn) {
 TEST(ListingLine, AFailureIsReportedAndTheNextLineIsListed) {
     ListingFixture fixture;
     const size_t broken = fixture.AddLine(7, "X EQU 1");
-    fixture.parser.records.MutableLines()[broken].symbolIndex = 5; // no such symbol
+    fixture.records.MutableLines()[broken].symbolIndex = 5; // no such symbol
     fixture.AddStatement(broken, "X EQU 1", 0);
     fixture.AddStatement(fixture.AddLine(8, "NOP"), "NOP", 0, "00");
     EXPECT_EQ(fixture.ListAll(), "   8            0                  00                   NOP  \n");
@@ -483,8 +495,8 @@ TEST(ListingHeader, TitleTimeStampAndOptions) {
         options += c.mnemonics8080 ? " \\8080" : "";
         options += c.registerSubstitution ? " \\REG_SUB" : "";
         options += c.registerOffset ? " \\REG_OFFSET" : "";
-        fixture.parser.options.Apply(options);
-        fixture.parser.PrintListingHeader();
+        fixture.options.Apply(options);
+        fixture.writer.PrintHeader("", fixture.options);
         std::smatch match;
         const std::string header = fixture.FileText();
         ASSERT_TRUE(std::regex_match(header, match, layout)) << header;
@@ -499,7 +511,7 @@ TEST(LabelTable, SortedByNameBytesShorterFirst) {
     for (const char* name : {"B", "AB", "a", "A", "\xC0", "A1", "AB", "_"}) {
         fixture.AddLabel(name, Kind::kInstructionLabel, value++);
     }
-    fixture.parser.PrintLabelTable();
+    fixture.PrintLabelTable();
     // Equal names keep their definition order; the table itself keeps it for every name.
     EXPECT_EQ(fixture.FileText(), "\n================= :LABEL DATA: =============\n"
                                   "NAME                  LINE     VALUE    TYPE\n"
@@ -512,7 +524,7 @@ TEST(LabelTable, SortedByNameBytesShorterFirst) {
                                   "                   a  0001  0002(00002) FUNC\n"
                                   "                   \xC0  0001  0004(00004) FUNC\n"
                                   "\nNO ERRORS FOUND\n\nNO WARNINGS FOUND\n");
-    EXPECT_EQ(fixture.parser.symbols.At(0).name, "B");
+    EXPECT_EQ(fixture.symbols.At(0).name, "B");
 }
 
 TEST(LabelTable, RowLayout) {
@@ -537,9 +549,9 @@ TEST(LabelTable, RowLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         ListingFixture fixture;
-        fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
-        fixture.parser.symbols.Define(c.label);
-        fixture.parser.PrintLabelTable();
+        fixture.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
+        fixture.symbols.Define(c.label);
+        fixture.PrintLabelTable();
         const std::string file = fixture.FileText();
         EXPECT_EQ(file.substr(0, file.find("\nNO ERRORS")), heading + c.row);
         EXPECT_EQ(fixture.console.str().substr(0, fixture.console.str().find("\nNO ERRORS")),
@@ -580,24 +592,28 @@ TEST(LabelTable, Summaries) {
                                 "NAME                  LINE     VALUE    TYPE\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // With the echo off the console shows the summary but not the table.
+        // With the echo off the console shows the summary but neither the lines nor the table.
         ListingFixture fixture;
         fixture.AddLabel("X", Kind::kEqu, 1, 2);
-        fixture.parser.errorLines = c.errorLines;
-        fixture.parser.errorCount = static_cast<uint32_t>(c.errorLines.size());
-        fixture.parser.warningLines = c.warningLines;
-        fixture.parser.warningCount = static_cast<uint32_t>(c.warningLines.size());
-        fixture.parser.PrintLabelTable();
+        for (uint32_t line : c.errorLines) {
+            fixture.AddStatement(fixture.AddLine(line, ""), "E", 0, "", Err::kSyntax);
+        }
+        for (uint32_t line : c.warningLines) {
+            fixture.AddStatement(fixture.AddLine(line, ""), "W", 0, "", Err::kReservingZero);
+        }
+        fixture.ListAll();
+        fixture.PrintLabelTable();
         EXPECT_EQ(fixture.console.str(), c.console);
-        EXPECT_EQ(fixture.FileText(),
+        const std::string file = fixture.FileText();
+        EXPECT_EQ(file.substr(file.find(heading)),
                   heading + "                   X  0002  0001(00001) EQU\n" + c.file);
     }
 }
 
 TEST(LabelTable, NoSymbolsGiveTheHeadingsOnly) {
     ListingFixture fixture;
-    fixture.parser.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
-    fixture.parser.PrintLabelTable();
+    fixture.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
+    fixture.PrintLabelTable();
     const std::string expected = "\n================= :LABEL DATA: =============\n"
                                  "NAME                  LINE     VALUE    TYPE\n"
                                  "\nNO ERRORS FOUND\n";
@@ -609,11 +625,10 @@ TEST(LabelTable, AFailureWhilePrintingIsReported) {
     ListingFixture fixture;
     fixture.AddLabel("X", Kind::kEqu, 1);
     FailingBuffer failing;
-    fixture.parser.listingFile.std::ios::rdbuf(&failing);
-    fixture.parser.listingFile.exceptions(std::ios::badbit);
-    fixture.parser.PrintLabelTable();
-    fixture.parser.listingFile.exceptions(std::ios::goodbit);
-    fixture.parser.listingFile.std::ios::rdbuf(nullptr);
+    std::ostream listing(&failing);
+    listing.exceptions(std::ios::badbit);
+    fixture.writer.Attach(listing);
+    fixture.PrintLabelTable();
     EXPECT_TRUE(std::regex_match(
         fixture.console.str(),
         std::regex("Error Printing Labels: .+ at Line : [0-9]+Of File: Z80Parser\n")))

@@ -1,0 +1,97 @@
+// The listing writer: the listing file (written to a temporary file and renamed into place when
+// complete), the console echo of the listing, and the error and warning counts the listed
+// diagnostics make up, which the summary and the exit status report.
+#pragma once
+
+#include "assembler/Options.h"
+#include "assembler/Records.h"
+#include "assembler/SymbolTable.h"
+#include "platform/OutputFile.h"
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the listing of a line reads from the run.
+struct ListingInputs {
+    const RecordStore& records;
+    const SymbolTable& symbols;
+    const AssemblyOptions& options;
+    // Writes the diagnostic of a listed (or omitted) statement to the diagnostic stream.
+    std::function<void(const LineRecord&, const StatementRecord&)> printDiagnostic;
+};
+
+class ListingWriter {
+public:
+    // `console` receives the listing echo, the summary and reports of internal failures.
+    explicit ListingWriter(std::ostream& console) : console(console) {}
+    ListingWriter(const ListingWriter&) = delete;
+    ListingWriter& operator=(const ListingWriter&) = delete;
+
+    // Starts the listing file at `path`, written to a temporary file beside it; false, with
+    // Error() set, when it cannot be made. Without a call to Open (or Attach) nothing is listed
+    // in a file, but the console echo and the counts go on.
+    bool Open(const std::string& path);
+    // Lists into `stream`, which the caller keeps open, instead of a file.
+    void Attach(std::ostream& stream) { out = &stream; }
+    // True while a listing is being written and no write to it has failed.
+    bool Writing() const { return out != nullptr && out->good(); }
+
+    // The title, time-stamp and options lines at the top of the listing file.
+    void PrintHeader(std::string_view title, const AssemblyOptions& options);
+    // Lists the line at position `line` of the records in the listing file, and on the
+    // console under \CONSOLE_TXT_ON, and counts the diagnostics it prints.
+    void PrintLine(const ListingInputs& inputs, uint32_t line);
+    // The label table, sorted by name (`symbols` keeps its definition order), and the error and
+    // warning summary.
+    void PrintLabelTable(const SymbolTable& symbols, const AssemblyOptions& options);
+
+    // Flushes and closes the listing file and renames it into place; false, with Error() set
+    // and the temporary file removed, when that fails. True when no file was opened.
+    bool Commit();
+    // Removes the temporary file of a listing that will not be committed.
+    void Discard() { output.Discard(); }
+    // The system's reason for the last failure of Open or Commit.
+    const std::string& Error() const { return error; }
+
+    uint32_t ErrorCount() const { return static_cast<uint32_t>(errorLines.size()); }
+    uint32_t WarningCount() const { return static_cast<uint32_t>(warningLines.size()); }
+    // The line numbers of the diagnostics counted, in listing order (a line once per
+    // diagnostic).
+    const std::vector<uint32_t>& ErrorLines() const { return errorLines; }
+    const std::vector<uint32_t>& WarningLines() const { return warningLines; }
+
+private:
+    // The two texts one line's listing is built in, and whether each is wanted.
+    struct LineOutput {
+        bool toFile;
+        bool toConsole;
+    };
+    void AppendStatementForm(uint32_t position, const LineRecord& line,
+                             const StatementRecord& statement, const LineOutput& to);
+    void AppendSymbolForm(uint32_t position, const LineRecord& line, std::string_view statement,
+                          const LabelEntry& symbol, const LineOutput& to);
+    void HandleErrorCode(const ListingInputs& inputs, const LineRecord& line,
+                         const StatementRecord& statement, bool extraLineEnd, const LineOutput& to);
+    // One console line for an internal failure caught while listing.
+    void ReportInternalFailure(std::string_view prefix, std::string_view description, int line,
+                               std::string_view fileSeparator = "Of File: ");
+
+    std::ostream& console;
+    // The file's buffer, set before the file is opened; declared first so that it outlives the
+    // file.
+    std::unique_ptr<char[]> buffer;
+    std::ofstream file; // writes output's temporary file
+    Platform::OutputFile output;
+    std::ostream* out = nullptr; // the listing's stream: `file` once opened, or one attached
+    std::string error;
+    std::vector<uint32_t> errorLines;
+    std::vector<uint32_t> warningLines;
+    std::string fileText;    // the file text of the line being listed, reused line to line
+    std::string consoleText; // its console echo
+};
