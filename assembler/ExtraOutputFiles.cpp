@@ -1,4 +1,5 @@
 // Writing the memory image, the symbol file and the make rule the run was asked for.
+#include "assembler/ExtraOutputWriter.h"
 #include "assembler/ExtraOutputs.h"
 #include "assembler/Z80Parser.h"
 #include "platform/OutputFile.h"
@@ -8,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-bool Z80Parser::WriteOutputFile(const std::string& path, std::string_view kind,
-                                std::string_view data) {
+bool ExtraOutputWriter::WriteFile(const std::string& path, std::string_view kind,
+                                  std::string_view data) {
     // Written beside the output and renamed into place when complete, like the listing and HEX.
     Platform::OutputFile output;
     std::string reason;
@@ -29,24 +30,20 @@ bool Z80Parser::WriteOutputFile(const std::string& path, std::string_view kind,
     if (!reason.empty()) {
         console << "\n===========: CANNOT WRITE " << kind << " FILE " << path << ": " << reason
                 << " :===========\n";
-        outputFailed = true;
         return false;
     }
     return true;
 }
 
-void Z80Parser::WriteExtraOutputs() {
-    if (!Succeeded()) {
-        // No image, symbol file or rule of a failed run, and none of an earlier one left over.
-        RemoveOlderFiles({&settings.binaryPath, &settings.symbolPath, &settings.dependencyPath});
-        return;
-    }
+bool ExtraOutputWriter::Write(const ExtraOutputInputs& inputs) {
+    const RunSettings& settings = inputs.settings;
+    bool written = true;
     bool binaryWritten = false;
-    if (!settings.binaryPath.empty() && endSeen) {
+    if (!settings.binaryPath.empty() && inputs.endSeen) {
         // The statements up to END, in the order they emitted their bytes: where ORG areas
         // overlap, the later bytes win, as when the HEX file is loaded.
         MemoryImage image;
-        for (const LineRecord& line : records.Lines()) {
+        for (const LineRecord& line : inputs.records.Lines()) {
             bool ended = false;
             for (const StatementRecord& statement : line.statements) {
                 if (statement.isEnd) {
@@ -62,15 +59,17 @@ void Z80Parser::WriteExtraOutputs() {
         if (image.PassesEnd()) {
             console << "\n===========: NO BINARY FILE: THE PROGRAM PASSES ADDRESS FFFFH "
                        ":===========\n";
-            outputFailed = true;
+            written = false;
         } else {
             const std::vector<uint8_t> bytes = image.Bytes();
-            binaryWritten = WriteOutputFile(
+            binaryWritten = WriteFile(
                 settings.binaryPath, "BINARY",
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            written = written && binaryWritten;
         }
     }
     if (!settings.symbolPath.empty()) {
+        const SymbolTable& symbols = inputs.symbols;
         std::vector<SymbolValue> values;
         for (uint32_t position = 0; position < symbols.Size(); ++position) {
             // A name defined twice is one symbol, with the value of its first definition.
@@ -79,15 +78,16 @@ void Z80Parser::WriteExtraOutputs() {
                 values.push_back({entry.name, entry.value});
             }
         }
-        WriteOutputFile(settings.symbolPath, "SYMBOL", SymbolFileText(std::move(values)));
+        written =
+            WriteFile(settings.symbolPath, "SYMBOL", SymbolFileText(std::move(values))) && written;
     }
     if (!settings.dependencyPath.empty()) {
         std::vector<std::string> targets;
-        if (endSeen && !hexPath.empty()) {
-            targets.push_back(hexPath);
+        if (inputs.endSeen && !inputs.hexPath.empty()) {
+            targets.push_back(inputs.hexPath);
         }
         if (settings.writeListing) {
-            targets.push_back(listingPath);
+            targets.push_back(inputs.listingPath);
         }
         if (binaryWritten) {
             targets.push_back(settings.binaryPath);
@@ -95,7 +95,24 @@ void Z80Parser::WriteExtraOutputs() {
         if (!settings.symbolPath.empty()) {
             targets.push_back(settings.symbolPath);
         }
-        const std::vector<std::string> inputs(files.Files().begin(), files.Files().end());
-        WriteOutputFile(settings.dependencyPath, "DEPENDENCY", DependencyRuleText(targets, inputs));
+        const std::vector<std::string> prerequisites(inputs.inputFiles.begin(),
+                                                     inputs.inputFiles.end());
+        written = WriteFile(settings.dependencyPath, "DEPENDENCY",
+                            DependencyRuleText(targets, prerequisites)) &&
+                  written;
+    }
+    return written;
+}
+
+void Z80Parser::WriteExtraOutputs() {
+    if (!Succeeded()) {
+        // No image, symbol file or rule of a failed run, and none of an earlier one left over.
+        RemoveOlderFiles({&settings.binaryPath, &settings.symbolPath, &settings.dependencyPath});
+        return;
+    }
+    ExtraOutputWriter writer(console);
+    if (!writer.Write(ExtraOutputInputs{records, symbols, settings, listingPath, hexPath, endSeen,
+                                        files.Files()})) {
+        outputFailed = true;
     }
 }

@@ -504,13 +504,10 @@ public:
 
     // ---- Memory image, symbol file, make rule (assembler/ExtraOutputFiles.cpp) ----
 
-    // Writes the outputs of `settings` beyond the listing and the HEX file, after a run
-    // without errors: the memory image (with END, and only when no byte passes FFFFH), the
-    // symbol file and the make rule naming the outputs written and every file read.
+    // After a run without errors, an ExtraOutputWriter writes the outputs of `settings` beyond
+    // the listing and the HEX file (setting `outputFailed` when one cannot be written); after a
+    // run with errors older ones are removed.
     void WriteExtraOutputs();
-    // Writes `data` to `path`; false, with the console told and `outputFailed` set, when it
-    // cannot be written.
-    bool WriteOutputFile(const std::string& path, std::string_view kind, std::string_view data);
 
     // ---- Shared resources ----
 
