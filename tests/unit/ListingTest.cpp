@@ -5,7 +5,9 @@
 #include "assembler/ListingWriter.h"
 #include "helpers/Helpers.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <regex>
 #include <streambuf>
 
@@ -468,6 +470,29 @@ TEST(WriteText, EndsInTheStateThatStreamWriteLeaves) {
         EXPECT_EQ(written[1].rdstate(), written[0].rdstate());
         EXPECT_EQ(written[1].str(), written[0].str());
     }
+}
+
+TEST(ListingFile, AppearsWhenCommittedAndNotWhenItCannotBeMade) {
+    ScratchFolder scratch;
+    std::ostringstream console;
+    ListingWriter writer(console);
+    const std::string path = scratch.path + "p.txt";
+    ASSERT_TRUE(writer.Open(path)) << writer.Error();
+    EXPECT_TRUE(writer.Writing());
+    writer.PrintHeader("DEMO", AssemblyOptions());
+    EXPECT_FALSE(std::filesystem::exists(path)); // written beside it until complete
+    EXPECT_TRUE(writer.Commit()) << writer.Error();
+    EXPECT_EQ(ReadFileText(path).substr(0, 12), " TITLE DEMO\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path),
+                            std::filesystem::directory_iterator()),
+              1); // no temporary file is left
+
+    ListingWriter missing(console);
+    EXPECT_FALSE(missing.Open(scratch.path + "no/such/folder/p.txt"));
+    EXPECT_NE(missing.Error(), "");
+    EXPECT_FALSE(missing.Writing());
+    EXPECT_TRUE(missing.Commit()); // nothing was opened
+    EXPECT_EQ(console.str(), "");
 }
 
 TEST(ListingHeader, TitleTimeStampAndOptions) {
