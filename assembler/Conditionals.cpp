@@ -45,8 +45,9 @@ void Z80Parser::HandleIf(std::string statement) {
     if (IsOneQuotedString(condition)) {
         Helpers::QuotedToCodes(condition, 1);
     }
-    const bool isTrue = EvaluateExpression(condition) != 0;
-    if (undefinedInExpression) {
+    const Evaluation evaluation = Evaluate(condition);
+    const bool isTrue = evaluation.value != 0;
+    if (!evaluation.defined) {
         // Taken as false, as the first pass must decide now; said so unless an error was.
         RecordError(Err::kUndefinedInIf, "");
     }

@@ -15,8 +15,9 @@ void Z80Parser::HandleOrg(std::string statement) {
     }
     const bool hasLabel = end > 3;
     std::string operand = Helpers::Trimmed(std::string_view(statement).substr(end));
-    const uint16_t address = EvaluateExpression(operand);
-    if (undefinedInExpression) {
+    const Evaluation evaluation = Evaluate(operand);
+    const uint16_t address = evaluation.value;
+    if (!evaluation.defined) {
         // The address of what follows must be known now: it stays where it was.
         RecordError(Err::kNeededInFirstPass, "");
     } else {

@@ -99,18 +99,19 @@ void Z80Parser::EncodeDb(const std::string& statement, std::string_view keyword,
         const uint32_t mark = OperandMark(index++);
         if (firstPass) {
             // A value outside 0..0FFH keeps its low byte.
-            uint16_t value = EvaluateExpression(piece);
-            if (undefinedInExpression) {
+            const Evaluation evaluation = Evaluate(piece);
+            uint16_t value = evaluation.value;
+            if (!evaluation.defined) {
                 value = 0;
                 marks |= mark;
             }
-            WarnIfNotAByte();
+            WarnIfNotAByte(evaluation);
             bytes.Append(static_cast<uint8_t>(value));
         } else if ((record.pass2Flag & static_cast<int32_t>(mark)) != 0) {
-            const uint16_t value = EvaluateExpression(piece);
-            WarnIfNotAByte();
+            const Evaluation evaluation = Evaluate(piece);
+            WarnIfNotAByte(evaluation);
             record.bytes.PatchByte(locationCounter - address,
-                                   static_cast<uint8_t>(undefinedInExpression ? 0 : value));
+                                   static_cast<uint8_t>(evaluation.defined ? evaluation.value : 0));
         }
         locationCounter += 1;
     }
@@ -168,16 +169,18 @@ void Z80Parser::EncodeDw(const std::string& statement, Kind kind, StatementRecor
             continue;
         }
         if (firstPass) {
-            uint16_t value = EvaluateExpression(piece);
-            if (undefinedInExpression) {
+            const Evaluation evaluation = Evaluate(piece);
+            uint16_t value = evaluation.value;
+            if (!evaluation.defined) {
                 value = 0;
                 marks |= mark;
             }
             bytes.AppendWord(value);
         } else if ((record.pass2Flag & static_cast<int32_t>(mark)) != 0) {
-            const uint16_t value = EvaluateExpression(piece);
+            const Evaluation evaluation = Evaluate(piece);
             // The placeholder of this operand sits where its first byte was placed.
-            record.bytes.PatchWord(locationCounter - address, undefinedInExpression ? 0 : value);
+            record.bytes.PatchWord(locationCounter - address,
+                                   evaluation.defined ? evaluation.value : 0);
         }
         locationCounter += 2;
     }
@@ -210,20 +213,22 @@ void Z80Parser::HandleDs(std::string statement, Kind kind, StatementRecord& reco
             fill = static_cast<unsigned char>(fillText[1]);
         } else if (!fillText.empty()) {
             // A fill value must be known when the space is reserved.
-            fill = EvaluateExpression(fillText) & 0xFFu;
-            if (undefinedInExpression) {
+            const Evaluation evaluation = Evaluate(fillText);
+            fill = evaluation.value & 0xFFu;
+            if (!evaluation.defined) {
                 RecordError(Err::kNeededInFirstPass, "");
             }
         }
     }
-    const uint16_t count = EvaluateExpression(field);
-    if (undefinedInExpression) {
+    const Evaluation evaluation = Evaluate(field);
+    const uint16_t count = evaluation.value;
+    if (!evaluation.defined) {
         // The space reserved must be known now; nothing is reserved.
         RecordError(Err::kNeededInFirstPass, "");
     } else if (count == 0) {
         RecordError(Err::kReservingZero, "");
     }
-    if (undefinedInExpression || count == 0) {
+    if (!evaluation.defined || count == 0) {
         if (hasLabel) {
             DefineDataLabel(statement, Kind::kDs, address); // X: DS 0 names the address
         }

@@ -359,8 +359,9 @@ int64_t Z80Parser::FixedDisplacement(const std::string& text) {
         RecordError(Err::kBadNumber, ""); // (IX) alone has no displacement to read
         return 0;
     }
-    const uint16_t value = EvaluateExpression(displacement);
-    if (undefinedInExpression) {
+    const Evaluation evaluation = Evaluate(displacement);
+    const uint16_t value = evaluation.value;
+    if (!evaluation.defined) {
         displacementDeferred = pass == 1;
         return 0;
     }
@@ -915,9 +916,9 @@ void Z80Parser::EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEn
     }
     std::optional<int32_t> number = OpcodeTables::Find(tables.restartOperands, rest);
     if (!number) {
-        std::string expression = rest;
-        const uint16_t value = EvaluateExpression(expression);
-        if (undefinedInExpression) {
+        const Evaluation evaluation = Evaluate(rest);
+        const uint16_t value = evaluation.value;
+        if (!evaluation.defined) {
             if (pass == 2) {
                 FailEncoding();
             } else {
@@ -1076,11 +1077,12 @@ void Z80Parser::EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t 
     if (ops.bit < 0) {
         // The bit number is an expression (SET B3,A); one not yet defined in the first pass
         // makes the instruction wait for the second, as a displacement does.
-        const uint16_t value = EvaluateExpression(ops.bitText);
-        if (undefinedInExpression && pass == 1) {
+        const Evaluation evaluation = Evaluate(ops.bitText);
+        const uint16_t value = evaluation.value;
+        if (!evaluation.defined && pass == 1) {
             displacementDeferred = true;
             ops.bit = 0;
-        } else if (undefinedInExpression || value > 7) {
+        } else if (!evaluation.defined || value > 7) {
             FailEncoding();
             return;
         } else {

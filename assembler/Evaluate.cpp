@@ -1,7 +1,10 @@
 // Operand expression evaluation: prepares an operand (the location counter, labels, numbers,
 // character constants, register letters and operator words become decimal numbers and operator
-// symbols), lets the expression parser compute it and reduces the result to 16 bits, recording
-// what went wrong on the current statement.
+// symbols), lets the evaluator's expression parser compute it and reduces the result to 16 bits;
+// Z80Parser records what went wrong on the current statement.
+#include "assembler/Evaluator.h"
+#include "assembler/OpcodeTables.h"
+#include "assembler/SymbolTable.h"
 #include "assembler/Z80Parser.h"
 #include "helpers/ExpressionScanners.h"
 #include "helpers/Helpers.h"
@@ -9,8 +12,6 @@
 #include "mathparser/Operators.h"
 
 #include <cmath>
-#include <ostream>
-#include <sstream>
 
 namespace {
 
@@ -76,13 +77,17 @@ std::string_view PrefixOrComparisonSymbol(int number) {
 // or Err::kSyntax (a name that is no label; the first such name goes to `undefinedName`).
 // Every token is replaced where it stands, in one pass from left to right, so a long operand
 // costs linear time and a token is never confused with the same characters elsewhere.
-Err PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>& labels,
-                      const TextMap<int32_t>& labelIndex, std::string& text,
-                      uint32_t locationCounter, bool& labelReferenced, std::string& undefinedName) {
+} // namespace
+
+Err Evaluator::Prepare(std::string& text, uint32_t locationCounter, bool& labelReferenced,
+                       std::string& undefinedName) {
     labelReferenced = false;
     Err status = Err::kNone;
-    std::string work =
-        text.find('$') != std::string::npos ? Helpers::StripDollarsInNames(text) : text;
+    if (text.find('$') != std::string::npos) {
+        work = Helpers::StripDollarsInNames(text);
+    } else {
+        work = text;
+    }
 
     // (IX+d) and (IY-d): only the displacement is evaluated, negated for the minus form.
     bool negativeIndexed = false;
@@ -102,8 +107,7 @@ Err PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
     }
     const std::string_view sign = negativeIndexed ? "-" : "";
 
-    std::string result;
-    result.reserve(work.size() + 16);
+    result.clear();
     const std::string locationText = std::to_string(static_cast<int32_t>(locationCounter));
     for (std::size_t at = 0; at < work.size();) {
         const char c = work[at];
@@ -204,10 +208,11 @@ Err PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
             }
             continue;
         }
-        if (const auto label = labelIndex.find(name); label != labelIndex.end()) {
+        if (const auto label = symbols.Index().find(name); label != symbols.Index().end()) {
             labelReferenced = true;
             result += sign;
-            result += std::to_string(labels[static_cast<std::size_t>(label->second)].value);
+            result +=
+                std::to_string(symbols.Entries()[static_cast<std::size_t>(label->second)].value);
             continue;
         }
         if (const auto code = tables.registerLetterCodes.find(name);
@@ -221,26 +226,23 @@ Err PrepareExpression(const OpcodeTables& tables, const std::vector<LabelEntry>&
         status = Err::kSyntax; // a name that is no label: a forward reference, or an error
         result.append(raw);
     }
-    text = std::move(result);
+    text.swap(result);
     return status;
 }
 
-// Evaluates with the shared expression parser; a parser failure is reported on `console`.
-bool ParseAndEvaluate(const std::string& text, double& value, std::ostream& console) {
-    value = 0;
-    if (text.empty()) {
-        return true;
-    }
+bool Evaluator::Calculate(const std::string& text, double& value, std::string& message) {
     try {
-        expressionParser.SetExpression(text);
-        value = expressionParser.Calculate();
+        parser.SetExpression(text);
+        value = parser.Calculate();
         return true;
     } catch (const CParserException<char>& failure) {
-        console << '\n' << "Math Parser Error: " << failure.message << '\n';
+        message = "\nMath Parser Error: " + failure.message + "\n";
         value = 0;
         return false;
     }
 }
+
+namespace {
 
 constexpr double kLargestValue = 65535.0;
 
@@ -269,60 +271,86 @@ bool DividesWithoutFunctions(std::string_view text) {
 
 } // namespace
 
-uint16_t Z80Parser::EvaluateExpression(std::string& text) {
-    unreducedValue = 0;
+Evaluation Evaluator::Evaluate(std::string_view operand, uint32_t locationCounter, int32_t pass,
+                               std::string* prepared) {
+    Evaluation evaluation;
+    std::string& text = preparedText;
+    text.assign(operand);
     Helpers::ReplaceLocationCounter(text, locationCounter);
     std::string undefinedName;
-    const Err status = PrepareExpression(tables, symbols.Entries(), symbols.Index(), text,
-                                         locationCounter, labelReferenced, undefinedName);
+    const Err status = Prepare(text, locationCounter, evaluation.labelReferenced, undefinedName);
+    if (prepared != nullptr) {
+        *prepared = text;
+    }
     if (status == Err::kBadNumber) {
         // A malformed number is wrong in either pass, never a forward reference.
-        RecordError(Err::kBadNumber, "");
-        undefinedInExpression = true;
-        return 0;
+        evaluation.error = Err::kBadNumber;
+        evaluation.defined = false;
+        return evaluation;
     }
-    if (status == Err::kNone) {
-        undefinedInExpression = false;
-    } else {
-        undefinedInExpression = true;
+    if (status != Err::kNone) {
+        evaluation.defined = false;
         if (pass == 1) {
-            return 0; // forward references are normal in the first pass
+            return evaluation; // forward references are normal in the first pass
         }
-        RecordError(Err::kSyntax, "", "undefined symbol '" + undefinedName + "'");
+        evaluation.error = Err::kSyntax;
+        evaluation.detail = "undefined symbol '" + undefinedName + "'";
     }
 
     double x = 0;
     if (Helpers::TrimmedView(text).empty()) {
-        return 0;
+        return evaluation;
     }
     if (IsPlainDecimal(text)) {
         std::string number = text;
         int32_t value = 0;
         Helpers::ParseNumber(number, value);
         x = value;
-    } else if (std::ostringstream message; !ParseAndEvaluate(text, x, message)) {
-        // The parser's message goes to the console where it stood, and with the statement's
-        // place to stderr.
-        const std::string shown = message.str();
-        console << shown;
-        RecordError(Err::kMathParser, "", Helpers::TrimmedView(shown));
-        undefinedInExpression = true;
+    } else if (std::string message; !Calculate(text, x, message)) {
+        if (evaluation.error == Err::kNone) {
+            evaluation.error = Err::kMathParser;
+            evaluation.detail = Helpers::TrimmedView(message);
+        }
+        evaluation.parserMessage = std::move(message);
+        evaluation.defined = false;
         x = 0;
     }
     // Halves round away from zero.
     const double rounded = std::trunc(x >= 0 ? x + 0.5 : x - 0.5);
-    unreducedValue = rounded;
+    evaluation.unreduced = rounded;
     if (rounded > kLargestValue) {
-        RecordError(Err::kValueTooLarge, "");
-        undefinedInExpression = true;
-    } else if (rounded != std::trunc(x) && DividesWithoutFunctions(text)) {
-        RecordError(Err::kDivisionRounded, "");
+        if (evaluation.error == Err::kNone) {
+            evaluation.error = Err::kValueTooLarge;
+        }
+        evaluation.defined = false;
+    } else if (rounded != std::trunc(x) && DividesWithoutFunctions(text) &&
+               evaluation.error == Err::kNone) {
+        evaluation.error = Err::kDivisionRounded;
     }
-    return static_cast<uint16_t>(static_cast<uint32_t>(MathOps::TruncateToInt32(rounded)));
+    evaluation.value =
+        static_cast<uint16_t>(static_cast<uint32_t>(MathOps::TruncateToInt32(rounded)));
+    return evaluation;
 }
 
-void Z80Parser::WarnIfNotAByte() {
-    if (!undefinedInExpression && (unreducedValue < -256 || unreducedValue > 255)) {
+Evaluation Z80Parser::Evaluate(std::string_view operand, std::string* prepared) {
+    Evaluation evaluation = evaluator.Evaluate(operand, locationCounter, pass, prepared);
+    // The parser's message goes to the console where it stood, and with the statement's place
+    // to stderr; an undefined name found before it is recorded first.
+    const bool parserFirst = evaluation.error == Err::kMathParser;
+    if (parserFirst) {
+        console << evaluation.parserMessage;
+    }
+    if (evaluation.error != Err::kNone) {
+        RecordError(evaluation.error, "", evaluation.detail);
+    }
+    if (!parserFirst && !evaluation.parserMessage.empty()) {
+        console << evaluation.parserMessage;
+    }
+    return evaluation;
+}
+
+void Z80Parser::WarnIfNotAByte(const Evaluation& evaluation) {
+    if (evaluation.defined && !evaluation.FitsInByte()) {
         RecordError(Err::kByteTruncated, "");
     }
 }

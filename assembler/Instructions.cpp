@@ -61,7 +61,6 @@ void Z80Parser::HandleInstruction(std::string text) {
         return;
     }
     const uint32_t address = locationCounter;
-    undefinedInExpression = false;
     Helpers::TrimSpaces(text);
 
     if (Helpers::HasLabelPrefix(text)) {
@@ -135,12 +134,13 @@ void Z80Parser::EmitWordOperand() {
     if (operandText.empty()) {
         RecordError(Err::kMissingOperand, "");
     }
-    std::string expression = operandText;
-    uint16_t value = EvaluateExpression(expression);
+    std::string prepared;
+    const Evaluation evaluation = Evaluate(operandText, &prepared);
+    uint16_t value = evaluation.value;
     StatementRecord& record = CurrentStatementRecord();
-    if (undefinedInExpression) {
+    if (!evaluation.defined) {
         value = 0;
-        MarkForSecondPass(record, 1, kWordOperand, expression, record.fixupParam);
+        MarkForSecondPass(record, 1, kWordOperand, prepared, record.fixupParam);
     } else {
         record.pass2Flag = 0;
     }
@@ -159,10 +159,11 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
     }
     const uint16_t base = static_cast<uint16_t>(address + 2);
     const bool usesLocationCounter = relativeOperand && RefersToLocationCounter(operandText);
-    std::string expression = operandText;
-    uint16_t value = EvaluateExpression(expression);
+    std::string prepared;
+    const Evaluation evaluation = Evaluate(operandText, &prepared);
+    uint16_t value = evaluation.value;
     locationCounter += static_cast<uint32_t>(instructionLength);
-    const bool isTarget = relativeOperand && (labelReferenced || usesLocationCounter);
+    const bool isTarget = relativeOperand && (evaluation.labelReferenced || usesLocationCounter);
     if (isTarget) {
         value = static_cast<uint16_t>(value - base);
     }
@@ -171,9 +172,9 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
     if (relativeOperand) {
         record.fixupBase = base;
     }
-    if (undefinedInExpression) {
+    if (!evaluation.defined) {
         value = 0;
-        MarkForSecondPass(record, 1, kByteOperand, expression,
+        MarkForSecondPass(record, 1, kByteOperand, prepared,
                           relativeOperand       ? kRelativeByte
                           : displacementOperand ? kDisplacementByte
                                                 : kPlainByte);
@@ -182,7 +183,7 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
         if (relativeOperand || displacementOperand) {
             CheckDisplacementRange(value, relativeOperand);
         } else {
-            WarnIfNotAByte();
+            WarnIfNotAByte(evaluation);
         }
     }
     record.bytes.Append(static_cast<uint8_t>(value));
@@ -208,9 +209,9 @@ void Z80Parser::RepeatDeferredEncoding() {
         static_cast<uint64_t>(opcodeValue),
         static_cast<size_t>(operandKind == kNoOperand ? instructionLength : instructionLength - 1));
     if (operandKind == kByteOperand) {
-        std::string expression = operandText;
-        uint16_t value = EvaluateExpression(expression);
-        if (undefinedInExpression) {
+        const Evaluation evaluation = Evaluate(operandText);
+        uint16_t value = evaluation.value;
+        if (!evaluation.defined) {
             value = 0;
             RecordError(record.fromExpansion ? Err::kSyntaxInMacro : Err::kSyntax, "");
         }
@@ -227,10 +228,10 @@ void Z80Parser::PatchInstruction() {
     StatementRecord& record = CurrentStatementRecord();
     switch (record.fixupKind) {
     case kWordOperand: {
-        std::string expression = record.fixupText;
-        uint16_t value = EvaluateExpression(expression);
+        const Evaluation evaluation = Evaluate(record.fixupText);
+        uint16_t value = evaluation.value;
         StatementRecord& current = CurrentStatementRecord();
-        if (undefinedInExpression) {
+        if (!evaluation.defined) {
             value = 0;
             if (current.errorCode != Err::kValueTooLarge) {
                 current.errorCode = Err::kSyntax; // a word above FFFFH keeps its own code
@@ -242,10 +243,10 @@ void Z80Parser::PatchInstruction() {
         return;
     }
     case kByteOperand: {
-        std::string expression = record.fixupText;
-        uint16_t value = EvaluateExpression(expression);
+        const Evaluation evaluation = Evaluate(record.fixupText);
+        uint16_t value = evaluation.value;
         StatementRecord& current = CurrentStatementRecord();
-        if (undefinedInExpression) {
+        if (!evaluation.defined) {
             value = 0;
             if (current.fromExpansion) {
                 current.errorCode = Err::kSyntaxInMacro;
@@ -259,7 +260,7 @@ void Z80Parser::PatchInstruction() {
             if (current.fixupParam != kPlainByte) {
                 CheckDisplacementRange(value, current.fixupParam == kRelativeByte);
             } else {
-                WarnIfNotAByte();
+                WarnIfNotAByte(evaluation);
             }
         }
         if (!current.bytes.empty()) {

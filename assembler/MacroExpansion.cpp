@@ -183,9 +183,10 @@ Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
             if (end == std::string::npos) {
                 end = argument.size();
             }
-            std::string expression = argument.substr(percent + 1, end - percent - 1);
-            const uint16_t value = EvaluateExpression(expression);
-            if (undefinedInExpression) {
+            const Evaluation evaluation =
+                Evaluate(std::string_view(argument).substr(percent + 1, end - percent - 1));
+            const uint16_t value = evaluation.value;
+            if (!evaluation.defined) {
                 RecordError(Err::kSyntax, "");
                 percent = argument.find('%', percent + 1);
                 continue;

@@ -3,7 +3,6 @@
 #include "assembler/ListingFormat.h"
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
-#include "mathparser/CMathParser.h"
 #include "platform/Console.h"
 
 #include <cerrno>
@@ -53,8 +52,6 @@ Result Z80Parser::Run() {
     mainLineCount = libraryLineCount = linesRead = statementsEvaluated = 0;
     locationCounter = 0;
     options.Reset();
-    // Every assembly draws the same pseudo-random sequence, also several in one process.
-    expressionParser.randomState = 1;
 
     // The extension is that of the file name: the text after its first '.'.
     const std::string fileName = Platform::FileNameOf(sourcePath);

@@ -140,8 +140,9 @@ std::string Z80Parser::ApplyRegisterOffsets(const std::string& text, std::string
         std::string offset = result.substr(letter + 1, to - letter - 1);
         uint16_t value = 0;
         if (!Helpers::Trimmed(offset).empty()) {
-            value = EvaluateExpression(offset);
-            if (undefinedInExpression) {
+            const Evaluation evaluation = Evaluate(offset);
+            value = evaluation.value;
+            if (!evaluation.defined) {
                 return; // an offset not yet known leaves the operand for the encoder to reject
             }
         }

@@ -130,8 +130,9 @@ void Z80Parser::HandleRept(const std::string& statement) {
         }
         return;
     }
-    block.count = EvaluateExpression(count);
-    if (undefinedInExpression) {
+    const Evaluation evaluation = Evaluate(count);
+    block.count = evaluation.value;
+    if (!evaluation.defined) {
         // The count must be known now: the block is left out.
         RecordError(Err::kNeededInFirstPass, "");
         block.count = 0;

@@ -29,10 +29,10 @@ void Z80Parser::HandleEqu(std::string statement) {
     LabelEntry entry;
     entry.name = Helpers::ExtractLabel(statement, hasColon);
     entry.kind = Kind::kEqu;
-    const std::string written = operand;
-    entry.value = EvaluateExpression(operand);
+    const Evaluation evaluation = Evaluate(operand);
+    entry.value = evaluation.value;
     entry.definingLine = mainLineCount;
-    if (pass == 1 && undefinedInExpression && records.HasStatement() &&
+    if (pass == 1 && !evaluation.defined && records.HasStatement() &&
         records.CurrentStatement().errorCode == Err::kNone) {
         // Left undefined for now, so that every statement using it waits for the second pass.
         // The statement's place is noted now, for a diagnostic given when the EQU settles.
@@ -40,7 +40,7 @@ void Z80Parser::HandleEqu(std::string statement) {
         if (record.diagnostic == kNoDiagnostic) {
             record.diagnostic = diagnostics.Add(Diagnostic{Err::kNone, CurrentLocation(), {}});
         }
-        pendingEqus.push_back({std::move(entry.name), written,
+        pendingEqus.push_back({std::move(entry.name), std::move(operand),
                                static_cast<uint16_t>(locationCounter), records.CurrentLineIndex(),
                                records.CurrentStatementIndex(), entry.definingLine});
         return;
@@ -86,15 +86,14 @@ void Z80Parser::SettlePendingEqus() {
             PendingEqu& pending = pendingEqus[i];
             records.Select(pending.line, pending.statement);
             locationCounter = pending.address;
-            std::string operand = pending.operand;
-            const uint16_t value = EvaluateExpression(operand);
-            if (undefinedInExpression) {
+            const Evaluation evaluation = Evaluate(pending.operand);
+            if (!evaluation.defined) {
                 continue;
             }
             settled[i] = true;
             progress = true;
             records.MutableLines()[pending.line].symbolIndex = symbols.Size();
-            DefineLabel({pending.name, Kind::kEqu, value, pending.definingLine});
+            DefineLabel({pending.name, Kind::kEqu, evaluation.value, pending.definingLine});
         }
     }
     // What is left names an undefined symbol, or an EQU that is itself left.
@@ -112,9 +111,8 @@ void Z80Parser::SettlePendingEqus() {
             RecordError(Err::kCircularDefinition, "");
         } else {
             locationCounter = pending.address;
-            std::string operand = pending.operand;
             pass = 2; // reports the undefined name as the second pass would
-            EvaluateExpression(operand);
+            Evaluate(pending.operand);
             pass = 1;
         }
     }
@@ -137,8 +135,9 @@ void Z80Parser::HandleSet(std::string statement, Kind kind) {
         return;
     }
     std::string operand = statement.substr(occurrence + keyword.size());
-    const uint16_t value = EvaluateExpression(operand);
-    if (undefinedInExpression) {
+    const Evaluation evaluation = Evaluate(operand);
+    const uint16_t value = evaluation.value;
+    if (!evaluation.defined) {
         // A SET value is used as the first pass goes on, so it must be known now; the name
         // keeps what it had.
         RecordError(Err::kNeededInFirstPass, "");

@@ -7,6 +7,7 @@
 #include "assembler/Collector.h"
 #include "assembler/ConditionStack.h"
 #include "assembler/Diagnostics.h"
+#include "assembler/Evaluator.h"
 #include "assembler/ExpansionStack.h"
 #include "assembler/HexWriter.h"
 #include "assembler/LineReader.h"
@@ -179,7 +180,7 @@ private:
     // expression can be computed, so statements using it are patched in the second pass.
     struct PendingEqu {
         std::string name;
-        std::string operand;  // as written, before evaluation rewrote it
+        std::string operand;  // as written
         uint16_t address = 0; // the location counter where the EQU stands: the value of $
         uint32_t line = 0;
         uint32_t statement = 0;
@@ -242,15 +243,15 @@ public:
 
     // ---- Operand evaluation (assembler/Evaluate.cpp) ----
 
-    // Evaluates an operand to 16 bits; `text` is rewritten to its prepared form.
-    uint16_t EvaluateExpression(std::string& text);
-    // Warning 205 when the value just evaluated, before its reduction to 16 bits, lies outside
-    // -256..255: a byte operand keeps only its low 8 bits.
-    void WarnIfNotAByte();
+    // Evaluates an operand to 16 bits at the location counter in the current pass, and records
+    // its diagnostic on the current statement (a parser failure also goes to the console).
+    // `prepared`, when given, receives the text the second pass evaluates again.
+    Evaluation Evaluate(std::string_view operand, std::string* prepared = nullptr);
+    // Warning 205 when `evaluation`, before its reduction to 16 bits, lies outside -256..255:
+    // a byte operand keeps only its low 8 bits.
+    void WarnIfNotAByte(const Evaluation& evaluation);
 
-    bool undefinedInExpression = false;
-    double unreducedValue = 0; // the last evaluation's rounded value, before 16-bit reduction
-    bool labelReferenced = false;
+    Evaluator evaluator{tables, symbols};
 
     // ---- Instruction statements (assembler/Instructions.cpp) ----
 

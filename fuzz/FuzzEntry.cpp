@@ -3,7 +3,6 @@
 #include "fuzz/FuzzEntry.h"
 
 #include "assembler/Z80Parser.h"
-#include "mathparser/CMathParser.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,11 +86,6 @@ Outcome AssembleBytes(const uint8_t* data, size_t size, bool readOutputs) {
     } else {
         WriteFile(sourcePath, data, size);
     }
-
-    // The expression parser is the one object shared by all runs: it must start clean.
-    expressionParser.SetExpression("");
-    expressionParser.root.reset();
-    expressionParser.needsParse = true;
 
     NullBuffer nothing;
     std::ostream console(&nothing);

@@ -323,9 +323,6 @@ template <class CharT, class ValueT> void CMathParser<CharT, ValueT>::Parse() {
     }
     nestingDepth = 0;
     root = ParseNode(working);
-    if (optimize) {
-        FoldConstants(root);
-    }
     needsParse = false;
 }
 
@@ -357,15 +354,6 @@ template <class CharT, class ValueT> NodePtr<ValueT> CMathParser<CharT, ValueT>:
     }
     if (const auto variable = variables.find(e); variable != variables.end()) {
         return std::make_unique<CVarNode<ValueT>>(variable->second.get());
-    }
-    if (unknownNameHandler != nullptr && IsNameStart(e.front())) {
-        bool isName = true;
-        for (const CharT c : e) {
-            isName = isName && IsNameChar(c);
-        }
-        if (isName) {
-            return std::make_unique<CUnknownVarNode<CharT, ValueT>>(String(e), this);
-        }
     }
 
     std::ptrdiff_t chainLength = 0;
@@ -719,20 +707,6 @@ void CMathParser<CharT, ValueT>::ValidateName(const String& upper, View name) co
     if (!valid) {
         throw Exception(String(name) +
                         ParserText<CharT>(" is not a valid function or variable name."));
-    }
-}
-
-template <class CharT, class ValueT>
-void CMathParser<CharT, ValueT>::FoldConstants(NodePtr<ValueT>& node) {
-    if (!node) {
-        return;
-    }
-    const bool childrenConstant = node->FoldChildren();
-    const int kind = node->NodeKind();
-    const bool isCall =
-        kind == NodeKinds::kOneParam || kind == NodeKinds::kTwoParam || kind == NodeKinds::kNParam;
-    if (isCall && childrenConstant) {
-        node = std::make_unique<CBasicNode<ValueT>>(node->Evaluate());
     }
 }
 

@@ -28,7 +28,6 @@ public:
     using View = std::basic_string_view<CharT>;
     using Function = ParserFunction<CharT, ValueT>;
     using Exception = CParserException<CharT>;
-    using UnknownNameHandler = ValueT (*)(CMathParser& parser, const String& name);
 
     static constexpr std::size_t kMaxNameLength = 255;
     // Texts nested deeper than this (brackets around operators, calls, prefixes) are refused, so
@@ -53,20 +52,15 @@ public:
     void AddFunction(int paramCount, Function function, View name);
     // Creates a variable, or sets the value of an existing one.
     void AddVariable(View name, ValueT value);
-    // Replaces a call whose arguments are all constants by its value, children first.
-    void FoldConstants(NodePtr<ValueT>& node);
     // The next number of the built-in generator, 0 to 32767; the same sequence in every run.
     int NextRandom();
 
     String nameBuffer; // the name of the call being matched
     String expressionText;
     bool needsParse = true;
-    bool optimize = false;
     NodePtr<ValueT> root;
     std::map<String, std::unique_ptr<ValueT>, std::less<>> variables;
     std::map<String, std::unique_ptr<FunctionEntry<CharT, ValueT>>, std::less<>> functions;
-    UnknownNameHandler unknownNameHandler = nullptr;
-    String dependencyName;
     uint32_t randomState = 1;
 
 private:
@@ -102,6 +96,3 @@ template <class CharT> bool StripOuterBrackets(std::basic_string_view<CharT>& te
 template <class CharT, class ValueT>
 bool ReadNumber(std::basic_string_view<CharT> text, ValueT& value);
 } // namespace MathText
-
-// The one parser of the program, built with its functions and variables before main runs.
-extern CMathParser<char, double> expressionParser;

@@ -186,5 +186,3 @@ template <class CharT, class ValueT> void CMathParser<CharT, ValueT>::InitVariab
 
 template void CMathParser<char, double>::InitFunctions();
 template void CMathParser<char, double>::InitVariables();
-
-CMathParser<char, double> expressionParser;

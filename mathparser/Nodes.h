@@ -14,15 +14,6 @@ template <class CharT, class ValueT>
 using ParserFunction = ValueT (*)(CMathParser<CharT, ValueT>& parser, const ValueT* arguments,
                                   int count);
 
-// What NodeKind() answers.
-namespace NodeKinds {
-constexpr int kConstant = 0;
-constexpr int kVariable = 1;
-constexpr int kOneParam = 2;
-constexpr int kTwoParam = 3;
-constexpr int kNParam = 4;
-} // namespace NodeKinds
-
 // The callback of the built-in IF. Its node evaluates only the chosen branch, so this body runs
 // only when IF is called some other way.
 template <class CharT, class ValueT>
@@ -30,22 +21,11 @@ ValueT FunctionIf(CMathParser<CharT, ValueT>&, const ValueT* arguments, int) {
     return arguments[0] != 0 ? arguments[1] : arguments[2];
 }
 
-// The identity of a callback, for DependsOn.
-template <class CharT, class ValueT>
-const void* CallbackAddress(ParserFunction<CharT, ValueT> function) {
-    return reinterpret_cast<const void*>(function);
-}
-
 template <class ValueT> class CNode {
 public:
     virtual ~CNode() = default;
     // The value of the subtree.
     virtual ValueT Evaluate() = 0;
-    // Whether the subtree uses the callback or the variable storage `target`.
-    virtual bool DependsOn(const void* target) const = 0;
-    // Folds every direct child; true when every direct child is a constant afterwards.
-    virtual bool FoldChildren() = 0;
-    virtual int NodeKind() const = 0;
 };
 
 template <class ValueT> using NodePtr = std::unique_ptr<CNode<ValueT>>;
@@ -54,9 +34,6 @@ template <class ValueT> class CBasicNode final : public CNode<ValueT> {
 public:
     explicit CBasicNode(ValueT value) : value(value) {}
     ValueT Evaluate() override { return value; }
-    bool DependsOn(const void*) const override { return false; }
-    bool FoldChildren() override { return false; }
-    int NodeKind() const override { return NodeKinds::kConstant; }
 
     ValueT value;
 };
@@ -66,27 +43,8 @@ template <class ValueT> class CVarNode final : public CNode<ValueT> {
 public:
     explicit CVarNode(const ValueT* variable) : variable(variable) {}
     ValueT Evaluate() override { return *variable; }
-    bool DependsOn(const void* target) const override { return target == variable; }
-    bool FoldChildren() override { return false; }
-    int NodeKind() const override { return NodeKinds::kVariable; }
 
     const ValueT* variable; // owned by the parser
-};
-
-// A name the parser does not know, valued by the parser's unknownNameHandler.
-template <class CharT, class ValueT> class CUnknownVarNode final : public CNode<ValueT> {
-public:
-    CUnknownVarNode(std::basic_string<CharT> name, CMathParser<CharT, ValueT>* parser)
-        : name(std::move(name)), parser(parser) {}
-    ValueT Evaluate() override { return parser->unknownNameHandler(*parser, name); }
-    bool DependsOn(const void* target) const override {
-        return target == nullptr && name == parser->dependencyName;
-    }
-    bool FoldChildren() override { return false; }
-    int NodeKind() const override { return NodeKinds::kVariable; }
-
-    std::basic_string<CharT> name;
-    CMathParser<CharT, ValueT>* parser;
 };
 
 template <class CharT, class ValueT> class COneParamNode final : public CNode<ValueT> {
@@ -98,14 +56,6 @@ public:
         const ValueT argument = child->Evaluate();
         return function(*parser, &argument, 1);
     }
-    bool DependsOn(const void* target) const override {
-        return target == CallbackAddress(function) || child->DependsOn(target);
-    }
-    bool FoldChildren() override {
-        parser->FoldConstants(child);
-        return child->NodeKind() == NodeKinds::kConstant;
-    }
-    int NodeKind() const override { return NodeKinds::kOneParam; }
 
     CMathParser<CharT, ValueT>* parser;
     NodePtr<ValueT> child;
@@ -122,17 +72,6 @@ public:
         const ValueT arguments[2] = {left->Evaluate(), right->Evaluate()};
         return function(*parser, arguments, 2);
     }
-    bool DependsOn(const void* target) const override {
-        return target == CallbackAddress(function) || left->DependsOn(target) ||
-               right->DependsOn(target);
-    }
-    bool FoldChildren() override {
-        parser->FoldConstants(left);
-        parser->FoldConstants(right);
-        return left->NodeKind() == NodeKinds::kConstant &&
-               right->NodeKind() == NodeKinds::kConstant;
-    }
-    int NodeKind() const override { return NodeKinds::kTwoParam; }
 
     CMathParser<CharT, ValueT>* parser;
     NodePtr<ValueT> left;
@@ -158,26 +97,6 @@ public:
         }
         return function(*parser, values.data(), count);
     }
-    bool DependsOn(const void* target) const override {
-        if (target == CallbackAddress(function)) {
-            return true;
-        }
-        for (const NodePtr<ValueT>& child : children) {
-            if (child->DependsOn(target)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    bool FoldChildren() override {
-        bool allConstant = true;
-        for (NodePtr<ValueT>& child : children) {
-            parser->FoldConstants(child);
-            allConstant = allConstant && child->NodeKind() == NodeKinds::kConstant;
-        }
-        return allConstant;
-    }
-    int NodeKind() const override { return NodeKinds::kNParam; }
 
     CMathParser<CharT, ValueT>* parser;
     std::vector<NodePtr<ValueT>> children;

@@ -1,28 +1,24 @@
 // Cost of one operand evaluation: a typical operand with a label and brackets, and a plain number.
-#include "assembler/Z80Parser.h"
+#include "assembler/Evaluator.h"
+#include "assembler/OpcodeTables.h"
+#include "assembler/SymbolTable.h"
 
 #include <benchmark/benchmark.h>
-#include <sstream>
-#include <string>
 
 namespace {
 
-// An assembler in its first pass with one recorded line and the label LABEL defined.
-struct Evaluator {
-    Evaluator() : parser("bench.asm", console) {
-        std::string line;
-        parser.RecordSourceLine(line, false);
-        parser.DefineLabel(LabelEntry{"LABEL", Kind::kEqu, 0x1234, 1});
-    }
-    std::ostringstream console;
-    Z80Parser parser;
+// An evaluator in the first pass with the label LABEL defined.
+struct Fixture {
+    Fixture() { symbols.Define(LabelEntry{"LABEL", Kind::kEqu, 0x1234, 1}); }
+    OpcodeTables tables;
+    SymbolTable symbols;
+    Evaluator evaluator{tables, symbols};
 };
 
 void Evaluate(benchmark::State& state, const char* operand) {
-    Evaluator evaluator;
+    Fixture fixture;
     for (auto _ : state) {
-        std::string text = operand;
-        benchmark::DoNotOptimize(evaluator.parser.EvaluateExpression(text));
+        benchmark::DoNotOptimize(fixture.evaluator.Evaluate(operand, 0, 1));
     }
 }
 

@@ -1,5 +1,5 @@
 // Operand evaluation: the preparation scanners against their patterns, the preparation helpers,
-// and EvaluateExpression with its flags, diagnostics and limits.
+// and the evaluation of operands with its answers, diagnostics and limits.
 #include "TestSupport.h"
 #include "helpers/ExpressionScanners.h"
 #include "helpers/Helpers.h"
@@ -223,7 +223,7 @@ TEST(ReplaceWholeWord, FirstOccurrenceDecidesAndExceptionLetterProtects) {
     }
 }
 
-TEST(EvaluateExpression, ValuesFlagsAndDiagnostics) {
+TEST(EvaluateExpression, ValuesAnswersAndDiagnostics) {
     HandlerFixture fixture;
     Z80Parser& parser = fixture.parser;
     parser.DefineLabel(LabelEntry{"LBL", Kind::kEqu, 0x1234, 1});
@@ -315,12 +315,14 @@ TEST(EvaluateExpression, ValuesFlagsAndDiagnostics) {
         parser.pass = c.pass;
         parser.locationCounter = 0x1000;
         const std::size_t consoleBefore = fixture.console.str().size();
-        std::string text = c.text;
-        EXPECT_EQ(parser.EvaluateExpression(text), c.value);
+        std::string prepared;
+        const Evaluation evaluation = parser.Evaluate(c.text, &prepared);
+        EXPECT_EQ(evaluation.value, c.value);
+        EXPECT_EQ(evaluation.error, c.error);
         EXPECT_EQ(RecordedError(fixture), c.error);
-        EXPECT_EQ(parser.undefinedInExpression, c.undefined);
-        EXPECT_EQ(parser.labelReferenced, c.referenced);
-        EXPECT_EQ(text, c.prepared);
+        EXPECT_EQ(!evaluation.defined, c.undefined);
+        EXPECT_EQ(evaluation.labelReferenced, c.referenced);
+        EXPECT_EQ(prepared, c.prepared);
         const std::string console = fixture.console.str().substr(consoleBefore);
         EXPECT_EQ(console,
                   c.parserMessage.empty() ? "" : "\nMath Parser Error: " + c.parserMessage + "\n");
@@ -446,8 +448,7 @@ TEST(EvaluateExpression, ValueRules) {
         SCOPED_TRACE(c.text);
         fixture.NewLine(c.text);
         parser.locationCounter = 0x1000;
-        std::string text = c.text;
-        EXPECT_EQ(parser.EvaluateExpression(text), c.value);
+        EXPECT_EQ(parser.Evaluate(c.text).value, c.value);
         EXPECT_EQ(RecordedError(fixture), c.error);
     }
 }
@@ -458,12 +459,13 @@ TEST(EvaluateExpression, HighOfAForwardName) {
     HandlerFixture fixture;
     Z80Parser& parser = fixture.parser;
     parser.DefineLabel(LabelEntry{"E1", Kind::kEqu, 1, 1});
-    std::string operand = "(HIGH FWD)+E1";
-    EXPECT_EQ(parser.EvaluateExpression(operand), 0);
-    EXPECT_TRUE(parser.undefinedInExpression);
+    std::string prepared;
+    const Evaluation first = parser.Evaluate("(HIGH FWD)+E1", &prepared);
+    EXPECT_EQ(first.value, 0);
+    EXPECT_FALSE(first.defined);
     parser.DefineLabel(LabelEntry{"FWD", Kind::kInstructionLabel, 0x5678, 2});
     parser.pass = 2;
-    EXPECT_EQ(parser.EvaluateExpression(operand), 0x57);
+    EXPECT_EQ(parser.Evaluate(prepared).value, 0x57);
     EXPECT_EQ(RecordedError(fixture), Err::kNone);
 }
 
@@ -472,18 +474,20 @@ TEST(EvaluateExpression, SecondPassEvaluatesTheFirstPassPreparation) {
     Z80Parser& parser = fixture.parser;
     parser.DefineLabel(LabelEntry{"BASE", Kind::kEqu, 0x100, 1});
     parser.locationCounter = 0x20;
-    std::string operand = "BASE+FWD-$";
-    EXPECT_EQ(parser.EvaluateExpression(operand), 0);
-    EXPECT_TRUE(parser.undefinedInExpression);
-    EXPECT_EQ(operand, "256+FWD-32");
+    std::string prepared;
+    const Evaluation first = parser.Evaluate("BASE+FWD-$", &prepared);
+    EXPECT_EQ(first.value, 0);
+    EXPECT_FALSE(first.defined);
+    EXPECT_EQ(prepared, "256+FWD-32");
     EXPECT_EQ(RecordedError(fixture), Err::kNone);
 
     parser.DefineLabel(LabelEntry{"FWD", Kind::kInstructionLabel, 0x40, 2});
     parser.pass = 2;
     parser.locationCounter = 0x9999; // "$" was fixed by the first pass
-    EXPECT_EQ(parser.EvaluateExpression(operand), 0x100 + 0x40 - 0x20);
-    EXPECT_FALSE(parser.undefinedInExpression);
-    EXPECT_TRUE(parser.labelReferenced);
+    const Evaluation second = parser.Evaluate(prepared);
+    EXPECT_EQ(second.value, 0x100 + 0x40 - 0x20);
+    EXPECT_TRUE(second.defined);
+    EXPECT_TRUE(second.labelReferenced);
     EXPECT_EQ(RecordedError(fixture), Err::kNone);
 }
 
@@ -523,17 +527,15 @@ TEST(EvaluateExpression, LongAndDeepOperandsEndQuickly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixture.NewLine();
-        std::string text = c.text;
         const auto start = std::chrono::steady_clock::now();
-        fixture.parser.EvaluateExpression(text);
+        fixture.parser.Evaluate(c.text);
         EXPECT_LT(SecondsSince(start), 1.0);
         EXPECT_EQ(RecordedError(fixture) == Err::kMathParser, c.parserFails);
     }
     // Arbitrary bytes: any value and any diagnostic, but an orderly return.
     fixture.NewLine();
-    std::string text = randomBytes;
     const auto start = std::chrono::steady_clock::now();
-    fixture.parser.EvaluateExpression(text);
+    fixture.parser.Evaluate(randomBytes);
     EXPECT_LT(SecondsSince(start), 1.0);
 }
 
@@ -574,8 +576,7 @@ TEST(EvaluateExpression, ArbitraryShortOperandsReturnInOrder) {
         for (const std::string& input : inputs) {
             SCOPED_TRACE(input);
             fixture.NewLine();
-            std::string text = input;
-            fixture.parser.EvaluateExpression(text);
+            fixture.parser.Evaluate(input);
             const Err error = RecordedError(fixture);
             EXPECT_TRUE(error == Err::kNone || error == Err::kBadNumber ||
                         error == Err::kMathParser || error == Err::kSyntax ||

@@ -281,9 +281,10 @@ TEST(MathParser, RegisteringFunctionsAndVariables) {
     EXPECT_DOUBLE_EQ(parser.Calculate(), 14);
 }
 
-TEST(MathParser, TheProgramParserHasEveryBuiltIn) {
+TEST(MathParser, ANewParserHasEveryBuiltIn) {
+    const Parser parser;
     std::vector<std::string> functions;
-    for (const auto& [name, entry] : expressionParser.functions) {
+    for (const auto& [name, entry] : parser.functions) {
         functions.push_back(name + "/" + std::to_string(entry->paramCount));
     }
     const std::vector<std::string> expected = {
@@ -293,46 +294,13 @@ TEST(MathParser, TheProgramParserHasEveryBuiltIn) {
         "SIN/1",  "SINH/1",  "SQR/1",  "SQRT/1",   "SUM/-1",   "TAN/1",  "TRUNC/1",
     };
     EXPECT_EQ(functions, expected);
-    ASSERT_EQ(expressionParser.variables.size(), 3u);
-    EXPECT_EQ(*expressionParser.variables.at("X"), 0);
-    EXPECT_EQ(*expressionParser.variables.at("Y"), 0);
-    const double pi = *expressionParser.variables.at("PI");
+    ASSERT_EQ(parser.variables.size(), 3u);
+    EXPECT_EQ(*parser.variables.at("X"), 0);
+    EXPECT_EQ(*parser.variables.at("Y"), 0);
+    const double pi = *parser.variables.at("PI");
     uint64_t bits = 0;
     std::memcpy(&bits, &pi, sizeof bits);
     EXPECT_EQ(bits, 0x400921FB54442D11u);
-    EXPECT_FALSE(expressionParser.optimize);
-    EXPECT_EQ(expressionParser.unknownNameHandler, nullptr);
-}
-
-TEST(MathParser, ConstantFoldingKeepsValues) {
-    Parser parser;
-    parser.optimize = true;
-    parser.SetExpression("2*(3+4)-SIN(0)+IF(1,2,3)");
-    EXPECT_DOUBLE_EQ(parser.Calculate(), 16);
-    EXPECT_EQ(parser.root->NodeKind(), NodeKinds::kConstant);
-
-    parser.AddVariable("V", 2);
-    parser.SetExpression("V*(1+2)");
-    EXPECT_DOUBLE_EQ(parser.Calculate(), 6);
-    EXPECT_EQ(parser.root->NodeKind(), NodeKinds::kTwoParam); // the variable is not folded
-    parser.AddVariable("V", 3);
-    EXPECT_DOUBLE_EQ(parser.Calculate(), 9);
-
-    parser.SetExpression("1/0+V"); // folding evaluates, so the error comes out of the compile
-    EXPECT_THROW(parser.Parse(), CParserException<char>);
-}
-
-TEST(MathParser, UnknownNameHandlerValuesNames) {
-    Parser parser;
-    parser.unknownNameHandler = [](Parser&, const std::string& name) {
-        return static_cast<double>(name.size());
-    };
-    parser.SetExpression("ABC+QUITE_LONG*2");
-    EXPECT_DOUBLE_EQ(parser.Calculate(), 3 + 10 * 2);
-    parser.dependencyName = "ABC";
-    EXPECT_TRUE(parser.root->DependsOn(nullptr));
-    parser.dependencyName = "XYZ";
-    EXPECT_FALSE(parser.root->DependsOn(nullptr));
 }
 
 TEST(MathParser, LongAndDeepTextsEndQuickly) {

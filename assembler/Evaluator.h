@@ -1,0 +1,61 @@
+// The operand evaluator: turns an operand into parser text, lets its own expression parser
+// compute it and reduces the result to 16 bits, answering with an Evaluation value.
+#pragma once
+
+#include "helpers/ErrorCodes.h"
+#include "mathparser/CMathParser.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct OpcodeTables;
+class SymbolTable;
+
+// What one evaluation found. Nothing is recorded anywhere: the caller decides what to do with
+// the diagnostic and the parser's console message.
+struct Evaluation {
+    uint16_t value = 0;   // the value reduced to 16 bits (0 when a name was missing in pass 1)
+    double unreduced = 0; // the value rounded, before reduction; 0 when none was computed
+    // False when a name was not defined, or the value could not be had: a malformed number,
+    // a parser failure or a value above 0FFFFH.
+    bool defined = true;
+    bool labelReferenced = false; // some label of the symbol table was named
+    Err error = Err::kNone;       // the first diagnostic of the evaluation
+    std::string detail;           // its detail text (the undefined name, the parser's message)
+    std::string parserMessage;    // the parser's failure as the console shows it, or empty
+
+    // True when the rounded value lies in -256..255, the range a byte operand keeps whole.
+    bool FitsInByte() const { return unreduced >= -256 && unreduced <= 255; }
+};
+
+class Evaluator {
+public:
+    // Reads `tables` (operator words, register letters) and `symbols` (label values); both
+    // must outlive the evaluator.
+    Evaluator(const OpcodeTables& tables, const SymbolTable& symbols)
+        : tables(tables), symbols(symbols) {}
+
+    // Evaluates `operand` at `locationCounter` in `pass` (a name not yet defined is an error
+    // only in pass 2). `prepared`, when given, receives the operand with the location counter,
+    // labels, numbers and operator words already replaced: the text a later pass evaluates
+    // again with the values of this moment.
+    Evaluation Evaluate(std::string_view operand, uint32_t locationCounter, int32_t pass,
+                        std::string* prepared = nullptr);
+
+private:
+    // Prepares `text` in place; Err::kNone, Err::kBadNumber (`text` keeps what was done before
+    // the bad number) or Err::kSyntax (a name that is no label, the first one in `undefinedName`).
+    Err Prepare(std::string& text, uint32_t locationCounter, bool& labelReferenced,
+                std::string& undefinedName);
+    // Computes a prepared text with the parser; false, with its message, when it fails.
+    bool Calculate(const std::string& text, double& value, std::string& message);
+
+    const OpcodeTables& tables;
+    const SymbolTable& symbols;
+    CMathParser<char, double> parser;
+    // Buffers reused from one evaluation to the next.
+    std::string preparedText;
+    std::string work;
+    std::string result;
+};
