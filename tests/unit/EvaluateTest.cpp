@@ -1,6 +1,9 @@
 // Operand evaluation: the preparation scanners against their patterns, the preparation helpers,
 // and the evaluation of operands with its answers, diagnostics and limits.
 #include "TestSupport.h"
+#include "assembler/Evaluator.h"
+#include "assembler/OpcodeTables.h"
+#include "assembler/SymbolTable.h"
 #include "helpers/ExpressionScanners.h"
 #include "helpers/Helpers.h"
 
@@ -326,6 +329,49 @@ TEST(EvaluateExpression, ValuesAnswersAndDiagnostics) {
         const std::string console = fixture.console.str().substr(consoleBefore);
         EXPECT_EQ(console,
                   c.parserMessage.empty() ? "" : "\nMath Parser Error: " + c.parserMessage + "\n");
+    }
+}
+
+// The evaluator on its own: the symbol table, the location counter and the pass are all it
+// reads, and each answer says whether the value fits a byte and what went wrong.
+TEST(Evaluator, AnswersFromItsArgumentsAlone) {
+    const OpcodeTables tables;
+    SymbolTable symbols;
+    symbols.Define(LabelEntry{"EDGE", Kind::kEqu, 0xFF, 1});
+    Evaluator evaluator(tables, symbols);
+    struct Case {
+        std::string text;
+        uint32_t locationCounter;
+        int32_t pass;
+        uint16_t value;
+        bool defined;
+        bool fitsInByte;
+        Err error;
+        std::string detail;
+        bool parserFails; // the parser's console message is given too
+    } cases[] = {
+        {"EDGE",        0,      2, 0xFF,   true,  true,  Err::kNone,            "",                                    false},
+        {"EDGE+1",      0,      2, 0x100,  true,  false, Err::kNone,            "",                                    false},
+        {"-256",        0,      2, 0xFF00, true,  true,  Err::kNone,            "",                                    false},
+        {"-257",        0,      2, 0xFEFF, true,  false, Err::kNone,            "",                                    false},
+        {"$+1",         0x8000, 1, 0x8001, true,  false, Err::kNone,            "",                                    false},
+        {"$-1",         0,      1, 0xFFFF, true,  true,  Err::kNone,            "",                                    false},
+        {"LATER+1",     0,      1, 0,      false, true,  Err::kNone,            "",                                    false},
+        {"LATER+1",     0,      2, 0,      false, true,  Err::kSyntax,          "undefined symbol 'LATER'",            true },
+        {"EDGE+10000H", 0,      2, 0xFF,   false, false, Err::kValueTooLarge,   "",                                    false},
+        {"1/0",         0,      2, 0,      false, true,  Err::kMathParser,      "Math Parser Error: Division by Zero",
+         true                                                                                                               },
+        {"EDGE/2",      0,      2, 0x80,   true,  true,  Err::kDivisionRounded, "",                                    false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " in pass " + std::to_string(c.pass));
+        const Evaluation evaluation = evaluator.Evaluate(c.text, c.locationCounter, c.pass);
+        EXPECT_EQ(evaluation.value, c.value);
+        EXPECT_EQ(evaluation.defined, c.defined);
+        EXPECT_EQ(evaluation.FitsInByte(), c.fitsInByte);
+        EXPECT_EQ(evaluation.error, c.error);
+        EXPECT_EQ(evaluation.detail, c.detail);
+        EXPECT_EQ(!evaluation.parserMessage.empty(), c.parserFails);
     }
 }
 
