@@ -87,3 +87,14 @@ constexpr uint32_t kNoSymbol = UINT32_MAX;
 
 // Position of a statement's entry in the DiagnosticStore when it has none.
 constexpr uint32_t kNoDiagnostic = UINT32_MAX;
+
+// What follows the known bytes of an instruction, and what a record waiting for the second pass
+// does with its operand text.
+enum class OperandKind : uint8_t {
+    kNone,            // every byte is known
+    kByte,            // the last byte is the value of the operand text
+    kWord,            // the last two bytes are its value, low byte first
+    kDeferredRestart, // RST whose operand is not yet defined: one byte, encoded in the second pass
+    kDeferredIndexed, // a displacement or bit number inside the opcode is not yet defined: the
+                      // whole instruction is encoded again in the second pass
+};

@@ -1,6 +1,7 @@
 // Z80 operand analysis and encoding: turns one instruction's text into its known opcode bytes,
 // its length and the text of the one operand byte or word still to be evaluated.
-#include "assembler/Z80Parser.h"
+#include "assembler/Encoder.h"
+
 #include "helpers/Helpers.h"
 
 #include <algorithm>
@@ -155,7 +156,7 @@ int64_t RotateBase(int32_t code) {
 
 // ---- Operand analysis ----
 
-std::string Z80Parser::OperandRest(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+std::string Encoder::OperandRest(std::string_view text, std::ptrdiff_t mnemonicEnd) {
     const size_t start = static_cast<size_t>(mnemonicEnd) + 1;
     if (mnemonicEnd < 0 || start >= text.size()) {
         return {};
@@ -163,23 +164,28 @@ std::string Z80Parser::OperandRest(const std::string& text, std::ptrdiff_t mnemo
     return Helpers::Trimmed(std::string_view(text).substr(start));
 }
 
-int32_t Z80Parser::RegisterCodeOf(std::string_view name) const {
-    return OpcodeTables::Find(tables.registerCodes, name).value_or(kNoRegister);
-}
-
-std::string Z80Parser::InsideParentheses(std::string_view text) {
-    const size_t open = text.find('(');
-    if (open == std::string_view::npos) {
+std::string_view Encoder::RegisterName(int32_t code) {
+    switch (code) {
+    case Reg::kB:
+        return "B";
+    case Reg::kC:
+        return "C";
+    case Reg::kD:
+        return "D";
+    case Reg::kE:
+        return "E";
+    case Reg::kH:
+        return "H";
+    case Reg::kL:
+        return "L";
+    case Reg::kA:
+        return "A";
+    default:
         return {};
     }
-    const size_t close = MatchingParenthesis(text, open);
-    if (close == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(open + 1, close - open - 1));
 }
 
-std::string Z80Parser::DisplacementText(std::string_view text) {
+std::string Encoder::DisplacementText(std::string_view text) {
     // The memory operand that names IX or IY, up to the ')' that closes it: whatever follows
     // the register is the displacement, brackets included ((IX+(K*2)) gives (K*2)).
     bool quoted = false;
@@ -223,8 +229,8 @@ std::string Z80Parser::DisplacementText(std::string_view text) {
     return {};
 }
 
-Z80Parser::OperandPair Z80Parser::SplitOperands(const std::string& text,
-                                                std::ptrdiff_t mnemonicEnd) const {
+Encoder::OperandPair Encoder::SplitOperands(std::string_view text,
+                                            std::ptrdiff_t mnemonicEnd) const {
     OperandPair pair;
     const std::string_view view(text);
     const size_t start = OperandStart(view, mnemonicEnd);
@@ -250,29 +256,28 @@ Z80Parser::OperandPair Z80Parser::SplitOperands(const std::string& text,
             pair.memoryPosition = static_cast<std::ptrdiff_t>(open);
         }
     }
-    pair.firstCode = RegisterCodeOf(pair.firstIsMemory ? RegisterPartOf(pair.first) : pair.first);
-    pair.secondCode =
-        RegisterCodeOf(pair.secondIsMemory ? RegisterPartOf(pair.second) : pair.second);
+    pair.firstCode = RegisterCode(pair.firstIsMemory ? RegisterPartOf(pair.first) : pair.first);
+    pair.secondCode = RegisterCode(pair.secondIsMemory ? RegisterPartOf(pair.second) : pair.second);
     pair.hasRegister = pair.firstCode != kNoRegister || pair.secondCode != kNoRegister;
     return pair;
 }
 
-Z80Parser::SingleOperand Z80Parser::AnalyseOperand(const std::string& text,
-                                                   std::ptrdiff_t mnemonicEnd) const {
+Encoder::SingleOperand Encoder::AnalyseOperand(std::string_view text,
+                                               std::ptrdiff_t mnemonicEnd) const {
     SingleOperand operand;
     const std::string rest = OperandRest(text, mnemonicEnd);
     std::string inner;
     if (IsParenthesised(rest, inner)) {
         operand.isMemory = true;
-        operand.code = RegisterCodeOf(RegisterPartOf(inner));
+        operand.code = RegisterCode(RegisterPartOf(inner));
     } else {
-        operand.code = RegisterCodeOf(rest);
+        operand.code = RegisterCode(rest);
     }
     return operand;
 }
 
-Z80Parser::BitOperands Z80Parser::AnalyseBitOperands(const std::string& text,
-                                                     std::ptrdiff_t mnemonicEnd) const {
+Encoder::BitOperands Encoder::AnalyseBitOperands(std::string_view text,
+                                                 std::ptrdiff_t mnemonicEnd) const {
     BitOperands operands;
     const std::string_view view(text);
     const size_t start = OperandStart(view, mnemonicEnd);
@@ -301,87 +306,107 @@ Z80Parser::BitOperands Z80Parser::AnalyseBitOperands(const std::string& text,
     std::string inner;
     if (IsParenthesised(after, inner)) {
         operands.isMemory = true;
-        operands.code = RegisterCodeOf(RegisterPartOf(inner));
+        operands.code = RegisterCode(RegisterPartOf(inner));
     } else {
-        operands.code = RegisterCodeOf(Helpers::Trimmed(after));
+        operands.code = RegisterCode(Helpers::Trimmed(after));
     }
     return operands;
 }
 
 // ---- Results ----
 
-void Z80Parser::SetForm(int64_t value, int32_t length) {
-    opcodeValue = value;
-    instructionLength = length;
+Err Encoder::DisplacementRangeError(uint16_t value, bool relative) {
+    const int32_t displacement = static_cast<int16_t>(value);
+    if (displacement >= -128 && displacement <= 127) {
+        return Err::kNone;
+    }
+    return relative ? Err::kRelativeJumpRange : Err::kIndexDisplacementRange;
 }
 
-void Z80Parser::SetByteOperand(int64_t value, int32_t length, std::string_view text) {
+void Encoder::SetForm(int64_t value, int32_t length) {
+    result.opcode = static_cast<uint64_t>(value);
+    result.length = static_cast<uint8_t>(length);
+}
+
+void Encoder::SetByteOperand(int64_t value, int32_t length, std::string_view text) {
     if (HasOperandComma(text)) {
         FailEncoding(); // more operands than the form takes
         return;
     }
     SetForm(value, length);
-    operandKind = kByteOperand;
-    operandText = Helpers::Trimmed(text);
+    result.operand = OperandKind::kByte;
+    result.operandText = Helpers::TrimmedView(text);
 }
 
-void Z80Parser::SetWordOperand(int64_t value, int32_t length, std::string_view text) {
+void Encoder::SetWordOperand(int64_t value, int32_t length, std::string_view text) {
     if (HasOperandComma(text)) {
         FailEncoding();
         return;
     }
     SetForm(value, length);
-    operandKind = kWordOperand;
-    operandText = Helpers::Trimmed(text);
+    result.operand = OperandKind::kWord;
+    result.operandText = Helpers::TrimmedView(text);
 }
 
-void Z80Parser::SetDisplacementOperand(int64_t value, int32_t length, const std::string& text) {
+void Encoder::SetDisplacementOperand(int64_t value, int32_t length, std::string_view text) {
     const std::string displacement = DisplacementText(text);
     if (displacement.empty()) {
         FailEncoding(); // (IX) alone: the form needs its displacement
         return;
     }
     SetByteOperand(value, length, displacement);
-    displacementOperand = true;
+    result.role = ByteRole::kDisplacement;
 }
 
-void Z80Parser::FailEncoding(Err code) {
-    RecordError(code, "");
-    encodingFailed = true;
+void Encoder::Report(Err code) {
+    if (result.error == Err::kNone) {
+        result.error = code;
+    }
+}
+
+void Encoder::FailEncoding(Err code) {
+    Report(code);
+    result.failed = true;
 }
 
 // The displacement of the indexed forms that carry it inside the opcode bytes (LD (IX+d),n and
 // the CB forms). It is evaluated like any operand; one not yet defined in the first pass makes
 // the whole instruction wait for the second pass, which encodes it again.
-int64_t Z80Parser::FixedDisplacement(const std::string& text) {
-    std::string displacement = DisplacementText(text);
+int64_t Encoder::FixedDisplacement(std::string_view text) {
+    const std::string displacement = DisplacementText(text);
     if (displacement.empty()) {
-        RecordError(Err::kBadNumber, ""); // (IX) alone has no displacement to read
+        Report(Err::kBadNumber); // (IX) alone has no displacement to read
         return 0;
     }
-    const Evaluation evaluation = Evaluate(displacement);
-    const uint16_t value = evaluation.value;
-    if (!evaluation.defined) {
-        displacementDeferred = pass == 1;
+    const ExpressionValues::Value value = values.Evaluate(displacement);
+    if (!value.defined) {
+        deferred = deferred || firstPass;
         return 0;
     }
-    CheckDisplacementRange(value, false);
-    return static_cast<uint8_t>(value);
+    Report(DisplacementRangeError(value.value, false));
+    return static_cast<uint8_t>(value.value);
 }
 
 // ---- Dispatch ----
 
-void Z80Parser::InstructionEncoder(const std::string& text, std::string_view mnemonic,
-                                   int32_t mnemonicCode, std::ptrdiff_t mnemonicEnd) {
-    operandKind = kNoOperand;
-    opcodeValue = -1;
-    instructionLength = 1;
-    relativeOperand = false;
-    operandText.clear();
-    displacementOperand = false;
-    displacementDeferred = false;
-    encodingFailed = false;
+Encoding Encoder::Encode(std::string_view text, std::string_view mnemonic, int32_t mnemonicCode,
+                         std::ptrdiff_t mnemonicEnd, bool inFirstPass) {
+    result = Encoding();
+    firstPass = inFirstPass;
+    deferred = false;
+    Dispatch(text, mnemonic, mnemonicCode, mnemonicEnd);
+    if (deferred && !result.failed) {
+        // Zero placeholders of the full length stand for it until the second pass.
+        result.operand = OperandKind::kDeferredIndexed;
+        result.opcode = 0;
+        result.role = ByteRole::kPlain;
+        result.operandText.clear();
+    }
+    return std::move(result);
+}
 
+void Encoder::Dispatch(std::string_view text, std::string_view mnemonic, int32_t mnemonicCode,
+                       std::ptrdiff_t mnemonicEnd) {
     // CP, JP and CPI read as 8080 instructions under the 8080 option.
     if (options.Mnemonics8080() && EncodeOption8080(text, mnemonic, mnemonicCode, mnemonicEnd)) {
         return;
@@ -480,8 +505,8 @@ void Z80Parser::InstructionEncoder(const std::string& text, std::string_view mne
 // and the prefix is put in front. Both halves of one statement must belong to the same index
 // register, and the other operand may be neither H, L nor memory, which the prefix would change
 // too. False when no operand names a half.
-bool Z80Parser::EncodeIndexHalves(const std::string& text, std::string_view mnemonic, int32_t code,
-                                  std::ptrdiff_t mnemonicEnd) {
+bool Encoder::EncodeIndexHalves(std::string_view text, std::string_view mnemonic, int32_t code,
+                                std::ptrdiff_t mnemonicEnd) {
     switch (code) {
     case Code::kLd:
     case Code::kAdd:
@@ -522,22 +547,22 @@ bool Z80Parser::EncodeIndexHalves(const std::string& text, std::string_view mnem
         plain += ',';
         plain += secondHalf ? HalfStandIn(ops.secondCode) : ops.second;
     }
-    InstructionEncoder(plain, mnemonic, code, static_cast<std::ptrdiff_t>(mnemonic.size()));
-    if (encodingFailed) {
+    Dispatch(plain, mnemonic, code, static_cast<std::ptrdiff_t>(mnemonic.size()));
+    if (result.failed) {
         return true;
     }
-    if (opcodeValue < 0 || opcodeValue > 0xFF) { // only the unprefixed H/L forms take a half
+    if (result.opcode > 0xFF) { // only the unprefixed H/L forms take a half
         FailEncoding();
         return true;
     }
-    opcodeValue |= prefix << 8;
-    ++instructionLength;
+    result.opcode |= static_cast<uint64_t>(prefix) << 8;
+    ++result.length;
     return true;
 }
 
 // LD: the forms are told apart by which operand is a memory reference and which operands are
 // register names.
-void Z80Parser::EncodeLoad(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeLoad(std::string_view text, std::ptrdiff_t mnemonicEnd) {
     const OperandPair ops = SplitOperands(text, mnemonicEnd);
     const int32_t first = ops.firstCode;
     const int32_t second = ops.secondCode;
@@ -641,7 +666,7 @@ void Z80Parser::EncodeLoad(const std::string& text, std::ptrdiff_t mnemonicEnd) 
 }
 
 // ADD, ADC and SBC, with the 8080's one-operand ADD r and ADC r.
-void Z80Parser::EncodeAddCarry(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeAddCarry(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const int64_t registerBase = code == Code::kAdd ? 0x80 : code; // ADC 0x88, SBC 0x98
     if (code != Code::kSbc && text.find(',') == std::string::npos) {
         const std::string rest = OperandRest(text, mnemonicEnd);
@@ -649,7 +674,7 @@ void Z80Parser::EncodeAddCarry(const std::string& text, int32_t code, std::ptrdi
             FailEncoding();
             return;
         }
-        const int32_t r = RegisterCodeOf(rest);
+        const int32_t r = RegisterCode(rest);
         if (IsRegister8(r)) {
             SetForm(registerBase + r, 1);
             return;
@@ -692,7 +717,7 @@ void Z80Parser::EncodeAddCarry(const std::string& text, int32_t code, std::ptrdi
 }
 
 // SUB takes one operand; "SUB A,x" is read as SUB x.
-void Z80Parser::EncodeSub(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeSub(std::string_view text, std::ptrdiff_t mnemonicEnd) {
     const std::string_view view(text);
     const size_t start = OperandStart(view, mnemonicEnd);
     const size_t comma = FindOperandComma(view, start);
@@ -731,7 +756,7 @@ void Z80Parser::EncodeSub(const std::string& text, std::ptrdiff_t mnemonicEnd) {
 }
 
 // AND, XOR, OR and CP (and the 8080's ANA, XRA, ORA, CMP with the same codes).
-void Z80Parser::EncodeLogic(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeLogic(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     // The accumulator may be written out, as in Zilog's own manual: AND A,x is AND x.
     const std::string_view view(text);
     const size_t start = OperandStart(view, mnemonicEnd);
@@ -766,7 +791,7 @@ void Z80Parser::EncodeLogic(const std::string& text, int32_t code, std::ptrdiff_
     }
 }
 
-void Z80Parser::EncodeIncDec(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeIncDec(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const bool inc = code == Code::kInc;
     const SingleOperand op = AnalyseOperand(text, mnemonicEnd);
     if (op.code == kNoRegister) {
@@ -786,7 +811,7 @@ void Z80Parser::EncodeIncDec(const std::string& text, int32_t code, std::ptrdiff
     }
 }
 
-void Z80Parser::EncodeExchange(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeExchange(std::string_view text, std::ptrdiff_t mnemonicEnd) {
     const OperandPair ops = SplitOperands(text, mnemonicEnd);
     const int32_t first = ops.firstCode;
     const int32_t second = ops.secondCode;
@@ -806,8 +831,8 @@ void Z80Parser::EncodeExchange(const std::string& text, std::ptrdiff_t mnemonicE
 }
 
 // PUSH and POP take the Z80 pair names and the 8080 names B, D, H and PSW.
-void Z80Parser::EncodePushPop(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
-    const int32_t reg = RegisterCodeOf(OperandRest(text, mnemonicEnd));
+void Encoder::EncodePushPop(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+    const int32_t reg = RegisterCode(OperandRest(text, mnemonicEnd));
     switch (reg) {
     case Reg::kB:
     case Reg::kBC:
@@ -835,7 +860,7 @@ void Z80Parser::EncodePushPop(const std::string& text, int32_t code, std::ptrdif
 }
 
 // JP and CALL: unconditional, conditional, and JP (HL)/(IX)/(IY).
-void Z80Parser::EncodeJumpCall(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeJumpCall(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const bool jump = code == Code::kJp;
     const std::string_view view(text);
     const size_t start = OperandStart(view, mnemonicEnd);
@@ -866,7 +891,7 @@ void Z80Parser::EncodeJumpCall(const std::string& text, int32_t code, std::ptrdi
     SetWordOperand((jump ? 0xC2 : 0xC4) + 8 * *cc, 3, view.substr(comma + 1));
 }
 
-void Z80Parser::EncodeReturn(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeReturn(std::string_view text, std::ptrdiff_t mnemonicEnd) {
     if (Helpers::Trimmed(text) == "RET") {
         SetForm(0xC9, 1);
         return;
@@ -882,7 +907,7 @@ void Z80Parser::EncodeReturn(const std::string& text, std::ptrdiff_t mnemonicEnd
 
 // JR, JR cc (NZ, Z, NC, C only) and DJNZ; the displacement byte is worked out by the
 // instruction handler.
-void Z80Parser::EncodeRelative(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeRelative(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const std::string_view view(text);
     const size_t start = OperandStart(view, mnemonicEnd);
     const size_t comma = view.find(',', start);
@@ -893,7 +918,7 @@ void Z80Parser::EncodeRelative(const std::string& text, int32_t code, std::ptrdi
             return;
         }
         SetByteOperand(code == Mnemonic::kDjnz ? 0x10 : 0x18, 2, rest);
-        relativeOperand = true;
+        result.role = ByteRole::kRelative;
         return;
     }
     const std::string condition = Helpers::Trimmed(view.substr(start, comma - start));
@@ -903,12 +928,12 @@ void Z80Parser::EncodeRelative(const std::string& text, int32_t code, std::ptrdi
         return;
     }
     SetByteOperand(0x20 + 8 * *cc, 2, view.substr(comma + 1));
-    relativeOperand = true;
+    result.role = ByteRole::kRelative;
 }
 
 // RST takes a restart number 0 to 7 or a restart address 0, 8, 10H ... 38H, written or as the
 // value of an expression; one not yet defined in the first pass waits for the second.
-void Z80Parser::EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeRestart(std::string_view text, std::ptrdiff_t mnemonicEnd) {
     const std::string rest = OperandRest(text, mnemonicEnd);
     if (rest.empty()) {
         FailEncoding();
@@ -916,17 +941,18 @@ void Z80Parser::EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEn
     }
     std::optional<int32_t> number = OpcodeTables::Find(tables.restartOperands, rest);
     if (!number) {
-        const Evaluation evaluation = Evaluate(rest);
-        const uint16_t value = evaluation.value;
-        if (!evaluation.defined) {
-            if (pass == 2) {
-                FailEncoding();
+        const ExpressionValues::Value evaluated = values.Evaluate(rest);
+        if (!evaluated.defined) {
+            if (firstPass) {
+                // One byte, whose value the second pass gives by encoding the statement again.
+                result.operand = OperandKind::kDeferredRestart;
+                SetForm(0, 1);
             } else {
-                operandKind = kDeferredRestart;
-                opcodeValue = Code::kRst;
+                FailEncoding();
             }
             return;
         }
+        const uint16_t value = evaluated.value;
         // A restart number 0 to 7, or the restart's address 8, 10H ... 38H.
         if (value <= 7) {
             number = value;
@@ -942,7 +968,7 @@ void Z80Parser::EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEn
 }
 
 // IN and OUT: the 8080 port form without register, the (C) forms, and A with a port number.
-void Z80Parser::EncodeInOut(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeInOut(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const bool in = code == Code::kIn;
     const std::string rest = OperandRest(text, mnemonicEnd);
     if (rest.empty()) {
@@ -972,7 +998,7 @@ void Z80Parser::EncodeInOut(const std::string& text, int32_t code, std::ptrdiff_
     if (portC && !options.Mnemonics8080() && registerText == (in ? "F" : "0")) {
         SetForm(in ? 0xED70 : 0xED71, 2); // IN F,(C) and OUT (C),0 (undocumented)
     } else if (portC) {
-        const int32_t r = RegisterCodeOf(registerText);
+        const int32_t r = RegisterCode(registerText);
         if (IsPlainRegister8(r)) {
             SetForm((in ? 0xED40 : 0xED41) + 8 * r, 2);
         } else {
@@ -985,7 +1011,7 @@ void Z80Parser::EncodeInOut(const std::string& text, int32_t code, std::ptrdiff_
     }
 }
 
-void Z80Parser::EncodeInterruptMode(const std::string& text, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeInterruptMode(std::string_view text, std::ptrdiff_t mnemonicEnd) {
     const std::string mode = OperandRest(text, mnemonicEnd);
     if (mode == "0") {
         SetForm(0xED46, 2);
@@ -999,7 +1025,7 @@ void Z80Parser::EncodeInterruptMode(const std::string& text, std::ptrdiff_t mnem
 }
 
 // Rotates and shifts of the CB group; RLC and RRC alone are the 8080 accumulator rotates.
-void Z80Parser::EncodeRotate(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeRotate(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const std::string whole = Helpers::Trimmed(text);
     if (code == Code::kRlc && whole == "RLC") {
         SetForm(0x07, 1);
@@ -1021,9 +1047,9 @@ void Z80Parser::EncodeRotate(const std::string& text, int32_t code, std::ptrdiff
         // RLC (IX+d),r and the others (undocumented): the result is also copied into r.
         std::string inner;
         const int32_t index = IsParenthesised(view.substr(start, comma - start), inner)
-                                  ? RegisterCodeOf(RegisterPartOf(inner))
+                                  ? RegisterCode(RegisterPartOf(inner))
                                   : kNoRegister;
-        const int32_t r = RegisterCodeOf(Helpers::TrimmedView(view.substr(comma + 1)));
+        const int32_t r = RegisterCode(Helpers::TrimmedView(view.substr(comma + 1)));
         if (options.Mnemonics8080() || !IsIndexRegister(index) || !IsPlainRegister8(r)) {
             FailEncoding();
             return;
@@ -1045,7 +1071,7 @@ void Z80Parser::EncodeRotate(const std::string& text, int32_t code, std::ptrdiff
 }
 
 // BIT, RES and SET: a bit number 0 to 7 (any expression) and a register, (HL) or (IX+d)/(IY+d).
-void Z80Parser::EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeBit(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const std::string_view view(text);
     const size_t comma = FindOperandComma(view, OperandStart(view, mnemonicEnd));
     const size_t copyComma = comma == std::string_view::npos ? std::string_view::npos
@@ -1053,20 +1079,20 @@ void Z80Parser::EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t 
     if (copyComma != std::string_view::npos) {
         // SET b,(IX+d),r and RES b,(IX+d),r (undocumented): the result is also copied into r,
         // whose code takes the place of the memory operand's 110 in the low bits.
-        const int32_t r = RegisterCodeOf(Helpers::TrimmedView(view.substr(copyComma + 1)));
+        const int32_t r = RegisterCode(Helpers::TrimmedView(view.substr(copyComma + 1)));
         if (code == Code::kBit || options.Mnemonics8080() || !IsPlainRegister8(r)) {
             FailEncoding();
             return;
         }
         EncodeBit(text.substr(0, copyComma), code, mnemonicEnd);
-        if (encodingFailed) {
+        if (result.failed) {
             return;
         }
-        if (instructionLength != 4) { // only the indexed form copies
+        if (result.length != 4) { // only the indexed form copies
             FailEncoding();
             return;
         }
-        opcodeValue = (opcodeValue & ~int64_t{7}) | r;
+        result.opcode = (result.opcode & ~uint64_t{7}) | static_cast<uint64_t>(r);
         return;
     }
     BitOperands ops = AnalyseBitOperands(text, mnemonicEnd);
@@ -1077,16 +1103,15 @@ void Z80Parser::EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t 
     if (ops.bit < 0) {
         // The bit number is an expression (SET B3,A); one not yet defined in the first pass
         // makes the instruction wait for the second, as a displacement does.
-        const Evaluation evaluation = Evaluate(ops.bitText);
-        const uint16_t value = evaluation.value;
-        if (!evaluation.defined && pass == 1) {
-            displacementDeferred = true;
+        const ExpressionValues::Value value = values.Evaluate(ops.bitText);
+        if (!value.defined && firstPass) {
+            deferred = true;
             ops.bit = 0;
-        } else if (!evaluation.defined || value > 7) {
+        } else if (!value.defined || value.value > 7) {
             FailEncoding();
             return;
         } else {
-            ops.bit = value;
+            ops.bit = value.value;
         }
     }
     const int64_t base = (code & 0xFF) + 8 * ops.bit;
@@ -1104,7 +1129,7 @@ void Z80Parser::EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t 
 
 // Instructions without operands: text after the mnemonic is an error (LDD A,B is a typo for
 // LD A,B, never LDD).
-void Z80Parser::EncodeNoOperand(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+void Encoder::EncodeNoOperand(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     if (!OperandRest(text, mnemonicEnd).empty()) {
         FailEncoding(Err::kOperandNotTaken);
         return;
@@ -1133,6 +1158,10 @@ void Z80Parser::EncodeNoOperand(const std::string& text, int32_t code, std::ptrd
         // block group.
         if ((code & 0xFF00) == 0xED00) {
             SetForm(code, 2);
+        } else {
+            // A code that no form of the tables has: the tables and the encoder disagree. No
+            // byte is made up for it.
+            FailEncoding(Err::kUnknownInstruction);
         }
         return;
     }

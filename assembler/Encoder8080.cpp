@@ -1,6 +1,6 @@
 // The 8080/8085 mnemonics: the ones with codes of their own (marker 0xFF in the high byte), and
 // CP, JP and CPI, which read as 8080 instructions under the 8080 option.
-#include "assembler/Z80Parser.h"
+#include "assembler/Encoder.h"
 #include "helpers/Helpers.h"
 
 namespace {
@@ -76,8 +76,8 @@ Shape ShapeOf(int32_t code) {
 
 } // namespace
 
-bool Z80Parser::EncodeOption8080(const std::string& text, std::string_view mnemonic, int32_t code,
-                                 std::ptrdiff_t mnemonicEnd) {
+bool Encoder::EncodeOption8080(std::string_view text, std::string_view mnemonic, int32_t code,
+                               std::ptrdiff_t mnemonicEnd) {
     if (code == kCodeCp && mnemonic != "CMP") { // CP: call if plus
         const std::string rest = OperandRest(text, mnemonicEnd);
         if (rest.empty()) {
@@ -103,7 +103,7 @@ bool Z80Parser::EncodeOption8080(const std::string& text, std::string_view mnemo
     return false;
 }
 
-void Z80Parser::Encode8080(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd) {
+void Encoder::Encode8080(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const int64_t opcode = code & 0xFF;
     const std::string rest = OperandRest(text, mnemonicEnd);
     const size_t comma = rest.find(',');
@@ -115,7 +115,7 @@ void Z80Parser::Encode8080(const std::string& text, int32_t code, std::ptrdiff_t
         return OpcodeTables::Find(tables.pairCodes8080, name).value_or(kNoRegister);
     };
     auto registerOf = [&](std::string_view name) {
-        const int32_t r = RegisterCodeOf(name);
+        const int32_t r = RegisterCode(name);
         return r >= Reg::kB && r <= Reg::kA ? r : kNoRegister;
     };
 

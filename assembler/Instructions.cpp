@@ -7,16 +7,11 @@
 
 namespace {
 
-// What the byte operand of a record waiting for the second pass is (its fixupParam).
-constexpr int32_t kPlainByte = 0;
-constexpr int32_t kRelativeByte = 1;     // JR, DJNZ: a target address, fixupBase subtracted
-constexpr int32_t kDisplacementByte = 2; // an index displacement
-
-// Marks an instruction record for the second pass: `flag` is its pass2Flag, `kind` what the
-// second pass does with `text`, `param` that kind's detail.
-void MarkForSecondPass(StatementRecord& record, int32_t flag, int32_t kind, const std::string& text,
+// Marks an instruction record for the second pass: `kind` tells what the second pass does with
+// `text`, `param` that kind's detail (the byte operand's role, or the mnemonic's end).
+void MarkForSecondPass(StatementRecord& record, OperandKind kind, const std::string& text,
                        int32_t param) {
-    record.pass2Flag = flag;
+    record.pass2Flag = 1;
     record.pass2Kind = Kind::kInstruction;
     record.fixupKind = kind;
     record.fixupText = text;
@@ -42,16 +37,17 @@ bool RefersToLocationCounter(std::string_view text) {
     return false;
 }
 
-int32_t SignedWord(uint16_t value) {
-    return static_cast<int16_t>(value);
-}
-
 } // namespace
 
+ExpressionValues::Value Z80Parser::EncoderValues::Evaluate(std::string_view expression) {
+    const Evaluation evaluation = parser.Evaluate(expression);
+    return {evaluation.value, evaluation.defined};
+}
+
 void Z80Parser::CheckDisplacementRange(uint16_t value, bool relative) {
-    const int32_t displacement = SignedWord(value);
-    if (displacement < -128 || displacement > 127) {
-        RecordError(relative ? Err::kRelativeJumpRange : Err::kIndexDisplacementRange, "");
+    const Err error = Encoder::DisplacementRangeError(value, relative);
+    if (error != Err::kNone) {
+        RecordError(error, "");
     }
 }
 
@@ -93,95 +89,99 @@ void Z80Parser::HandleInstruction(std::string text) {
         text = ApplyRegisterOffsets(text, mnemonic, mnemonicEnd);
     }
 
-    InstructionEncoder(text, mnemonic, found->second, mnemonicEnd);
-    if (encodingFailed) {
+    Encoding encoding = encoder.Encode(text, mnemonic, found->second, mnemonicEnd, true);
+    if (encoding.error != Err::kNone) {
+        RecordError(encoding.error, "");
+    }
+    if (encoding.failed) {
         return; // no form matched: nothing is emitted and the location counter stays
     }
+    EmitEncoding(encoding, text, mnemonicEnd, address);
+}
+
+void Z80Parser::EmitEncoding(Encoding& encoding, const std::string& text,
+                             std::ptrdiff_t mnemonicEnd, uint32_t address) {
     StatementRecord& record = CurrentStatementRecord();
-    if (displacementDeferred) {
-        // Zero placeholders of the full length; the second pass encodes the text again.
-        record.bytes.AppendBigEndian(0, static_cast<size_t>(instructionLength));
-        MarkForSecondPass(record, 1, kDeferredIndexed, text, static_cast<int32_t>(mnemonicEnd));
-        locationCounter += static_cast<uint32_t>(instructionLength);
+    switch (encoding.operand) {
+    case OperandKind::kNone:
+        record.bytes.AppendBigEndian(encoding.opcode, encoding.length);
+        locationCounter += encoding.length;
         return;
-    }
-    switch (operandKind) {
-    case kNoOperand:
-        record.bytes.AppendBigEndian(static_cast<uint64_t>(opcodeValue),
-                                     static_cast<size_t>(instructionLength));
-        locationCounter += static_cast<uint32_t>(instructionLength);
-        break;
-    case kByteOperand:
-        record.bytes.AppendBigEndian(static_cast<uint64_t>(opcodeValue),
-                                     static_cast<size_t>(instructionLength - 1));
-        EmitByteOperand(address);
-        break;
-    case kWordOperand:
-        EmitWordOperand();
-        break;
-    case kDeferredRestart:
-        MarkForSecondPass(record, static_cast<int32_t>(opcodeValue), kDeferredRestart, text,
+    case OperandKind::kByte:
+        record.bytes.AppendBigEndian(encoding.opcode, encoding.KnownLength());
+        EmitByteOperand(encoding, std::move(encoding.operandText), address);
+        return;
+    case OperandKind::kWord:
+        EmitWordOperand(encoding, std::move(encoding.operandText));
+        return;
+    case OperandKind::kDeferredIndexed:
+        // Zero placeholders of the full length; the second pass encodes the text again.
+        record.bytes.AppendBigEndian(0, encoding.length);
+        MarkForSecondPass(record, OperandKind::kDeferredIndexed, text,
                           static_cast<int32_t>(mnemonicEnd));
-        locationCounter += 1;
-        break;
-    default:
-        break;
+        locationCounter += encoding.length;
+        return;
+    case OperandKind::kDeferredRestart:
+        // Its byte is made in the second pass.
+        MarkForSecondPass(record, OperandKind::kDeferredRestart, text,
+                          static_cast<int32_t>(mnemonicEnd));
+        locationCounter += encoding.length;
+        return;
     }
 }
 
 // The known bytes and the operand word of the current record in the first pass.
-void Z80Parser::EmitWordOperand() {
-    if (operandText.empty()) {
+void Z80Parser::EmitWordOperand(const Encoding& encoding, std::string expression) {
+    if (expression.empty()) {
         RecordError(Err::kMissingOperand, "");
     }
     std::string prepared;
-    const Evaluation evaluation = Evaluate(operandText, &prepared);
+    const Evaluation evaluation = Evaluate(expression, &prepared);
     uint16_t value = evaluation.value;
     StatementRecord& record = CurrentStatementRecord();
     if (!evaluation.defined) {
         value = 0;
-        MarkForSecondPass(record, 1, kWordOperand, prepared, record.fixupParam);
+        MarkForSecondPass(record, OperandKind::kWord, prepared, record.fixupParam);
     } else {
         record.pass2Flag = 0;
     }
-    record.bytes.AppendBigEndian(static_cast<uint64_t>(opcodeValue),
-                                 static_cast<size_t>(instructionLength - 2));
+    record.bytes.AppendBigEndian(encoding.opcode, encoding.KnownLength());
     record.bytes.AppendWord(value);
-    locationCounter += static_cast<uint32_t>(instructionLength);
+    locationCounter += encoding.length;
 }
 
 // The operand byte of the current record in the first pass. A relative operand that names a
 // label or '$' is a target address: the byte is its distance from the address after the
 // two-byte instruction. A plain number is the displacement itself.
-void Z80Parser::EmitByteOperand(uint32_t address) {
-    if (operandText.empty()) {
+void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string expression,
+                                uint32_t address) {
+    if (expression.empty()) {
         RecordError(Err::kMissingOperand, "");
     }
+    const bool relative = encoding.role == ByteRole::kRelative;
     const uint16_t base = static_cast<uint16_t>(address + 2);
-    const bool usesLocationCounter = relativeOperand && RefersToLocationCounter(operandText);
+    const bool usesLocationCounter = relative && RefersToLocationCounter(expression);
     std::string prepared;
-    const Evaluation evaluation = Evaluate(operandText, &prepared);
+    const Evaluation evaluation = Evaluate(expression, &prepared);
     uint16_t value = evaluation.value;
-    locationCounter += static_cast<uint32_t>(instructionLength);
-    const bool isTarget = relativeOperand && (evaluation.labelReferenced || usesLocationCounter);
+    locationCounter += encoding.length;
+    const bool isTarget = relative && (evaluation.labelReferenced || usesLocationCounter);
     if (isTarget) {
         value = static_cast<uint16_t>(value - base);
     }
 
     StatementRecord& record = CurrentStatementRecord();
-    if (relativeOperand) {
+    if (relative) {
         record.fixupBase = base;
     }
     if (!evaluation.defined) {
         value = 0;
-        MarkForSecondPass(record, 1, kByteOperand, prepared,
-                          relativeOperand       ? kRelativeByte
-                          : displacementOperand ? kDisplacementByte
-                                                : kPlainByte);
+        MarkForSecondPass(record, OperandKind::kByte, prepared,
+                          static_cast<int32_t>(encoding.role));
     } else {
         record.pass2Flag = 0;
-        if (relativeOperand || displacementOperand) {
-            CheckDisplacementRange(value, relativeOperand);
+        if (encoding.role != ByteRole::kPlain) {
+            CheckDisplacementRange(value, relative);
         } else {
             WarnIfNotAByte(evaluation);
         }
@@ -189,34 +189,47 @@ void Z80Parser::EmitByteOperand(uint32_t address) {
     record.bytes.Append(static_cast<uint8_t>(value));
 }
 
-// Second pass: an indexed instruction whose displacement was not defined in the first pass is
-// encoded again from its text, now that every label is known; its length cannot change.
-void Z80Parser::RepeatDeferredEncoding() {
+// Second pass: the current record's instruction encoded again from its text, now that every
+// label is known; the error of the encoding is recorded. Failed when its mnemonic is unknown.
+Encoding Z80Parser::EncodeAgain() {
+    // A copy: recording a diagnostic may add records.
     const std::string text = CurrentStatementRecord().fixupText;
     const std::ptrdiff_t mnemonicEnd = CurrentStatementRecord().fixupParam;
-    const std::string mnemonic(Helpers::FirstWord(text));
+    const std::string_view mnemonic = Helpers::FirstWord(text);
     const auto found = tables.mnemonicCodes.find(mnemonic);
     if (found == tables.mnemonicCodes.end()) {
-        return;
+        Encoding failed;
+        failed.failed = true;
+        return failed;
     }
-    InstructionEncoder(text, mnemonic, found->second, mnemonicEnd);
-    StatementRecord& record = CurrentStatementRecord();
-    if (encodingFailed || (operandKind != kNoOperand && operandKind != kByteOperand)) {
+    Encoding encoding = encoder.Encode(text, mnemonic, found->second, mnemonicEnd, false);
+    if (encoding.error != Err::kNone) {
+        RecordError(encoding.error, "");
+    }
+    return encoding;
+}
+
+// Second pass: an indexed instruction whose displacement was not defined in the first pass is
+// encoded again from its text; its length cannot change.
+void Z80Parser::RepeatDeferredEncoding() {
+    Encoding encoding = EncodeAgain();
+    if (encoding.failed ||
+        (encoding.operand != OperandKind::kNone && encoding.operand != OperandKind::kByte)) {
         return;
     }
     ByteList bytes;
-    bytes.AppendBigEndian(
-        static_cast<uint64_t>(opcodeValue),
-        static_cast<size_t>(operandKind == kNoOperand ? instructionLength : instructionLength - 1));
-    if (operandKind == kByteOperand) {
-        const Evaluation evaluation = Evaluate(operandText);
+    bytes.AppendBigEndian(encoding.opcode, encoding.KnownLength());
+    if (encoding.operand == OperandKind::kByte) {
+        const Evaluation evaluation = Evaluate(encoding.operandText);
         uint16_t value = evaluation.value;
         if (!evaluation.defined) {
             value = 0;
-            RecordError(record.fromExpansion ? Err::kSyntaxInMacro : Err::kSyntax, "");
+            RecordError(CurrentStatementRecord().fromExpansion ? Err::kSyntaxInMacro : Err::kSyntax,
+                        "");
         }
         bytes.Append(static_cast<uint8_t>(value));
     }
+    StatementRecord& record = CurrentStatementRecord();
     if (bytes.size() == record.bytes.size()) {
         record.bytes = std::move(bytes);
     }
@@ -227,7 +240,7 @@ void Z80Parser::RepeatDeferredEncoding() {
 void Z80Parser::PatchInstruction() {
     StatementRecord& record = CurrentStatementRecord();
     switch (record.fixupKind) {
-    case kWordOperand: {
+    case OperandKind::kWord: {
         const Evaluation evaluation = Evaluate(record.fixupText);
         uint16_t value = evaluation.value;
         StatementRecord& current = CurrentStatementRecord();
@@ -242,10 +255,11 @@ void Z80Parser::PatchInstruction() {
         }
         return;
     }
-    case kByteOperand: {
+    case OperandKind::kByte: {
         const Evaluation evaluation = Evaluate(record.fixupText);
         uint16_t value = evaluation.value;
         StatementRecord& current = CurrentStatementRecord();
+        const auto role = static_cast<ByteRole>(current.fixupParam);
         if (!evaluation.defined) {
             value = 0;
             if (current.fromExpansion) {
@@ -254,11 +268,11 @@ void Z80Parser::PatchInstruction() {
                 RecordError(Err::kSyntax, "");
             }
         } else {
-            if (current.fixupParam == kRelativeByte) {
+            if (role == ByteRole::kRelative) {
                 value = static_cast<uint16_t>(value - current.fixupBase);
             }
-            if (current.fixupParam != kPlainByte) {
-                CheckDisplacementRange(value, current.fixupParam == kRelativeByte);
+            if (role != ByteRole::kPlain) {
+                CheckDisplacementRange(value, role == ByteRole::kRelative);
             } else {
                 WarnIfNotAByte(evaluation);
             }
@@ -268,20 +282,19 @@ void Z80Parser::PatchInstruction() {
         }
         return;
     }
-    case kDeferredIndexed:
+    case OperandKind::kDeferredIndexed:
         RepeatDeferredEncoding();
         return;
-    case kDeferredRestart: {
-        const std::string restart = record.fixupText;
-        InstructionEncoder(restart, "", record.pass2Flag, record.fixupParam);
-        if (!encodingFailed && operandKind == kNoOperand) {
+    case OperandKind::kDeferredRestart: {
+        const Encoding encoding = EncodeAgain();
+        if (!encoding.failed && encoding.operand == OperandKind::kNone) {
             ByteList& bytes = CurrentStatementRecord().bytes;
             bytes.clear();
-            bytes.Append(static_cast<uint8_t>(opcodeValue));
+            bytes.Append(static_cast<uint8_t>(encoding.opcode));
         }
         return;
     }
-    default:
+    case OperandKind::kNone:
         return;
     }
 }

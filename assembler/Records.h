@@ -149,7 +149,7 @@ struct StatementRecord {
     uint32_t diagnostic = kNoDiagnostic; // its entry in the DiagnosticStore (code and place)
     uint16_t address = 0;
     uint16_t fixupBase = 0;
-    uint8_t fixupKind = 0;
+    OperandKind fixupKind = OperandKind::kNone; // of an instruction waiting for the second pass
     bool isEnd = false;
     bool fromExpansion = false;
     bool fromRepeatBlock = false;

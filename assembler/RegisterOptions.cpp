@@ -40,27 +40,6 @@ size_t FindRegisterLetter(std::string_view text, size_t from, size_t to) {
 
 } // namespace
 
-std::string_view Z80Parser::RegisterName(int32_t code) {
-    switch (code) {
-    case Reg::kB:
-        return "B";
-    case Reg::kC:
-        return "C";
-    case Reg::kD:
-        return "D";
-    case Reg::kE:
-        return "E";
-    case Reg::kH:
-        return "H";
-    case Reg::kL:
-        return "L";
-    case Reg::kA:
-        return "A";
-    default:
-        return {};
-    }
-}
-
 std::string Z80Parser::SubstituteRegisterNames(const std::string& text) {
     std::string result;
     result.reserve(text.size());
@@ -136,7 +115,7 @@ std::string Z80Parser::ApplyRegisterOffsets(const std::string& text, std::string
             return;
         }
         to = std::min(to, result.size());
-        const int32_t base = RegisterCodeOf(std::string_view(result).substr(letter, 1));
+        const int32_t base = encoder.RegisterCode(std::string_view(result).substr(letter, 1));
         std::string offset = result.substr(letter + 1, to - letter - 1);
         uint16_t value = 0;
         if (!Helpers::Trimmed(offset).empty()) {
@@ -150,7 +129,7 @@ std::string Z80Parser::ApplyRegisterOffsets(const std::string& text, std::string
         if (code > Reg::kA) {
             return;
         }
-        const std::string_view name = RegisterName(code);
+        const std::string_view name = Encoder::RegisterName(code);
         if (name.empty()) {
             RecordError(Err::kBadNumber, "");
             return;

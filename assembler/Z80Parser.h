@@ -7,6 +7,7 @@
 #include "assembler/Collector.h"
 #include "assembler/ConditionStack.h"
 #include "assembler/Diagnostics.h"
+#include "assembler/Encoder.h"
 #include "assembler/Evaluator.h"
 #include "assembler/ExpansionStack.h"
 #include "assembler/HexWriter.h"
@@ -260,107 +261,33 @@ public:
     // record's placeholder.
     void HandleInstruction(std::string text);
 
-    // EncodingResult: set by every encoding, read right after it. `operandKind` (also the
-    // `fixupKind` of a record waiting for the second pass) is one of the kinds below.
-    static constexpr int32_t kNoOperand = 0;       // all bytes are known
-    static constexpr int32_t kByteOperand = 8;     // one byte comes from `operandText`
-    static constexpr int32_t kWordOperand = 16;    // one word, low byte first
-    static constexpr int32_t kDeferredRestart = 5; // RST whose operand waits for the second pass
-    static constexpr int32_t kDeferredIndexed = 6; // an indexed form whose displacement waits
-    int32_t operandKind = kNoOperand;
-    int64_t opcodeValue = -1; // the known bytes, first byte most significant
-    int32_t instructionLength = 1;
-    bool relativeOperand = false;
-    std::string operandText;
-    bool displacementOperand = false;  // the byte operand is an index displacement
-    bool displacementDeferred = false; // a displacement inside the opcode is not yet defined
-    bool encodingFailed = false;       // no form matched: the error is recorded, nothing is emitted
-
 private:
+    // Gives the encoder the values of the expressions it needs, through the evaluator.
+    struct EncoderValues final : ExpressionValues {
+        explicit EncoderValues(Z80Parser& owner) : parser(owner) {}
+        Value Evaluate(std::string_view expression) override;
+        Z80Parser& parser;
+    };
+    // Appends the bytes of `encoding` to the current record, with the operand evaluated (a zero
+    // placeholder and a mark for the second pass when it is not yet defined).
+    void EmitEncoding(Encoding& encoding, const std::string& text, std::ptrdiff_t mnemonicEnd,
+                      uint32_t address);
     void PatchInstruction();
+    Encoding EncodeAgain();
     void RepeatDeferredEncoding();
-    void EmitByteOperand(uint32_t address);
-    void EmitWordOperand();
+    void EmitByteOperand(const Encoding& encoding, std::string expression, uint32_t address);
+    void EmitWordOperand(const Encoding& encoding, std::string expression);
     // Records the range error of a relative or index displacement `value` (two's complement).
     void CheckDisplacementRange(uint16_t value, bool relative);
 
 public:
     // ---- Z80 encoding (assembler/Encoder.cpp) and 8080 mnemonics (assembler/Encoder8080.cpp) ----
 
-    // Fills the EncodingResult for one instruction (label removed, options applied); records
-    // error 8 (and sets encodingFailed) when no form matches.
-    void InstructionEncoder(const std::string& text, std::string_view mnemonic,
-                            int32_t mnemonicCode, std::ptrdiff_t mnemonicEnd);
+    // Encodes the instructions; reads the tables and the options, evaluates through
+    // encoderValues.
+    EncoderValues encoderValues{*this};
+    Encoder encoder{tables, options, encoderValues};
 
-    static constexpr int32_t kNoRegister = -1;
-
-    // The two operands of an instruction. A memory operand is held without its parentheses.
-    struct OperandPair {
-        std::string first;
-        std::string second;
-        int32_t firstCode = kNoRegister;
-        int32_t secondCode = kNoRegister;
-        std::ptrdiff_t memoryPosition = -1; // the '(' of the memory operand in the text
-        bool firstIsMemory = false;
-        bool secondIsMemory = false;
-        bool hasRegister = false; // at least one operand is a register name
-    };
-    // A single operand: its register code and whether it was written in parentheses.
-    struct SingleOperand {
-        int32_t code = kNoRegister;
-        bool isMemory = false;
-    };
-    // The operands of BIT, RES and SET.
-    struct BitOperands {
-        bool hasComma = false;
-        int32_t bit = -1;    // -1 when the bit number is not a decimal number 0 to 7
-        std::string bitText; // the bit number as written
-        int32_t code = kNoRegister;
-        bool isMemory = false;
-    };
-
-    OperandPair SplitOperands(const std::string& text, std::ptrdiff_t mnemonicEnd) const;
-    SingleOperand AnalyseOperand(const std::string& text, std::ptrdiff_t mnemonicEnd) const;
-    BitOperands AnalyseBitOperands(const std::string& text, std::ptrdiff_t mnemonicEnd) const;
-    // The displacement of an indexed operand as an expression: (IX+5) gives 5, (IX-5) -5.
-    static std::string DisplacementText(std::string_view text);
-    // The text between the first '(' and the ')' that closes it; empty when there is none.
-    static std::string InsideParentheses(std::string_view text);
-
-private:
-    // The text after the mnemonic and its blank, trimmed; empty when there is none.
-    static std::string OperandRest(const std::string& text, std::ptrdiff_t mnemonicEnd);
-    int32_t RegisterCodeOf(std::string_view name) const;
-    void SetForm(int64_t value, int32_t length);
-    void SetByteOperand(int64_t value, int32_t length, std::string_view text);
-    void SetWordOperand(int64_t value, int32_t length, std::string_view text);
-    void SetDisplacementOperand(int64_t value, int32_t length, const std::string& text);
-    // Records `code` on the statement and marks the encoding failed: nothing is emitted.
-    void FailEncoding(Err code = Err::kSyntax);
-    int64_t FixedDisplacement(const std::string& text);
-    bool EncodeOption8080(const std::string& text, std::string_view mnemonic, int32_t code,
-                          std::ptrdiff_t mnemonicEnd);
-    void Encode8080(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    bool EncodeIndexHalves(const std::string& text, std::string_view mnemonic, int32_t code,
-                           std::ptrdiff_t mnemonicEnd);
-    void EncodeLoad(const std::string& text, std::ptrdiff_t mnemonicEnd);
-    void EncodeAddCarry(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    void EncodeSub(const std::string& text, std::ptrdiff_t mnemonicEnd);
-    void EncodeLogic(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    void EncodeIncDec(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    void EncodeExchange(const std::string& text, std::ptrdiff_t mnemonicEnd);
-    void EncodePushPop(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    void EncodeJumpCall(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    void EncodeReturn(const std::string& text, std::ptrdiff_t mnemonicEnd);
-    void EncodeRelative(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    void EncodeRestart(const std::string& text, std::ptrdiff_t mnemonicEnd);
-    void EncodeInOut(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    void EncodeInterruptMode(const std::string& text, std::ptrdiff_t mnemonicEnd);
-    void EncodeRotate(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    void EncodeBit(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-    void EncodeNoOperand(const std::string& text, int32_t code, std::ptrdiff_t mnemonicEnd);
-
-public:
     // ---- Register options (assembler/RegisterOptions.cpp) ----
 
     // \REG_SUB: every operand word that names an EQU/SET symbol holding the code of a
@@ -370,8 +297,6 @@ public:
     // becomes the register that many steps further in B, C, D, E, H, L, (M), A.
     std::string ApplyRegisterOffsets(const std::string& text, std::string_view mnemonic,
                                      std::ptrdiff_t mnemonicEnd);
-    // The register letter of a register code 0 to 7; empty for 6 (M) and any other code.
-    static std::string_view RegisterName(int32_t code);
 
     // ---- Macro definitions (assembler/MacroDefinition.cpp) ----
 

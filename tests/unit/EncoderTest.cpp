@@ -10,63 +10,70 @@
 
 namespace {
 
-// A parser in its first pass on which single instructions are encoded.
-struct Encoder {
+// The encoder of a parser in its first pass, on which single instructions are encoded; its
+// expressions are evaluated by the parser.
+struct EncoderFixture {
     HandlerFixture fixture;
     Z80Parser& parser = fixture.parser;
+    Encoding result;
 
-    // Records `text` as a statement and encodes it as the instruction handler would.
-    void Encode(const std::string& text, bool option8080 = false) {
+    // Encodes `text` as the instruction handler would.
+    const Encoding& Encode(const std::string& text, bool option8080 = false) {
         fixture.NewLine(text);
         parser.RecordStatement(text);
         parser.options.Apply(option8080 ? "OPTIONS \\8080" : "OPTIONS");
         const std::string mnemonic(Helpers::FirstWord(text));
         const std::optional<int32_t> code =
             OpcodeTables::Find(parser.tables.mnemonicCodes, mnemonic);
-        ASSERT_TRUE(code.has_value()) << mnemonic;
-        parser.InstructionEncoder(text, mnemonic, *code,
-                                  static_cast<std::ptrdiff_t>(mnemonic.size()));
+        EXPECT_TRUE(code.has_value()) << mnemonic;
+        result = parser.encoder.Encode(text, mnemonic, code.value_or(0),
+                                       static_cast<std::ptrdiff_t>(mnemonic.size()), true);
+        return result;
     }
     // The known bytes of the result in hex.
     std::string KnownBytes() const {
-        const int32_t operandBytes = parser.operandKind == Z80Parser::kWordOperand   ? 2
-                                     : parser.operandKind == Z80Parser::kByteOperand ? 1
-                                                                                     : 0;
-        const int32_t count = parser.instructionLength - operandBytes;
+        const size_t count = result.KnownLength();
         char digits[20] = "";
         if (count > 0) {
-            std::snprintf(digits, sizeof digits, "%0*llX", 2 * count,
-                          static_cast<unsigned long long>(parser.opcodeValue));
+            std::snprintf(digits, sizeof digits, "%0*llX", static_cast<int>(2 * count),
+                          static_cast<unsigned long long>(result.opcode));
         }
         return digits;
     }
-    Err Error() { return fixture.Last().errorCode; }
+    // The statement's first diagnostic: the evaluator's, or the encoding's recorded after it
+    // as the handler does.
+    Err Error() {
+        if (result.error != Err::kNone) {
+            parser.RecordError(result.error, "");
+        }
+        return fixture.Last().errorCode;
+    }
 };
 
 // Checks the encoder's result for one row: the opcode bytes it knows, the length, and which
 // operand it leaves for evaluation.
 void ExpectEncodes(const EncoderCase& c, bool option8080) {
     SCOPED_TRACE(c.source);
-    Encoder encoder;
-    encoder.Encode(c.source, option8080);
-    const Z80Parser& p = encoder.parser;
-    ASSERT_FALSE(p.encodingFailed);
+    EncoderFixture encoder;
+    const Encoding& e = encoder.Encode(c.source, option8080);
+    ASSERT_FALSE(e.failed);
     EXPECT_EQ(encoder.Error(), Err::kNone);
     const std::string bytes = c.bytes;
-    EXPECT_EQ(p.instructionLength * 2, static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(e.length * 2u, bytes.size());
     const size_t operandDigits = c.operand == 'w' ? 4 : c.operand == '-' ? 0 : 2;
     EXPECT_EQ(encoder.KnownBytes(), bytes.substr(0, bytes.size() - operandDigits));
-    EXPECT_EQ(p.operandKind, c.operand == 'w'   ? Z80Parser::kWordOperand
-                             : c.operand == '-' ? Z80Parser::kNoOperand
-                                                : Z80Parser::kByteOperand);
-    EXPECT_EQ(p.operandText, c.operandText);
-    EXPECT_EQ(p.relativeOperand, c.operand == 'r');
-    EXPECT_EQ(p.displacementOperand, c.operand == 'd');
+    EXPECT_EQ(e.operand, c.operand == 'w'   ? OperandKind::kWord
+                         : c.operand == '-' ? OperandKind::kNone
+                                            : OperandKind::kByte);
+    EXPECT_EQ(e.operandText, c.operandText);
+    EXPECT_EQ(e.role, c.operand == 'r'   ? ByteRole::kRelative
+                      : c.operand == 'd' ? ByteRole::kDisplacement
+                                         : ByteRole::kPlain);
 }
 
 } // namespace
 
-TEST(InstructionEncoder, EncodesEveryZ80Form) {
+TEST(Encoder, EncodesEveryZ80Form) {
     for (const EncoderCase& c : kZ80Cases) {
         ExpectEncodes(c, false);
     }
@@ -75,7 +82,7 @@ TEST(InstructionEncoder, EncodesEveryZ80Form) {
     }
 }
 
-TEST(InstructionEncoder, Encodes8080MnemonicsWithAndWithoutTheOption) {
+TEST(Encoder, Encodes8080MnemonicsWithAndWithoutTheOption) {
     for (const EncoderCase& c : k8080Cases) {
         ExpectEncodes(c, false);
     }
@@ -92,7 +99,7 @@ TEST(InstructionEncoder, Encodes8080MnemonicsWithAndWithoutTheOption) {
 }
 
 // Whole statements: the bytes of every form, operand values included.
-TEST(InstructionEncoder, AssemblesEveryFormToItsBytes) {
+TEST(Encoder, AssemblesEveryFormToItsBytes) {
     auto assemble = [](const auto& cases, bool option8080) {
         HandlerFixture fixture;
         fixture.parser.options.Apply(option8080 ? "OPTIONS \\8080" : "OPTIONS");
@@ -110,7 +117,7 @@ TEST(InstructionEncoder, AssemblesEveryFormToItsBytes) {
 }
 
 // Operands that fit no form: error 8, and nothing for the handler to emit.
-TEST(InstructionEncoder, RejectsOperandsThatMatchNoForm) {
+TEST(Encoder, RejectsOperandsThatMatchNoForm) {
     const char* cases[] = {
         "LD A,(IX)",   "LD A,(IY)",   "LD I,5",     "LD R,5",     "LD 5,A",     "LD BC,(IX+5)",
         "LD B,(BC)",   "LD HL,DE",    "LD (SP),HL", "LD M,M",     "LD (HL),M",  "LD M,(HL)",
@@ -132,50 +139,44 @@ TEST(InstructionEncoder, RejectsOperandsThatMatchNoForm) {
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
-        Encoder encoder;
-        encoder.Encode(text);
-        EXPECT_TRUE(encoder.parser.encodingFailed);
+        EncoderFixture encoder;
+        EXPECT_TRUE(encoder.Encode(text).failed);
         EXPECT_EQ(encoder.Error(), Err::kSyntax);
     }
 }
 
 // Under the 8080 option CP and JP without a condition need an operand.
-TEST(InstructionEncoder, Option8080FormsNeedTheirOperand) {
+TEST(Encoder, Option8080FormsNeedTheirOperand) {
     for (const char* text : {"CP", "JP"}) {
         SCOPED_TRACE(text);
-        Encoder encoder;
-        encoder.Encode(text, true);
-        EXPECT_TRUE(encoder.parser.encodingFailed);
+        EncoderFixture encoder;
+        EXPECT_TRUE(encoder.Encode(text, true).failed);
         EXPECT_EQ(encoder.Error(), Err::kSyntax);
     }
 }
 
 // The option is read at every statement.
-TEST(InstructionEncoder, FollowsTheOptionStatementByStatement) {
-    Encoder encoder;
-    encoder.Encode("CP 5", true);
-    EXPECT_EQ(encoder.parser.opcodeValue, 0xF4);
-    encoder.Encode("CP 5", false);
-    EXPECT_EQ(encoder.parser.opcodeValue, 0xFE);
-    encoder.Encode("CPI 3", true);
-    EXPECT_EQ(encoder.parser.opcodeValue, 0xFE);
-    encoder.Encode("CPI", false);
-    EXPECT_EQ(encoder.parser.opcodeValue, 0xEDA1);
-    encoder.Encode("CPI 3", false); // with an operand, the 8080 compare immediate in either mode
-    EXPECT_EQ(encoder.parser.opcodeValue, 0xFE);
+TEST(Encoder, FollowsTheOptionStatementByStatement) {
+    EncoderFixture encoder;
+    EXPECT_EQ(encoder.Encode("CP 5", true).opcode, 0xF4u);
+    EXPECT_EQ(encoder.Encode("CP 5", false).opcode, 0xFEu);
+    EXPECT_EQ(encoder.Encode("CPI 3", true).opcode, 0xFEu);
+    EXPECT_EQ(encoder.Encode("CPI", false).opcode, 0xEDA1u);
+    // With an operand, the 8080 compare immediate in either mode.
+    EXPECT_EQ(encoder.Encode("CPI 3", false).opcode, 0xFEu);
 }
 
 // Operands written as expressions around parentheses are immediates, not memory references;
 // forms accepted beyond the plain Z80 syntax.
-TEST(InstructionEncoder, ReadsExpressionsAndAlternativeSpellings) {
-    constexpr int32_t kNone = Z80Parser::kNoOperand;
-    constexpr int32_t kByte = Z80Parser::kByteOperand;
-    constexpr int32_t kWord = Z80Parser::kWordOperand;
+TEST(Encoder, ReadsExpressionsAndAlternativeSpellings) {
+    constexpr OperandKind kNone = OperandKind::kNone;
+    constexpr OperandKind kByte = OperandKind::kByte;
+    constexpr OperandKind kWord = OperandKind::kWord;
     struct Case {
         const char* text;
-        int64_t opcode;
-        int32_t length;
-        int32_t kind;
+        uint64_t opcode;
+        uint32_t length;
+        OperandKind kind;
         const char* operand;
     } cases[] = {
         {"LD A,(X)+Y",     0x3E,   2, kByte, "(X)+Y"  },
@@ -223,22 +224,21 @@ TEST(InstructionEncoder, ReadsExpressionsAndAlternativeSpellings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Encoder encoder;
-        encoder.Encode(c.text);
-        const Z80Parser& p = encoder.parser;
-        EXPECT_FALSE(p.encodingFailed);
-        EXPECT_EQ(p.opcodeValue, c.opcode);
-        EXPECT_EQ(p.instructionLength, c.length);
-        EXPECT_EQ(p.operandKind, c.kind);
-        EXPECT_EQ(p.operandText, c.operand);
+        EncoderFixture encoder;
+        const Encoding& e = encoder.Encode(c.text);
+        EXPECT_FALSE(e.failed);
+        EXPECT_EQ(e.opcode, c.opcode);
+        EXPECT_EQ(e.length, c.length);
+        EXPECT_EQ(e.operand, c.kind);
+        EXPECT_EQ(e.operandText, c.operand);
     }
 }
 
 // The displacement of LD (IX+d),n and of the CB-prefixed indexed forms is a literal number.
-TEST(InstructionEncoder, ChecksLiteralDisplacements) {
+TEST(Encoder, ChecksLiteralDisplacements) {
     struct Case {
         const char* text;
-        int64_t opcode;
+        uint64_t opcode;
         Err error;
     } cases[] = {
         {"LD (IX+127),0",  0xDD367F,   Err::kNone                  },
@@ -248,7 +248,6 @@ TEST(InstructionEncoder, ChecksLiteralDisplacements) {
         {"LD (IY-129),0",  0xFD367F,   Err::kIndexDisplacementRange},
         {"BIT 0,(IX+200)", 0xDDCBC846, Err::kIndexDisplacementRange},
         {"RLC (IY-300)",   0xFDCBD406, Err::kIndexDisplacementRange},
-        {"LD (IX+OFS),5",  0xDD3600,   Err::kNone                  }, // waits for the second pass
         {"SET 1,(IX)",     0xDDCB00CE, Err::kBadNumber             },
         {"SLA (IX)",       0xDDCB0026, Err::kBadNumber             },
         {"RLC (IX+(2*3))", 0xDDCB0606, Err::kNone                  }, // brackets in it too
@@ -258,11 +257,63 @@ TEST(InstructionEncoder, ChecksLiteralDisplacements) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Encoder encoder;
-        encoder.Encode(c.text);
-        EXPECT_FALSE(encoder.parser.encodingFailed);
-        EXPECT_EQ(encoder.parser.opcodeValue, c.opcode);
+        EncoderFixture encoder;
+        const Encoding& e = encoder.Encode(c.text);
+        EXPECT_FALSE(e.failed);
+        EXPECT_EQ(e.opcode, c.opcode);
         EXPECT_EQ(encoder.Error(), c.error);
+    }
+}
+
+// An expression inside the opcode that names something not yet defined: in the first pass the
+// instruction keeps its length and waits; in the second it is encoded as it stands.
+TEST(Encoder, DefersExpressionsInsideTheOpcode) {
+    struct Case {
+        const char* text;
+        OperandKind kind;
+        uint32_t length;
+        bool failsInSecondPass;
+    } cases[] = {
+        {"LD (IX+OFS),5",    OperandKind::kDeferredIndexed, 4, false},
+        {"RLC (IY-OFS)",     OperandKind::kDeferredIndexed, 4, false},
+        {"SET BIT,(IX+1),B", OperandKind::kDeferredIndexed, 4, true },
+        {"SET BIT,A",        OperandKind::kDeferredIndexed, 2, true },
+        {"RST NEXT",         OperandKind::kDeferredRestart, 1, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EncoderFixture encoder;
+        const Encoding& first = encoder.Encode(c.text);
+        EXPECT_FALSE(first.failed);
+        EXPECT_EQ(first.error, Err::kNone);
+        EXPECT_EQ(first.operand, c.kind);
+        EXPECT_EQ(first.length, c.length);
+        EXPECT_EQ(first.opcode, 0u); // placeholders only
+        const std::string mnemonic(Helpers::FirstWord(c.text));
+        const Encoding second = encoder.parser.encoder.Encode(
+            c.text, mnemonic, *OpcodeTables::Find(encoder.parser.tables.mnemonicCodes, mnemonic),
+            static_cast<std::ptrdiff_t>(mnemonic.size()), false);
+        EXPECT_EQ(second.failed, c.failsInSecondPass);
+        EXPECT_NE(second.operand, OperandKind::kDeferredIndexed);
+        EXPECT_NE(second.operand, OperandKind::kDeferredRestart);
+    }
+}
+
+// A mnemonic code that no form knows (the tables and the encoder disagree) fails as an unknown
+// instruction instead of emitting a made-up byte; every code of the tables has its forms.
+TEST(Encoder, RefusesAMnemonicCodeItDoesNotKnow) {
+    EncoderFixture encoder;
+    const Encoding e = encoder.parser.encoder.Encode("XYZ", "XYZ", 0x1234, 3, true);
+    EXPECT_TRUE(e.failed);
+    EXPECT_EQ(e.error, Err::kUnknownInstruction);
+    for (const auto& [mnemonic, code] : encoder.parser.tables.mnemonicCodes) {
+        for (const char* operands : {"", " A", " A,B", " (HL)", " 1", " 1,A", " B,(IX+1)"}) {
+            const std::string text = std::string(mnemonic) + operands;
+            for (const bool option8080 : {false, true}) {
+                SCOPED_TRACE(text);
+                EXPECT_NE(encoder.Encode(text, option8080).error, Err::kUnknownInstruction);
+            }
+        }
     }
 }
 
@@ -286,17 +337,8 @@ TEST(DisplacementText, TakesTheSignedTextUpToTheParenthesis) {
         {"LD A,(IX+5",      ""      },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Z80Parser::DisplacementText(c.text), c.displacement) << c.text;
+        EXPECT_EQ(Encoder::DisplacementText(c.text), c.displacement) << c.text;
     }
-}
-
-TEST(InsideParentheses, TakesTheTextUpToTheMatchingParenthesis) {
-    EXPECT_EQ(Z80Parser::InsideParentheses("IN A,(10H)"), "10H");
-    EXPECT_EQ(Z80Parser::InsideParentheses("((X+1)*2)"), "(X+1)*2");
-    EXPECT_EQ(Z80Parser::InsideParentheses("(')')"), "')'");
-    EXPECT_EQ(Z80Parser::InsideParentheses("X)("), "");
-    EXPECT_EQ(Z80Parser::InsideParentheses("(X"), "");
-    EXPECT_EQ(Z80Parser::InsideParentheses("X"), "");
 }
 
 TEST(SplitOperands, FindsMemoryOperandsAndRegisterCodes) {
@@ -320,7 +362,7 @@ TEST(SplitOperands, FindsMemoryOperandsAndRegisterCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         HandlerFixture fixture;
-        const auto pair = fixture.parser.SplitOperands(c.text, 2);
+        const auto pair = fixture.parser.encoder.SplitOperands(c.text, 2);
         EXPECT_EQ(pair.first, c.first);
         EXPECT_EQ(pair.second, c.second);
         EXPECT_EQ(pair.firstCode, c.firstCode);
@@ -332,14 +374,14 @@ TEST(SplitOperands, FindsMemoryOperandsAndRegisterCodes) {
 }
 
 // Any text, however malformed, gives either a form or error 8, never a crash.
-TEST(InstructionEncoder, SurvivesArbitraryOperandText) {
+TEST(Encoder, SurvivesArbitraryOperandText) {
     const char* mnemonics[] = {"LD",  "ADD", "SUB", "CP",  "INC",  "EX",  "PUSH", "JP",
                                "JR",  "RST", "IN",  "OUT", "IM",   "RLC", "BIT",  "MOV",
                                "MVI", "LXI", "CPI", "RET", "DJNZ", "SET", "SBC",  "STAX"};
     const std::string alphabet = std::string("()+-,' AIXYHLBCDEM0123456789\t\x80\xff") + '\0';
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-    Encoder encoder;
+    EncoderFixture encoder;
     for (int i = 0; i < 4000; ++i) {
         std::string text = mnemonics[next() % std::size(mnemonics)];
         text += ' ';
@@ -347,12 +389,11 @@ TEST(InstructionEncoder, SurvivesArbitraryOperandText) {
         for (size_t k = 0; k < length; ++k) {
             text += alphabet[(next() >> 8) % alphabet.size()];
         }
-        encoder.Encode(text, (i & 1) != 0);
-        const Z80Parser& p = encoder.parser;
-        if (!p.encodingFailed && p.operandKind != Z80Parser::kDeferredRestart) {
-            EXPECT_GE(p.opcodeValue, 0) << text;
-            EXPECT_GE(p.instructionLength, 1) << text;
-            EXPECT_LE(p.instructionLength, 4) << text;
+        const Encoding& e = encoder.Encode(text, (i & 1) != 0);
+        if (!e.failed) {
+            EXPECT_GE(e.length, 1u) << text;
+            EXPECT_LE(e.length, 4u) << text;
+            EXPECT_LT(e.opcode >> (8 * e.KnownLength()), 1u) << text; // no bits beyond its bytes
         }
     }
 }

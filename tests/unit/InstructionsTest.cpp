@@ -168,11 +168,11 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     EXPECT_EQ(Hex(byte->bytes), "3E00");
     EXPECT_EQ(byte->pass2Flag, 1);
     EXPECT_EQ(byte->pass2Kind, Kind::kInstruction);
-    EXPECT_EQ(byte->fixupKind, Z80Parser::kByteOperand);
+    EXPECT_EQ(byte->fixupKind, OperandKind::kByte);
     EXPECT_EQ(byte->fixupText, "FWD");
     StatementRecord* word = &program.Statement("LD HL,FWD+1");
     EXPECT_EQ(Hex(word->bytes), "210000");
-    EXPECT_EQ(word->fixupKind, Z80Parser::kWordOperand);
+    EXPECT_EQ(word->fixupKind, OperandKind::kWord);
     EXPECT_EQ(Hex(program.Statement("LD (IX+10H),FWD").bytes), "DD361000");
     EXPECT_EQ(Hex(program.Statement("LD (IY+0),FWD").bytes), "FD360000");
     EXPECT_EQ(Hex(program.Statement("LD A,(IX+OFS)").bytes), "DD7E00");
@@ -181,8 +181,8 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     EXPECT_EQ(Hex(program.Statement("CALL NZ,FWD").bytes), "C40000");
     StatementRecord* restart = &program.Statement("RST LATER");
     EXPECT_EQ(Hex(restart->bytes), "");
-    EXPECT_EQ(restart->fixupKind, Z80Parser::kDeferredRestart);
-    EXPECT_EQ(restart->pass2Flag, 0xC7);
+    EXPECT_EQ(restart->fixupKind, OperandKind::kDeferredRestart);
+    EXPECT_EQ(restart->pass2Flag, 1);
     const uint32_t restartAddress = restart->address;
     EXPECT_EQ(program.Statement("FWD: NOP").address, restartAddress + 1);
     program.Define("OFS", 3);
@@ -266,7 +266,7 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
         const uint32_t before = program.parser.locationCounter;
         const StatementRecord& record = program.Statement(text);
         const uint32_t advance = program.parser.locationCounter - before;
-        if (record.fixupKind == Z80Parser::kDeferredRestart && record.pass2Flag != 0) {
+        if (record.fixupKind == OperandKind::kDeferredRestart && record.pass2Flag != 0) {
             EXPECT_EQ(advance, 1u) << text;
             EXPECT_EQ(Hex(record.bytes), "") << text;
         } else {
@@ -284,8 +284,9 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
     for (const LineRecord& line : program.parser.records.Lines()) {
         for (const StatementRecord& record : line.statements) {
             const size_t before = sizes[index++];
-            if (record.fixupKind == Z80Parser::kDeferredRestart) { // the reserved byte, or nothing
-                                                                   // when it stays unknown
+            if (record.fixupKind ==
+                OperandKind::kDeferredRestart) { // the reserved byte, or nothing
+                                                 // when it stays unknown
                 EXPECT_TRUE(record.bytes.size() == 1 || record.bytes.empty()) << record.text;
             } else {
                 EXPECT_EQ(record.bytes.size(), before) << record.text;

@@ -73,10 +73,10 @@ TEST(SubstituteRegisterNames, ReplacesSymbolsHoldingRegisterLetters) {
 TEST(RegisterName, NamesTheEightBitRegistersButM) {
     const char* names[] = {"B", "C", "D", "E", "H", "L", "", "A"};
     for (int32_t code = 0; code < 8; ++code) {
-        EXPECT_EQ(Z80Parser::RegisterName(code), names[code]) << code;
+        EXPECT_EQ(Encoder::RegisterName(code), names[code]) << code;
     }
-    EXPECT_EQ(Z80Parser::RegisterName(8), "");
-    EXPECT_EQ(Z80Parser::RegisterName(-1), "");
+    EXPECT_EQ(Encoder::RegisterName(8), "");
+    EXPECT_EQ(Encoder::RegisterName(-1), "");
 }
 
 TEST(ApplyRegisterOffsets, RewritesRegisterLettersWithOffsets) {
