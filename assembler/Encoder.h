@@ -21,7 +21,7 @@ enum class ByteRole : uint8_t {
 
 // The result of encoding one instruction.
 struct Encoding {
-    uint64_t opcode = 0; // the known bytes, first byte most significant
+    uint64_t opcode = 0; // the known bytes, first byte most significant; 0 for a deferred form
     uint8_t length = 0;  // the bytes of the whole instruction, its operand included
     OperandKind operand = OperandKind::kNone;
     ByteRole role = ByteRole::kPlain; // of a kByte operand

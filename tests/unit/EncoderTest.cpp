@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -297,6 +299,49 @@ TEST(Encoder, DefersExpressionsInsideTheOpcode) {
         EXPECT_NE(second.operand, OperandKind::kDeferredIndexed);
         EXPECT_NE(second.operand, OperandKind::kDeferredRestart);
     }
+}
+
+// The encoder on its own: it reads only the tables, the options and the values it is given,
+// and reports instead of recording.
+TEST(Encoder, AsksForTheValuesInsideTheOpcode) {
+    struct Values final : ExpressionValues {
+        std::vector<std::string> asked;
+        Value Evaluate(std::string_view expression) override {
+            asked.emplace_back(expression);
+            if (expression == "NEAR") {
+                return {5, true};
+            }
+            if (expression == "FAR") {
+                return {200, true};
+            }
+            return {0, false};
+        }
+    } values;
+    const OpcodeTables tables;
+    AssemblyOptions options;
+    Encoder encoder(tables, options, values);
+    auto encode = [&](std::string_view text, bool firstPass) {
+        const std::string_view mnemonic = Helpers::FirstWord(text);
+        return encoder.Encode(text, mnemonic, *OpcodeTables::Find(tables.mnemonicCodes, mnemonic),
+                              static_cast<std::ptrdiff_t>(mnemonic.size()), firstPass);
+    };
+
+    Encoding e = encode("LD (IX+NEAR),N", true);
+    EXPECT_EQ(e.opcode, 0xDD3605u);
+    EXPECT_EQ(e.operand, OperandKind::kByte);
+    EXPECT_EQ(e.operandText, "N"); // left for the handler: never asked for
+    EXPECT_EQ(values.asked, std::vector<std::string>{"NEAR"});
+    e = encode("RES 1,(IY+FAR)", true);
+    EXPECT_FALSE(e.failed);
+    EXPECT_EQ(e.error, Err::kIndexDisplacementRange);
+    EXPECT_EQ(e.opcode, 0xFDCBC88Eu);
+    EXPECT_EQ(encode("SET LATER,(HL)", true).operand, OperandKind::kDeferredIndexed);
+    EXPECT_TRUE(encode("SET LATER,(HL)", false).failed);
+    EXPECT_EQ(encode("SET NEAR,(HL)", true).opcode, 0xCBEEu);
+    EXPECT_EQ(encode("RST NEAR", true).opcode, 0xEFu);
+    EXPECT_EQ(encode("RST LATER", true).operand, OperandKind::kDeferredRestart);
+    options.Apply("OPTIONS \\8080"); // read at every instruction
+    EXPECT_EQ(encode("CP NEAR", true).opcode, 0xF4u);
 }
 
 // A mnemonic code that no form knows (the tables and the encoder disagree) fails as an unknown
