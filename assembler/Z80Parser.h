@@ -252,8 +252,12 @@ public:
     // a byte operand keeps only its low 8 bits.
     void WarnIfNotAByte(const Evaluation& evaluation);
 
+private:
+    // Holds references to `tables` (declared further down) and `symbols`, read only when it
+    // evaluates.
     Evaluator evaluator{tables, symbols};
 
+public:
     // ---- Instruction statements (assembler/Instructions.cpp) ----
 
     // First pass: defines the statement's label, encodes the instruction and appends its bytes
