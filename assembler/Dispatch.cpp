@@ -37,14 +37,38 @@ bool IsBitOperand(std::string_view operand) {
 } // namespace
 
 Kind Z80Parser::ClassifyStatement(const std::string& statement) {
-    std::vector<std::string_view>& words = statementWords;
-    words.clear();
-    if (Helpers::SplitStatementViews(statement, " \t\n\v\f\r", words) == Err::kMissingQuote) {
-        RecordError(Err::kMissingQuote, "");
+    // Only the first two words can be the keyword. Without quotes they are the first two runs
+    // of non-blank characters; a quote may hide blanks, and one never closed is an error.
+    std::string_view words[2];
+    size_t wordCount = 0;
+    if (statement.find('\'') == std::string::npos && statement.find('"') == std::string::npos) {
+        size_t p = 0;
+        while (wordCount < 2) {
+            while (p < statement.size() && Helpers::IsCSpace(statement[p])) {
+                ++p;
+            }
+            if (p == statement.size()) {
+                break;
+            }
+            const size_t begin = p;
+            while (p < statement.size() && !Helpers::IsCSpace(statement[p])) {
+                ++p;
+            }
+            words[wordCount++] = std::string_view(statement).substr(begin, p - begin);
+        }
+    } else {
+        std::vector<std::string_view>& pieces = statementWords;
+        pieces.clear();
+        if (Helpers::SplitStatementViews(statement, " \t\n\v\f\r", pieces) == Err::kMissingQuote) {
+            RecordError(Err::kMissingQuote, "");
+        }
+        for (; wordCount < 2 && wordCount < pieces.size(); ++wordCount) {
+            words[wordCount] = pieces[wordCount];
+        }
     }
     Kind kind = Kind::kInstruction;
     std::string_view keyword;
-    for (size_t i = 0; i < words.size() && i < 2; ++i) {
+    for (size_t i = 0; i < wordCount; ++i) {
         const std::string_view word = Helpers::TrimmedView(words[i]);
         if (!tables.MayBeKeyword(word)) {
             continue;

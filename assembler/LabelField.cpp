@@ -3,18 +3,15 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-#include <cctype>
-
 namespace {
 
 bool IsLabelStart(char ch) {
-    return std::isalpha(static_cast<unsigned char>(ch)) != 0 || ch == '?' || ch == '@';
+    return Helpers::IsCAlpha(ch) || ch == '?' || ch == '@';
 }
 
 // A label character; '&' too, as in the names of macro bodies before substitution.
 bool IsLabelCharacter(char ch) {
-    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '$' || ch == '_' ||
-           ch == '?' || ch == '@' || ch == '&';
+    return Helpers::IsCAlnum(ch) || ch == '$' || ch == '_' || ch == '?' || ch == '@' || ch == '&';
 }
 
 bool IsBlank(char ch) {
@@ -44,7 +41,7 @@ bool Z80Parser::IsReservedWord(std::string_view word) const {
 }
 
 bool Z80Parser::IsMacroName(std::string_view word) const {
-    return !macroIndexByName.empty() && macroIndexByName.contains(std::string(word));
+    return !macroIndexByName.empty() && macroIndexByName.contains(word);
 }
 
 bool Z80Parser::SeparateJoinedLabel(const std::string& statement, std::string& separated) const {

@@ -74,11 +74,12 @@ bool SubstituteBodyLine(std::string& line, const CMacro& macro, const MacroCall&
 
 } // namespace
 
-int32_t Z80Parser::FindMacroCall(const std::string& statement) const {
+int32_t Z80Parser::FindMacroCall(std::string_view statement) const {
     if (macroIndexByName.empty()) {
         return -3;
     }
-    const std::string word = Helpers::Trimmed(Helpers::FirstWord(Helpers::Trimmed(statement)));
+    const std::string_view word =
+        Helpers::TrimmedView(Helpers::FirstWord(Helpers::TrimmedView(statement)));
     auto found = macroIndexByName.find(word);
     return found == macroIndexByName.end() ? -3 : found->second;
 }

@@ -319,13 +319,13 @@ public:
     void ForgetStaleLevels();
 
     std::vector<std::unique_ptr<CMacro>> macros;
-    std::map<std::string, int32_t> macroIndexByName;
+    TextMap<int32_t> macroIndexByName; // searched by view: asked about most words
     Collector collector; // the definition stored and the repeat block collected
 
     // ---- Macro expansion (assembler/MacroExpansion.cpp) ----
 
     // Position in `macros` of the macro named by the statement's first word, or -3.
-    int32_t FindMacroCall(const std::string& statement) const;
+    int32_t FindMacroCall(std::string_view statement) const;
     // Fills the innermost call: arguments, local labels, the substituted body, label suffixes.
     // 1; -1 when the name is not in the line (error 16); 5 for a body label defined twice.
     Result PrepareMacroCall(const std::string& line, MacroCall& call, int32_t macroPosition);

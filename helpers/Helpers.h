@@ -15,6 +15,21 @@ namespace Helpers {
 using TextPos = std::ptrdiff_t;
 constexpr TextPos kNoPos = -1;
 
+// ---- Character classes of the "C" locale the program runs in, without a library call ----
+
+// isspace: space, tab, LF, VT, FF, CR.
+constexpr bool IsCSpace(char ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+// isalpha: A to Z and a to z.
+constexpr bool IsCAlpha(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+// isalnum: letters and 0 to 9.
+constexpr bool IsCAlnum(char ch) {
+    return IsCAlpha(ch) || (ch >= '0' && ch <= '9');
+}
+
 // ---- Source line text (helpers/Text.cpp) ----
 
 // Removes leading and trailing runs of space, '|', tab, LF, CR, VT and FF.

@@ -1,17 +1,15 @@
 // Label shapes and the label field of a statement.
 #include "helpers/Helpers.h"
 
-#include <cctype>
-
 namespace Helpers {
 
 namespace {
 
 bool IsLetter(char ch) {
-    return std::isalpha(static_cast<unsigned char>(ch)) != 0;
+    return IsCAlpha(ch);
 }
 bool IsAlnum(char ch) {
-    return std::isalnum(static_cast<unsigned char>(ch)) != 0;
+    return IsCAlnum(ch);
 }
 
 // First character of a label: a letter, '?' or '@'.
@@ -60,10 +58,8 @@ TextPos FindKeywordEnd(std::string_view text, std::string_view keyword) {
     size_t p = text.find(keyword);
     while (p != std::string_view::npos) {
         const size_t after = p + keyword.size();
-        const bool startsWord =
-            p == 0 || text[p - 1] == ':' || std::isspace(static_cast<unsigned char>(text[p - 1]));
-        if (startsWord && after < text.size() &&
-            std::isspace(static_cast<unsigned char>(text[after]))) {
+        const bool startsWord = p == 0 || text[p - 1] == ':' || IsCSpace(text[p - 1]);
+        if (startsWord && after < text.size() && IsCSpace(text[after])) {
             return static_cast<TextPos>(after);
         }
         p = text.find(keyword, after);

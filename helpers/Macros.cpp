@@ -3,8 +3,6 @@
 #include "helpers/Helpers.h"
 #include "helpers/ReplaceOccurrences.h"
 
-#include <cctype>
-
 namespace Helpers {
 
 namespace {
@@ -13,14 +11,13 @@ constexpr size_t kNone = std::string_view::npos;
 
 // The character classes of the line shapes, in the C locale (bytes above 7FH are in none).
 bool IsSpace(char ch) {
-    return std::isspace(static_cast<unsigned char>(ch)) != 0;
+    return IsCSpace(ch);
 }
 bool IsNameStart(char ch) {
-    return std::isalpha(static_cast<unsigned char>(ch)) != 0 || ch == '?' || ch == '@';
+    return IsCAlpha(ch) || ch == '?' || ch == '@';
 }
 bool IsNameChar(char ch) {
-    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '$' || ch == '_' ||
-           ch == '?' || ch == '@';
+    return IsCAlnum(ch) || ch == '$' || ch == '_' || ch == '?' || ch == '@';
 }
 
 // End of the name that starts at `p` (a name start, then name characters), or kNone.
@@ -119,17 +116,24 @@ bool IsSetLine(std::string_view text) {
 }
 
 bool IsDefinitionStatement(std::string_view statement) {
-    constexpr std::string_view kBlanks = " \t\n\v\f\r";
-    const size_t firstEnd = statement.find_first_of(kBlanks);
-    if (firstEnd == kNone) {
+    // The blanks are " \t\n\v\f\r"; plain loops, since find_first_of searches the set once per
+    // character of the text.
+    const auto isBlank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
+    size_t p = 0;
+    while (p < statement.size() && !isBlank(statement[p])) {
+        ++p;
+    }
+    if (p == statement.size()) {
         return false;
     }
-    const size_t second = statement.find_first_not_of(kBlanks, firstEnd);
-    if (second == kNone) {
-        return false;
+    while (p < statement.size() && isBlank(statement[p])) {
+        ++p;
     }
-    const size_t secondEnd = statement.find_first_of(kBlanks, second);
-    return statement.substr(second, secondEnd == kNone ? kNone : secondEnd - second) == "MACRO";
+    const size_t second = p;
+    while (p < statement.size() && !isBlank(statement[p])) {
+        ++p;
+    }
+    return statement.substr(second, p - second) == "MACRO";
 }
 
 bool IsLabelLine(std::string_view text) {

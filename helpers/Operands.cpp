@@ -2,20 +2,18 @@
 // hand-written scanners (each is a search over the whole instruction text).
 #include "helpers/Helpers.h"
 
-#include <cctype>
-
 namespace Helpers {
 
 namespace {
 
 bool IsBlank(char ch) {
-    return std::isspace(static_cast<unsigned char>(ch)) != 0;
+    return IsCSpace(ch);
 }
 bool IsLetter(char ch) {
-    return std::isalpha(static_cast<unsigned char>(ch)) != 0;
+    return IsCAlpha(ch);
 }
 bool IsAlnum(char ch) {
-    return std::isalnum(static_cast<unsigned char>(ch)) != 0;
+    return IsCAlnum(ch);
 }
 
 // Moves `pos` past a run of white space.

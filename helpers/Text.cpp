@@ -3,7 +3,6 @@
 #include "helpers/ReplaceOccurrences.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 namespace Helpers {
@@ -27,13 +26,12 @@ bool IsTrimmed(char ch) {
 }
 
 bool IsBlank(char ch) {
-    return std::isspace(static_cast<unsigned char>(ch)) != 0;
+    return IsCSpace(ch);
 }
 
 // A character that may continue a name, so that "AF" after it is not the register AF.
 bool IsNameCharacter(char ch) {
-    const auto byte = static_cast<unsigned char>(ch);
-    return std::isalnum(byte) != 0 || ch == '_' || ch == '$' || ch == '?' || ch == '@' || ch == '.';
+    return IsCAlnum(ch) || ch == '_' || ch == '$' || ch == '?' || ch == '@' || ch == '.';
 }
 
 char Upper(char ch) {
@@ -343,8 +341,12 @@ void RemoveDollars(std::string& text) {
 }
 
 std::string_view FirstWord(std::string_view text) {
-    size_t blank = text.find_first_of(" \t");
-    return blank == std::string_view::npos ? text : text.substr(0, blank);
+    // A plain loop: find_first_of searches the set once per character of the text.
+    size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t') {
+        ++end;
+    }
+    return text.substr(0, end);
 }
 
 std::string FileOperand(const std::string& statement, std::string_view keyword, bool& exact) {
