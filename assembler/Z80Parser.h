@@ -319,7 +319,8 @@ public:
     void ForgetStaleLevels();
 
     std::vector<std::unique_ptr<CMacro>> macros;
-    TextMap<int32_t> macroIndexByName; // searched by view: asked about most words
+    // Searched by view: it is asked about most words of a program that has macros.
+    TextMap<int32_t> macroIndexByName;
     Collector collector; // the definition stored and the repeat block collected
 
     // ---- Macro expansion (assembler/MacroExpansion.cpp) ----
