@@ -67,7 +67,7 @@ public:
     const std::vector<uint32_t>& WarningLines() const { return warningLines; }
 
 private:
-    // The two texts one line's listing is built in, and whether each is wanted.
+    // Where the line being listed goes: into `fileText`, into `consoleText`, or both.
     struct LineOutput {
         bool toFile;
         bool toConsole;
