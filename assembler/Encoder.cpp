@@ -156,12 +156,12 @@ int64_t RotateBase(int32_t code) {
 
 // ---- Operand analysis ----
 
-std::string Encoder::OperandRest(std::string_view text, std::ptrdiff_t mnemonicEnd) {
+std::string_view Encoder::OperandRest(std::string_view text, std::ptrdiff_t mnemonicEnd) {
     const size_t start = static_cast<size_t>(mnemonicEnd) + 1;
     if (mnemonicEnd < 0 || start >= text.size()) {
         return {};
     }
-    return Helpers::Trimmed(std::string_view(text).substr(start));
+    return Helpers::TrimmedView(text.substr(start));
 }
 
 std::string_view Encoder::RegisterName(int32_t code) {
@@ -265,7 +265,7 @@ Encoder::OperandPair Encoder::SplitOperands(std::string_view text,
 Encoder::SingleOperand Encoder::AnalyseOperand(std::string_view text,
                                                std::ptrdiff_t mnemonicEnd) const {
     SingleOperand operand;
-    const std::string rest = OperandRest(text, mnemonicEnd);
+    const std::string_view rest = OperandRest(text, mnemonicEnd);
     std::string inner;
     if (IsParenthesised(rest, inner)) {
         operand.isMemory = true;
@@ -669,7 +669,7 @@ void Encoder::EncodeLoad(std::string_view text, std::ptrdiff_t mnemonicEnd) {
 void Encoder::EncodeAddCarry(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const int64_t registerBase = code == Code::kAdd ? 0x80 : code; // ADC 0x88, SBC 0x98
     if (code != Code::kSbc && text.find(',') == std::string::npos) {
-        const std::string rest = OperandRest(text, mnemonicEnd);
+        const std::string_view rest = OperandRest(text, mnemonicEnd);
         if (rest.empty()) {
             FailEncoding();
             return;
@@ -734,7 +734,7 @@ void Encoder::EncodeSub(std::string_view text, std::ptrdiff_t mnemonicEnd) {
     const OperandPair ops = SplitOperands(text, mnemonicEnd);
     const int32_t first = ops.firstCode;
     if (first == kNoRegister) {
-        const std::string rest = OperandRest(text, mnemonicEnd);
+        const std::string_view rest = OperandRest(text, mnemonicEnd);
         if (rest.empty()) {
             FailEncoding();
         } else {
@@ -774,7 +774,7 @@ void Encoder::EncodeLogic(std::string_view text, int32_t code, std::ptrdiff_t mn
     }
     const SingleOperand op = AnalyseOperand(text, mnemonicEnd);
     if (op.code == kNoRegister) {
-        const std::string rest = OperandRest(text, mnemonicEnd);
+        const std::string_view rest = OperandRest(text, mnemonicEnd);
         if (rest.empty() && code != Code::kCp) {
             FailEncoding();
         } else {
@@ -866,7 +866,7 @@ void Encoder::EncodeJumpCall(std::string_view text, int32_t code, std::ptrdiff_t
     const size_t start = OperandStart(view, mnemonicEnd);
     const size_t comma = view.find(',', start);
     if (comma == std::string_view::npos) {
-        const std::string rest = OperandRest(text, mnemonicEnd);
+        const std::string_view rest = OperandRest(text, mnemonicEnd);
         std::string inner;
         const bool parenthesised = jump && IsParenthesised(rest, inner);
         if (rest.empty()) {
@@ -912,7 +912,7 @@ void Encoder::EncodeRelative(std::string_view text, int32_t code, std::ptrdiff_t
     const size_t start = OperandStart(view, mnemonicEnd);
     const size_t comma = view.find(',', start);
     if (code == Mnemonic::kDjnz || comma == std::string_view::npos) {
-        const std::string rest = OperandRest(text, mnemonicEnd);
+        const std::string_view rest = OperandRest(text, mnemonicEnd);
         if (rest.empty()) {
             FailEncoding();
             return;
@@ -934,7 +934,7 @@ void Encoder::EncodeRelative(std::string_view text, int32_t code, std::ptrdiff_t
 // RST takes a restart number 0 to 7 or a restart address 0, 8, 10H ... 38H, written or as the
 // value of an expression; one not yet defined in the first pass waits for the second.
 void Encoder::EncodeRestart(std::string_view text, std::ptrdiff_t mnemonicEnd) {
-    const std::string rest = OperandRest(text, mnemonicEnd);
+    const std::string_view rest = OperandRest(text, mnemonicEnd);
     if (rest.empty()) {
         FailEncoding();
         return;
@@ -970,7 +970,7 @@ void Encoder::EncodeRestart(std::string_view text, std::ptrdiff_t mnemonicEnd) {
 // IN and OUT: the 8080 port form without register, the (C) forms, and A with a port number.
 void Encoder::EncodeInOut(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const bool in = code == Code::kIn;
-    const std::string rest = OperandRest(text, mnemonicEnd);
+    const std::string_view rest = OperandRest(text, mnemonicEnd);
     if (rest.empty()) {
         FailEncoding();
         return;
@@ -1012,7 +1012,7 @@ void Encoder::EncodeInOut(std::string_view text, int32_t code, std::ptrdiff_t mn
 }
 
 void Encoder::EncodeInterruptMode(std::string_view text, std::ptrdiff_t mnemonicEnd) {
-    const std::string mode = OperandRest(text, mnemonicEnd);
+    const std::string_view mode = OperandRest(text, mnemonicEnd);
     if (mode == "0") {
         SetForm(0xED46, 2);
     } else if (mode == "1") {

@@ -114,7 +114,7 @@ public:
 
 private:
     // The text after the mnemonic and its blank, trimmed; empty when there is none.
-    static std::string OperandRest(std::string_view text, std::ptrdiff_t mnemonicEnd);
+    static std::string_view OperandRest(std::string_view text, std::ptrdiff_t mnemonicEnd);
     void Dispatch(std::string_view text, std::string_view mnemonic, int32_t code,
                   std::ptrdiff_t mnemonicEnd);
     void SetForm(int64_t value, int32_t length);

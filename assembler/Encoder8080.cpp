@@ -79,7 +79,7 @@ Shape ShapeOf(int32_t code) {
 bool Encoder::EncodeOption8080(std::string_view text, std::string_view mnemonic, int32_t code,
                                std::ptrdiff_t mnemonicEnd) {
     if (code == kCodeCp && mnemonic != "CMP") { // CP: call if plus
-        const std::string rest = OperandRest(text, mnemonicEnd);
+        const std::string_view rest = OperandRest(text, mnemonicEnd);
         if (rest.empty()) {
             FailEncoding();
         } else {
@@ -88,7 +88,7 @@ bool Encoder::EncodeOption8080(std::string_view text, std::string_view mnemonic,
         return true;
     }
     if (code == kCodeJp && text.find(',') == std::string::npos) { // JP: jump if plus
-        const std::string rest = OperandRest(text, mnemonicEnd);
+        const std::string_view rest = OperandRest(text, mnemonicEnd);
         if (rest.empty()) {
             FailEncoding();
         } else {
@@ -105,7 +105,7 @@ bool Encoder::EncodeOption8080(std::string_view text, std::string_view mnemonic,
 
 void Encoder::Encode8080(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
     const int64_t opcode = code & 0xFF;
-    const std::string rest = OperandRest(text, mnemonicEnd);
+    const std::string_view rest = OperandRest(text, mnemonicEnd);
     const size_t comma = rest.find(',');
     const std::string beforeComma =
         comma == std::string::npos ? std::string() : Helpers::Trimmed(rest.substr(0, comma));
