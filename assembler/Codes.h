@@ -7,7 +7,7 @@
 
 // Statement kinds, as given by the keyword that classifies a statement. 2017 and 2018 are
 // only ever label kinds (a label on an instruction, a label on a repeat block).
-enum class Kind : int32_t {
+enum class Kind : int16_t {
     kNone = 0, // no statement classified yet
     kEqu = 2001,
     kSet = 2002,

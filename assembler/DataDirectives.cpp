@@ -60,7 +60,7 @@ void Z80Parser::HandleDb(std::string statement, std::string_view keyword, Statem
 void Z80Parser::PatchDb(StatementRecord& record) {
     const std::string_view keyword =
         record.kind == Kind::kDefb ? "DEFB" : (record.kind == Kind::kDefm ? "DEFM" : "DB");
-    EncodeDb(record.text, keyword, record, false);
+    EncodeDb(std::string(record.Text()), keyword, record, false);
 }
 
 // Both passes of DB, as of DW: the first appends every byte (zero for an operand naming
@@ -132,7 +132,7 @@ void Z80Parser::HandleDw(std::string statement, Kind kind, StatementRecord& reco
 }
 
 void Z80Parser::PatchDw(StatementRecord& record) {
-    EncodeDw(record.text, record.kind, record, false);
+    EncodeDw(std::string(record.Text()), record.kind, record, false);
 }
 
 // Both passes of DW: the first appends every word (zero for an operand not yet defined, whose

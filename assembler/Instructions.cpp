@@ -8,8 +8,9 @@
 namespace {
 
 // Marks an instruction record for the second pass: `kind` tells what the second pass does with
-// `text`, `param` that kind's detail (the byte operand's role, or the mnemonic's end).
-void MarkForSecondPass(StatementRecord& record, OperandKind kind, const std::string& text,
+// `text` (kept by the records), `param` that kind's detail (the byte operand's role, or the
+// mnemonic's end).
+void MarkForSecondPass(StatementRecord& record, OperandKind kind, std::string_view text,
                        int32_t param) {
     record.pass2Flag = 1;
     record.pass2Kind = Kind::kInstruction;
@@ -117,13 +118,13 @@ void Z80Parser::EmitEncoding(Encoding& encoding, const std::string& text,
     case OperandKind::kDeferredIndexed:
         // Zero placeholders of the full length; the second pass encodes the text again.
         record.bytes.AppendBigEndian(0, encoding.length);
-        MarkForSecondPass(record, OperandKind::kDeferredIndexed, text,
+        MarkForSecondPass(record, OperandKind::kDeferredIndexed, records.StoreText(text),
                           static_cast<int32_t>(mnemonicEnd));
         locationCounter += encoding.length;
         return;
     case OperandKind::kDeferredRestart:
         // Its byte is made in the second pass.
-        MarkForSecondPass(record, OperandKind::kDeferredRestart, text,
+        MarkForSecondPass(record, OperandKind::kDeferredRestart, records.StoreText(text),
                           static_cast<int32_t>(mnemonicEnd));
         locationCounter += encoding.length;
         return;
@@ -141,7 +142,8 @@ void Z80Parser::EmitWordOperand(const Encoding& encoding, std::string expression
     StatementRecord& record = CurrentStatementRecord();
     if (!evaluation.defined) {
         value = 0;
-        MarkForSecondPass(record, OperandKind::kWord, prepared, record.fixupParam);
+        MarkForSecondPass(record, OperandKind::kWord, records.StoreText(prepared),
+                          record.fixupParam);
     } else {
         record.pass2Flag = 0;
     }
@@ -176,7 +178,7 @@ void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string expression
     }
     if (!evaluation.defined) {
         value = 0;
-        MarkForSecondPass(record, OperandKind::kByte, prepared,
+        MarkForSecondPass(record, OperandKind::kByte, records.StoreText(prepared),
                           static_cast<int32_t>(encoding.role));
     } else {
         record.pass2Flag = 0;
@@ -193,7 +195,7 @@ void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string expression
 // label is known; the error of the encoding is recorded. Failed when its mnemonic is unknown.
 Encoding Z80Parser::EncodeAgain() {
     // A copy: recording a diagnostic may add records.
-    const std::string text = CurrentStatementRecord().fixupText;
+    const std::string text(CurrentStatementRecord().fixupText);
     const std::ptrdiff_t mnemonicEnd = CurrentStatementRecord().fixupParam;
     const std::string_view mnemonic = Helpers::FirstWord(text);
     const auto found = tables.mnemonicCodes.find(mnemonic);

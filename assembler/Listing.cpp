@@ -29,13 +29,12 @@ constexpr size_t kFileBufferSize = 1 << 18;
 // an expansion or repeat block, a statement followed by one at the same address (only the
 // statements that advance the address, and the last, are shown). A statement whose diagnostic
 // has not been printed yet is always shown, so that every diagnostic is printed and counted.
-bool IsSkipped(const std::vector<StatementRecord>& statements, size_t index,
-               bool diagnosticPrinted) {
+bool IsSkipped(const StatementSpan& statements, size_t index, bool diagnosticPrinted) {
     const StatementRecord& statement = statements[index];
     if (statement.errorCode != Err::kNone && !diagnosticPrinted) {
         return false;
     }
-    if (statement.text.empty() || statement.text == "ENDM") {
+    if (statement.Text().empty() || statement.Text() == "ENDM") {
         return true;
     }
     return (statement.fromExpansion || statement.fromRepeatBlock) && !statement.firstOfExpansion &&
@@ -53,7 +52,7 @@ void ListingWriter::AppendStatementForm(uint32_t position, const LineRecord& lin
         const size_t most =
             ColumnWriter::DecimalMost(kNumberWidth) + 9 + ColumnWriter::HexMost(kNumberWidth) + 1 +
             1 + kLongBytesIndent + std::max(2 * statement.bytes.size(), kColumnWidth) + 2 +
-            std::max(statement.text.size(), kColumnWidth) + 2 + line.comment.size() + 1;
+            std::max(statement.Text().size(), kColumnWidth) + 2 + line.Comment().size() + 1;
         ColumnWriter text(fileText, most);
         text.Decimal(line.lineNumber, kNumberWidth, ' ');
         text.Fill(9, ' ');
@@ -67,10 +66,10 @@ void ListingWriter::AppendStatementForm(uint32_t position, const LineRecord& lin
         }
         text.RightHexBytes(statement.bytes.data(), statement.bytes.size(), kColumnWidth);
         text.Fill(2, ' ');
-        text.Right(statement.text, kColumnWidth);
+        text.Right(statement.Text(), kColumnWidth);
         text.Fill(2, ' ');
         if (!statement.inMacroDefinition) {
-            text.Put(line.comment);
+            text.Put(line.Comment());
         }
         text.Put('\n');
         text.Finish();
@@ -87,7 +86,7 @@ void ListingWriter::AppendStatementForm(uint32_t position, const LineRecord& lin
         ListingFormat::AppendRightHexBytes(text, statement.bytes.data(), statement.bytes.size(),
                                            kColumnWidth);
         text.append(2, ' ');
-        AppendRight(text, statement.text, kColumnWidth);
+        AppendRight(text, statement.Text(), kColumnWidth);
         text.append(2, ' ');
         text += '\n';
     }
@@ -106,7 +105,7 @@ void ListingWriter::AppendSymbolForm(uint32_t position, const LineRecord& line,
         text.append(3, ' ');
         text += statement;
         if (withComment) {
-            text += line.comment;
+            text += line.Comment();
         }
         text += '\n';
     };
@@ -233,7 +232,7 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
         if (line.isCommentLine) {
             // A whole-line comment is listed as it stands in the source; the recorder put a
             // space in front of it.
-            std::string_view comment = line.comment;
+            std::string_view comment = line.Comment();
             if (!comment.empty() && comment[0] == ' ') {
                 comment.remove_prefix(1);
             }
@@ -242,7 +241,7 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
                 fileText += '\n';
             }
         } else {
-            const std::vector<StatementRecord>& statements = line.statements;
+            const StatementSpan& statements = line.statements;
             bool firstDiagnosticPrinted = false;
             bool commentShown = false;
             // The statement that defined the line's EQU or SET symbol is listed in the symbol
@@ -272,7 +271,7 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
             const bool expansionDefined =
                 symbol != nullptr && (statements.empty() || statements[0].fromExpansion);
             if (expansionDefined) {
-                AppendSymbolForm(position, line, line.text, *symbol, to);
+                AppendSymbolForm(position, line, line.Text(), *symbol, to);
                 commentShown = true;
                 if (!statements.empty()) {
                     HandleErrorCode(inputs, line, statements[0], true, to);
@@ -283,7 +282,7 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
             for (size_t i = 0; i < statements.size(); ++i) {
                 if (i == symbolAt) {
                     const bool alone = statements.size() == 1;
-                    AppendSymbolForm(position, line, alone ? line.text : statements[i].text,
+                    AppendSymbolForm(position, line, alone ? line.Text() : statements[i].Text(),
                                      *symbol, to);
                     commentShown = true;
                     HandleErrorCode(inputs, line, statements[i], true, to);
@@ -301,9 +300,9 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
             }
             // A comment that ends none of the line's listing lines (an indented comment, a
             // comment after ENDM or in a macro body) stands on a line of its own before them.
-            if (!commentShown && !line.comment.empty() && to.toFile) {
+            if (!commentShown && !line.Comment().empty() && to.toFile) {
                 fileText.insert(0, 1, '\n');
-                fileText.insert(0, line.comment);
+                fileText.insert(0, line.Comment());
             }
         }
 

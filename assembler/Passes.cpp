@@ -299,12 +299,8 @@ void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
     try {
         LineRecord record;
         record.isCommentLine = isCommentLine;
-        if (isCommentLine) {
-            record.comment = line;
-        } else {
-            record.comment = Helpers::SplitComment(line);
-        }
-        record.text = line;
+        // The line loses its comment, which starts at the first ';' outside quotes.
+        const std::string comment = isCommentLine ? std::string() : Helpers::SplitComment(line);
         // Library and included lines carry the same mark; each numbers its own file's lines.
         if (inputSource == 2) {
             record.lineNumber = libraryLineCount;
@@ -315,7 +311,7 @@ void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
             record.fileIndex = static_cast<uint16_t>(files.FileIndex());
             record.fromLibrary = files.IncludeDepth() > 0;
         }
-        records.AppendLine(std::move(record));
+        records.AppendLine(record, line, isCommentLine ? std::string_view(line) : comment);
     } catch (const std::bad_alloc& failure) {
         ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
     }
@@ -324,7 +320,6 @@ void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
 StatementRecord* Z80Parser::RecordStatement(std::string_view text, Kind kind) {
     StatementOrigin origin;
     origin.address = static_cast<uint16_t>(locationCounter);
-    origin.macroIndex = collector.Target();
     origin.fromExpansion = expansion.InMacroCall();
     origin.fromRepeatBlock = expansion.InRepeatBlock();
     origin.firstOfExpansion = macroCallPending;
@@ -340,31 +335,4 @@ StatementRecord* Z80Parser::RecordStatement(std::string_view text, Kind kind) {
         ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
         return nullptr;
     }
-}
-
-StatementRecord* RecordStore::AppendStatement(std::string_view text, Kind kind,
-                                              const StatementOrigin& origin) {
-    if (lines.empty()) {
-        return nullptr;
-    }
-    // Built where it is kept, without a temporary record to move; a record whose text cannot
-    // be stored is not kept.
-    LineRecord& line = lines[currentLine];
-    StatementRecord& record = line.statements.emplace_back();
-    try {
-        record.text = text;
-    } catch (const std::bad_alloc&) {
-        line.statements.pop_back();
-        throw;
-    }
-    record.address = origin.address;
-    record.kind = kind;
-    record.fromExpansion = origin.fromExpansion;
-    record.fromRepeatBlock = origin.fromRepeatBlock;
-    record.firstOfExpansion = origin.firstOfExpansion;
-    record.inMacroDefinition = origin.inMacroDefinition;
-    record.macroIndex = origin.macroIndex;
-    record.fromLibrary = origin.fromLibrary;
-    currentStatement = static_cast<uint32_t>(line.statements.size() - 1);
-    return &record;
 }

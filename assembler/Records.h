@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The bytes a statement emits, in address order. One is kept for every statement of the
@@ -133,41 +136,127 @@ private:
     };
 };
 
+// Texts kept for the whole run (line texts, comments, statement and operand texts) in large
+// blocks that never move, so that records refer to them instead of each owning a copy.
+class TextArena {
+public:
+    TextArena() = default;
+    TextArena(const TextArena&) = delete;
+    TextArena& operator=(const TextArena&) = delete;
+    TextArena(TextArena&&) noexcept = default;
+    TextArena& operator=(TextArena&&) noexcept = default;
+
+    // A copy of `first` followed by `second`, in one piece; the view of the whole.
+    std::string_view Store(std::string_view first, std::string_view second = {}) {
+        const size_t size = first.size() + second.size();
+        if (size == 0) {
+            return {};
+        }
+        char* at = Room(size);
+        std::memcpy(at, first.data(), first.size());
+        if (!second.empty()) {
+            std::memcpy(at + first.size(), second.data(), second.size());
+        }
+        return {at, size};
+    }
+
+private:
+    static constexpr size_t kBlockSize = size_t{1} << 20;
+    char* Room(size_t size) {
+        if (size > free) {
+            // A text larger than a quarter block gets a block of its own, so that the current
+            // block's free end is not given up for it.
+            if (size > kBlockSize / 4) {
+                blocks.push_back(std::make_unique<char[]>(size));
+                char* own = blocks.back().get();
+                if (blocks.size() > 1) {
+                    std::swap(blocks[blocks.size() - 1], blocks[blocks.size() - 2]);
+                }
+                return own;
+            }
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+            next = blocks.back().get();
+            free = kBlockSize;
+        }
+        char* at = next;
+        next += size;
+        free -= size;
+        return at;
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* next = nullptr;
+    size_t free = 0;
+};
+
 // One recorded statement: its text, the bytes it emits and what the second pass needs.
 struct StatementRecord {
     // The members are grouped by size so that the record, one of which is kept for every
-    // statement of the source, has no padding inside.
-    std::string text;
-    std::string fixupText;
+    // statement of the source, has no padding inside. The texts are views of the store's texts.
+    std::string_view Text() const { return {textData, textSize}; }
+
+    const char* textData = nullptr;
+    std::string_view fixupText; // the operand an instruction waiting for the second pass reads
     ByteList bytes;
+    uint32_t textSize = 0;
     Err errorCode = Err::kNone; // the first diagnostic attached to the statement
-    Kind kind = Kind::kNone;
-    int32_t pass2Flag = 0;        // non-zero: re-evaluated in the second pass (DW: operand bit set)
-    Kind pass2Kind = Kind::kNone; // Kind::kInstruction or Kind::kDw
+    int32_t pass2Flag = 0;      // non-zero: re-evaluated in the second pass (DW: operand bit set)
     int32_t fixupParam = 0;
-    int32_t macroIndex = 0;
     uint32_t diagnostic = kNoDiagnostic; // its entry in the DiagnosticStore (code and place)
     uint16_t address = 0;
     uint16_t fixupBase = 0;
+    Kind kind = Kind::kNone;
+    Kind pass2Kind = Kind::kNone;               // Kind::kInstruction or Kind::kDw
     OperandKind fixupKind = OperandKind::kNone; // of an instruction waiting for the second pass
-    bool isEnd = false;
-    bool fromExpansion = false;
-    bool fromRepeatBlock = false;
-    bool firstOfExpansion = false;
-    bool inMacroDefinition = false;
-    bool fromLibrary = false;
+    bool isEnd : 1 = false;
+    bool fromExpansion : 1 = false;
+    bool fromRepeatBlock : 1 = false;
+    bool firstOfExpansion : 1 = false;
+    bool inMacroDefinition : 1 = false;
+    bool fromLibrary : 1 = false;
+};
+
+// The statements recorded on one line: a view of consecutive records in the store.
+class StatementSpan {
+public:
+    StatementRecord* begin() const { return first; }
+    StatementRecord* end() const { return first + count; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    StatementRecord& operator[](size_t index) const { return first[index]; }
+    StatementRecord& at(size_t index) const {
+        if (index >= count) {
+            throw std::out_of_range("statement position");
+        }
+        return first[index];
+    }
+    StatementRecord& front() const { return first[0]; }
+    StatementRecord& back() const { return first[count - 1]; }
+
+private:
+    friend class RecordStore;
+    StatementRecord* first = nullptr;
+    uint32_t count = 0;
 };
 
 // One physical line read, with its comment and the statements recorded on it.
 struct LineRecord {
-    std::string text;        // the line without its comment
-    std::string comment;     // from the first ';' outside quotes; the whole line for a comment line
-    uint32_t lineNumber = 0; // in the file it was read from
+    // The line without its comment, and the comment: from the first ';' outside quotes, the
+    // whole line for a comment line. Views of the store's texts.
+    std::string_view Text() const { return {textData, textSize}; }
+    std::string_view Comment() const {
+        return {isCommentLine ? textData : textData + textSize, commentSize};
+    }
+
+    StatementSpan statements;
+    const char* textData = nullptr;
+    uint32_t textSize = 0;
+    uint32_t commentSize = 0;
+    uint32_t lineNumber = 0;          // in the file it was read from
     uint32_t symbolIndex = kNoSymbol; // position in labels of the EQU/SET symbol defined here
+    uint16_t fileIndex = 0;           // the file read: its position in SourceFiles::Files()
     bool isCommentLine = false;       // a whole-line comment (first column '*' or ';')
     bool fromLibrary = false;         // read from a macro library or an included file
-    uint16_t fileIndex = 0;           // the file read: its position in SourceFiles::Files()
-    std::vector<StatementRecord> statements;
 };
 
 // One symbol of the symbol table.
@@ -181,7 +270,6 @@ struct LabelEntry {
 // Where a statement came from, as the recorder copies it onto the statement.
 struct StatementOrigin {
     uint16_t address = 0;
-    int32_t macroIndex = 0;
     bool fromExpansion = false;
     bool fromRepeatBlock = false;
     bool firstOfExpansion = false;
@@ -191,24 +279,37 @@ struct StatementOrigin {
 
 // Every line read and every statement recorded, in source order, with the cursor at the
 // statement being handled: the first pass appends at the end, the second selects each record
-// it re-evaluates or lists. Lines are reserved once, so records never move while read.
+// it re-evaluates or lists. The texts are kept in one arena; the statements in large blocks,
+// each line's statements side by side (a line's statements move only when they outgrow the
+// room after them), so that a line holds a view of them instead of a vector of its own.
 class RecordStore {
 public:
+    RecordStore() = default;
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+    RecordStore(RecordStore&& other) noexcept { Swap(other); }
+    RecordStore& operator=(RecordStore&& other) noexcept {
+        Swap(other);
+        return *this;
+    }
+    ~RecordStore();
+
     void Reserve(size_t lineCount) { lines.reserve(lineCount); }
     // The first byte of the line records and the bytes reserved for them.
     void* Storage() { return lines.data(); }
     size_t StorageSize() const { return lines.capacity() * sizeof(LineRecord); }
 
-    // Appends a line; it becomes the current line, without a current statement yet.
-    void AppendLine(LineRecord line) {
-        lines.push_back(std::move(line));
-        currentLine = static_cast<uint32_t>(lines.size() - 1);
-        currentStatement = 0;
-    }
+    // Appends a line with its text and comment (kept by the store; for a comment line the
+    // comment is the text); it becomes the current line, without a current statement yet.
+    void AppendLine(LineRecord line, std::string_view text, std::string_view comment);
     // Appends a statement of `kind` to the current line and makes it the current statement;
-    // nullptr when there is no line yet. A statement whose text cannot be stored is not kept.
+    // nullptr when there is no line yet.
     StatementRecord* AppendStatement(std::string_view text, Kind kind,
                                      const StatementOrigin& origin);
+    // Appends an empty statement to line `line` (tests and tools that build records by hand).
+    StatementRecord& AppendStatementTo(size_t line, std::string_view text);
+    // A copy of `text` kept as long as the records.
+    std::string_view StoreText(std::string_view text) { return texts.Store(text); }
 
     bool Empty() const { return lines.empty(); }
     size_t LineCount() const { return lines.size(); }
@@ -227,11 +328,33 @@ public:
         currentStatement = statement;
     }
 
-    // For tests and tools that build records by hand.
+    // For tests and tools that change records by hand.
     std::vector<LineRecord>& MutableLines() { return lines; }
 
 private:
+    void Swap(RecordStore& other) noexcept {
+        lines.swap(other.lines);
+        std::swap(texts, other.texts);
+        blocks.swap(other.blocks);
+        std::swap(next, other.next);
+        std::swap(limit, other.limit);
+        std::swap(currentLine, other.currentLine);
+        std::swap(currentStatement, other.currentStatement);
+    }
+    // A new statement at the end of `line`'s statements, moving them where there is room.
+    StatementRecord& Grow(LineRecord& line);
+
+    struct Block {
+        StatementRecord* records; // raw room for `capacity` records
+        size_t capacity;
+    };
+    static constexpr size_t kBlockRecords = 8192;
+
     std::vector<LineRecord> lines;
+    TextArena texts;
+    std::vector<Block> blocks;
+    StatementRecord* next = nullptr; // the first free record of the last block
+    StatementRecord* limit = nullptr;
     uint32_t currentLine = 0;
     uint32_t currentStatement = 0;
 };

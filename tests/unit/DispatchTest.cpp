@@ -38,7 +38,7 @@ TEST(ClassifyStatement, UnbalancedQuoteIsRecordedAndClassificationGoesOn) {
     HandlerFixture fixture;
     EXPECT_EQ(fixture.parser.ClassifyStatement("X DB 'A"), Kind::kDb);
     EXPECT_EQ(fixture.Last().errorCode, Err::kMissingQuote);
-    EXPECT_EQ(fixture.Last().text, ""); // the line had no record yet: a new empty one carries it
+    EXPECT_EQ(fixture.Last().Text(), ""); // the line had no record yet: a new empty one carries it
 }
 
 TEST(Options, EveryStatementSetsAllFlagsAnew) {
@@ -66,13 +66,13 @@ TEST(DispatchStatement, CountsRecordsAndReturnsResults) {
     Z80Parser& parser = fixture.parser;
     parser.locationCounter = 0x1234;
     EXPECT_EQ(parser.DispatchStatement("PAGE"), Result::kRecorded);
-    EXPECT_EQ(fixture.Last().text, "PAGE");
+    EXPECT_EQ(fixture.Last().Text(), "PAGE");
     EXPECT_EQ(fixture.Last().kind, Kind::kPage);
     EXPECT_EQ(fixture.Last().address, 0x1234);
     EXPECT_EQ(fixture.Last().errorCode, Err::kNone);
     EXPECT_EQ(parser.DispatchStatement("EXITM"), Result::kRecorded);
     EXPECT_EQ(parser.DispatchStatement("X DB 'IT''S'"), Result::kDone);
-    EXPECT_EQ(fixture.Last().text, "X DB 'IT''S'"); // recorded as written
+    EXPECT_EQ(fixture.Last().Text(), "X DB 'IT''S'"); // recorded as written
     EXPECT_EQ(parser.statementsEvaluated, 3u);
     EXPECT_EQ(parser.CurrentLineRecord().statements.size(), 3u);
 }

@@ -90,15 +90,13 @@ std::string FileText(const std::string& path) {
 RecordStore Program(const std::vector<std::pair<uint16_t, Bytes>>& statements) {
     RecordStore records;
     for (const auto& [address, bytes] : statements) {
-        LineRecord line;
-        StatementRecord& statement = line.statements.emplace_back();
+        records.AppendLine(LineRecord{}, "", "");
+        StatementRecord& statement = records.AppendStatementTo(records.LineCount() - 1, "");
         statement.address = address;
         statement.bytes.Append(bytes.data(), bytes.size());
-        records.MutableLines().push_back(std::move(line));
     }
-    LineRecord end;
-    end.statements.emplace_back().isEnd = true;
-    records.MutableLines().push_back(std::move(end));
+    records.AppendLine(LineRecord{}, "", "");
+    records.AppendStatementTo(records.LineCount() - 1, "END").isEnd = true;
     return records;
 }
 

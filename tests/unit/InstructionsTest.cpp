@@ -34,7 +34,7 @@ struct Program {
                 const StatementRecord& record = parser.CurrentStatementRecord();
                 if (record.pass2Flag != 0 && record.pass2Kind == Kind::kInstruction) {
                     parser.locationCounter = record.address;
-                    parser.HandleInstruction(record.text);
+                    parser.HandleInstruction(std::string(record.Text()));
                 }
             }
         }
@@ -205,9 +205,10 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     const std::set<std::string> truncated = {"LD A,FWD", "LD (IX+10H),FWD", "LD (IY+0),FWD"};
     for (const LineRecord& line : lines) {
         for (const StatementRecord& record : line.statements) {
-            EXPECT_EQ(record.errorCode,
-                      truncated.count(record.text) != 0 ? Err::kByteTruncated : Err::kNone)
-                << record.text;
+            EXPECT_EQ(record.errorCode, truncated.count(std::string(record.Text())) != 0
+                                            ? Err::kByteTruncated
+                                            : Err::kNone)
+                << record.Text();
         }
     }
 }
@@ -287,9 +288,9 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
             if (record.fixupKind ==
                 OperandKind::kDeferredRestart) { // the reserved byte, or nothing
                                                  // when it stays unknown
-                EXPECT_TRUE(record.bytes.size() == 1 || record.bytes.empty()) << record.text;
+                EXPECT_TRUE(record.bytes.size() == 1 || record.bytes.empty()) << record.Text();
             } else {
-                EXPECT_EQ(record.bytes.size(), before) << record.text;
+                EXPECT_EQ(record.bytes.size(), before) << record.Text();
             }
         }
     }

@@ -22,29 +22,27 @@ struct ListingFixture {
     }
 
     // Appends a line record; returns its index.
-    size_t AddLine(uint32_t lineNumber, std::string text, std::string comment = "") {
+    size_t AddLine(uint32_t lineNumber, std::string_view text, std::string_view comment = "") {
         LineRecord line;
         line.lineNumber = lineNumber;
-        line.text = std::move(text);
-        line.comment = std::move(comment);
-        records.MutableLines().push_back(std::move(line));
+        records.AppendLine(line, text, comment);
         return records.Lines().size() - 1;
     }
     // Appends a whole-line comment as the first pass records it.
     void AddCommentLine(uint32_t lineNumber, const std::string& source) {
-        const size_t index = AddLine(lineNumber, " " + source, " " + source);
-        records.MutableLines()[index].isCommentLine = true;
+        LineRecord line;
+        line.lineNumber = lineNumber;
+        line.isCommentLine = true;
+        records.AppendLine(line, " " + source, " " + source);
     }
     // Appends a statement record to line `line`.
-    StatementRecord& AddStatement(size_t line, std::string text, uint16_t address,
+    StatementRecord& AddStatement(size_t line, std::string_view text, uint16_t address,
                                   std::string bytes = "", Err errorCode = Err::kNone) {
-        StatementRecord statement;
-        statement.text = std::move(text);
+        StatementRecord& statement = records.AppendStatementTo(line, text);
         statement.address = address;
         statement.bytes = BytesFromHex(bytes);
         statement.errorCode = errorCode;
-        records.MutableLines()[line].statements.push_back(std::move(statement));
-        return records.MutableLines()[line].statements.back();
+        return statement;
     }
     void AddLabel(std::string name, Kind kind, uint16_t value, uint32_t definingLine = 1) {
         symbols.Define(LabelEntry{std::move(name), kind, value, definingLine});

@@ -21,7 +21,7 @@ Texts LibraryLines(const Z80Parser& parser) {
     Texts lines;
     for (const LineRecord& line : parser.records.Lines()) {
         if (!line.statements.empty() && line.statements.front().fromLibrary) {
-            lines.push_back(std::to_string(line.lineNumber) + ": " + line.text);
+            lines.push_back(std::to_string(line.lineNumber) + ": " + std::string(line.Text()));
         }
     }
     return lines;
@@ -113,7 +113,7 @@ TEST(MacroLibrary, NestedLibrariesAndDataFromMacrosAreRefused) {
     bool refused = false;
     for (const LineRecord& line : data.parser->records.Lines()) {
         for (const StatementRecord& statement : line.statements) {
-            if (statement.text == "DB 1" && statement.fromExpansion) {
+            if (statement.Text() == "DB 1" && statement.fromExpansion) {
                 refused = statement.errorCode == Err::kPseudoInLibrary && statement.bytes.empty();
             }
         }

@@ -140,8 +140,8 @@ TEST(MacroExpansion, SubstitutesArgumentsIntoTheBody) {
         const Z80Parser& parser = *assembly.parser;
         const auto records = RecordsOfLine(parser, 5);
         ASSERT_GE(records.size(), 3u);
-        EXPECT_EQ(records[1]->text, c.expanded);
-        EXPECT_EQ(records[2]->text, "ENDM");
+        EXPECT_EQ(records[1]->Text(), c.expanded);
+        EXPECT_EQ(records[2]->Text(), "ENDM");
         EXPECT_TRUE(records[0]->firstOfExpansion);
         EXPECT_EQ(records[0]->errorCode, c.callError);
     }
@@ -307,7 +307,7 @@ TEST(MacroExpansion, PercentArgumentsAreEvaluated) {
         const Z80Parser& parser = *assembly.parser;
         const auto records = RecordsOfLine(parser, 5);
         ASSERT_GE(records.size(), 2u);
-        EXPECT_EQ(records[1]->text, c.expanded);
+        EXPECT_EQ(records[1]->Text(), c.expanded);
         EXPECT_EQ(RecordsOfLine(parser, 5)[0]->errorCode, c.callError);
     }
 }

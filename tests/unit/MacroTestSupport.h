@@ -15,7 +15,7 @@ inline std::vector<std::string> TextsOfLine(const Z80Parser& parser, uint32_t li
             continue;
         }
         for (const StatementRecord& statement : line.statements) {
-            texts.push_back(statement.text);
+            texts.emplace_back(statement.Text());
         }
     }
     return texts;
@@ -43,8 +43,8 @@ inline std::vector<std::string> ExpandedTexts(const Z80Parser& parser, uint32_t 
     std::vector<std::string> texts;
     for (const StatementRecord* statement : RecordsOfLine(parser, lineNumber)) {
         if ((statement->fromExpansion || statement->fromRepeatBlock) &&
-            statement->text.find("=========") == std::string::npos) {
-            texts.push_back(statement->text);
+            statement->Text().find("=========") == std::string::npos) {
+            texts.emplace_back(statement->Text());
         }
     }
     return texts;

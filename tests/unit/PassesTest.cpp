@@ -66,15 +66,15 @@ TEST(Run, RecordsEveryLineAndCountsProgress) {
     EXPECT_EQ(parser.linesRead, 5u);
     EXPECT_EQ(assembly.console.find("\r"), std::string::npos); // no progress unless asked
     EXPECT_TRUE(parser.records.Lines()[0].isCommentLine);
-    EXPECT_EQ(parser.records.Lines()[0].text, " ; comment");
-    EXPECT_EQ(parser.records.Lines()[0].comment, " ; comment");
-    EXPECT_EQ(parser.records.Lines()[1].text, "");
-    EXPECT_EQ(parser.records.Lines()[2].text, "NOP ");
-    EXPECT_EQ(parser.records.Lines()[2].comment, "; x"); // CR of the CRLF line end dropped
+    EXPECT_EQ(parser.records.Lines()[0].Text(), " ; comment");
+    EXPECT_EQ(parser.records.Lines()[0].Comment(), " ; comment");
+    EXPECT_EQ(parser.records.Lines()[1].Text(), "");
+    EXPECT_EQ(parser.records.Lines()[2].Text(), "NOP ");
+    EXPECT_EQ(parser.records.Lines()[2].Comment(), "; x"); // CR of the CRLF line end dropped
     EXPECT_EQ(parser.records.Lines()[2].lineNumber, 3u);
     ASSERT_EQ(parser.records.Lines()[2].statements.size(), 1u);
-    EXPECT_EQ(parser.records.Lines()[2].statements[0].text, "NOP");
-    EXPECT_EQ(parser.records.Lines()[3].text, " *star");
+    EXPECT_EQ(parser.records.Lines()[2].statements[0].Text(), "NOP");
+    EXPECT_EQ(parser.records.Lines()[3].Text(), " *star");
     EXPECT_EQ(parser.statementsEvaluated, 1u); // comment and empty lines are never dispatched
 }
 
@@ -109,8 +109,8 @@ TEST(Run, LineNumberOnlyAndLongLines) {
     const Z80Parser& parser = *assembly.parser;
     ASSERT_EQ(parser.records.Lines().size(), 3u);
     EXPECT_TRUE(parser.records.Lines()[0].statements.empty());
-    EXPECT_EQ(parser.records.Lines()[1].text.size(), longLine.size() - 2);
-    EXPECT_EQ(parser.records.Lines()[2].text, "no line end");
+    EXPECT_EQ(parser.records.Lines()[1].Text().size(), longLine.size() - 2);
+    EXPECT_EQ(parser.records.Lines()[2].Text(), "no line end");
 }
 
 TEST(LineReader, ReadsEveryLineAndCountsThemWhenOpened) {
@@ -151,7 +151,7 @@ TEST(ProcessLine, UnbalancedQuoteRecordsTheWholeLine) {
     EXPECT_EQ(fixture.parser.ProcessLine("ld a,'x ! nop"), Result::kRecorded);
     const LineRecord& line = fixture.parser.CurrentLineRecord();
     ASSERT_EQ(line.statements.size(), 1u);
-    EXPECT_EQ(line.statements[0].text, "LD A,'x ! nop"); // case kept after the quote
+    EXPECT_EQ(line.statements[0].Text(), "LD A,'x ! nop"); // case kept after the quote
     EXPECT_EQ(line.statements[0].errorCode, Err::kMissingQuote);
     EXPECT_EQ(fixture.parser.statementsEvaluated, 0u);
 }
@@ -160,10 +160,10 @@ TEST(ProcessLine, SplitsStatementsAndKeepsTheLastNonDoneResult) {
     HandlerFixture fixture;
     EXPECT_EQ(fixture.parser.ProcessLine("100 page ! nop ; c"), Result::kRecorded);
     const LineRecord& line = fixture.parser.CurrentLineRecord();
-    EXPECT_EQ(line.comment, "; c");
+    EXPECT_EQ(line.Comment(), "; c");
     ASSERT_EQ(line.statements.size(), 2u);
-    EXPECT_EQ(line.statements[0].text, "PAGE");
-    EXPECT_EQ(line.statements[1].text, "NOP");
+    EXPECT_EQ(line.statements[0].Text(), "PAGE");
+    EXPECT_EQ(line.statements[1].Text(), "NOP");
 }
 
 TEST(ProcessLine, EndStopsTheRestOfTheLine) {

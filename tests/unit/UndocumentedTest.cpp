@@ -29,7 +29,7 @@ template <typename Rewrite> void ExpectRowsAssemble(Rewrite rewrite, const std::
     for (size_t i = 0; i < std::size(kZ80UndocumentedCases); ++i) {
         const EncoderCase& row = kZ80UndocumentedCases[i];
         const StatementRecord& record = StatementOfLine(assembly, i + 2);
-        SCOPED_TRACE(record.text);
+        SCOPED_TRACE(std::string(record.Text()));
         EXPECT_EQ(Hex(record.bytes), row.bytes);
         EXPECT_EQ(record.errorCode, Err::kNone);
         EXPECT_EQ(record.address, address);
@@ -106,7 +106,7 @@ TEST(UndocumentedInstructions, RejectFormsThePrefixCannotGive) {
         const size_t first = options.empty() ? 2 : 3;
         for (size_t i = 0; i < std::size(statements); ++i) {
             const StatementRecord& record = StatementOfLine(assembly, first + i);
-            SCOPED_TRACE(record.text);
+            SCOPED_TRACE(std::string(record.Text()));
             EXPECT_EQ(record.errorCode, Err::kSyntax);
             EXPECT_EQ(Hex(record.bytes), "");
         }

@@ -1,0 +1,99 @@
+// The record store: lines, their texts and their statements, kept in blocks that grow without
+// moving what they hold.
+#include "assembler/Records.h"
+
+#include <algorithm>
+#include <new>
+
+RecordStore::~RecordStore() {
+    for (LineRecord& line : lines) {
+        std::destroy(line.statements.begin(), line.statements.end());
+    }
+    for (const Block& block : blocks) {
+        ::operator delete (block.records, block.capacity * sizeof(StatementRecord),
+                           std::align_val_t{alignof(StatementRecord)});
+    }
+}
+
+void RecordStore::AppendLine(LineRecord line, std::string_view text, std::string_view comment) {
+    // Text and comment in one piece, the comment right after the text; a comment line's
+    // comment is its text, kept once.
+    const std::string_view kept =
+        line.isCommentLine ? texts.Store(comment) : texts.Store(text, comment);
+    line.textData = kept.data();
+    line.textSize = static_cast<uint32_t>(line.isCommentLine ? comment.size() : text.size());
+    line.commentSize = static_cast<uint32_t>(comment.size());
+    line.statements = StatementSpan{};
+    lines.push_back(line);
+    currentLine = static_cast<uint32_t>(lines.size() - 1);
+    currentStatement = 0;
+}
+
+StatementRecord& RecordStore::Grow(LineRecord& line) {
+    StatementSpan& span = line.statements;
+    if (span.count != 0 && span.end() == next && next != limit) {
+        // The line's statements end where the free room starts: the new one goes there.
+        StatementRecord* record = new (next++) StatementRecord;
+        ++span.count;
+        return *record;
+    }
+    const size_t needed = size_t{span.count} + 1;
+    if (static_cast<size_t>(limit - next) < needed) {
+        // A line with many statements (a long expansion) gets a block twice its size, so
+        // that it moves only as often as its count doubles.
+        const size_t capacity = std::max(kBlockRecords, 2 * needed);
+        auto* records = static_cast<StatementRecord*>(::operator new (
+            capacity * sizeof(StatementRecord), std::align_val_t{alignof(StatementRecord)}));
+        blocks.push_back(Block{records, capacity});
+        next = records;
+        limit = records + capacity;
+    }
+    StatementRecord* moved = next;
+    if (span.count != 0) {
+        std::uninitialized_move(span.begin(), span.end(), moved);
+        std::destroy(span.begin(), span.end());
+    }
+    next += needed;
+    StatementRecord* record = new (moved + span.count) StatementRecord;
+    span.first = moved;
+    span.count = static_cast<uint32_t>(needed);
+    return *record;
+}
+
+StatementRecord* RecordStore::AppendStatement(std::string_view text, Kind kind,
+                                              const StatementOrigin& origin) {
+    if (lines.empty()) {
+        return nullptr;
+    }
+    LineRecord& line = lines[currentLine];
+    StatementRecord& record = Grow(line);
+    // Most statements are their line's text, or a piece of it: that text is referred to
+    // instead of copied. Only short lines are searched, so a long line costs no more than the
+    // copy.
+    const std::string_view lineText = line.Text();
+    constexpr size_t kSearchedLength = 1024;
+    const size_t at = lineText.starts_with(text)           ? 0
+                      : lineText.size() <= kSearchedLength ? lineText.find(text)
+                                                           : lineText.npos;
+    const std::string_view kept =
+        at != lineText.npos ? lineText.substr(at, text.size()) : texts.Store(text);
+    record.textData = kept.data();
+    record.textSize = static_cast<uint32_t>(kept.size());
+    record.address = origin.address;
+    record.kind = kind;
+    record.fromExpansion = origin.fromExpansion;
+    record.fromRepeatBlock = origin.fromRepeatBlock;
+    record.firstOfExpansion = origin.firstOfExpansion;
+    record.inMacroDefinition = origin.inMacroDefinition;
+    record.fromLibrary = origin.fromLibrary;
+    currentStatement = line.statements.count - 1;
+    return &record;
+}
+
+StatementRecord& RecordStore::AppendStatementTo(size_t line, std::string_view text) {
+    StatementRecord& record = Grow(lines.at(line));
+    const std::string_view kept = texts.Store(text);
+    record.textData = kept.data();
+    record.textSize = static_cast<uint32_t>(kept.size());
+    return record;
+}
