@@ -32,8 +32,20 @@ size_t NameLength(std::string_view text) {
 
 } // namespace
 
+bool Z80Parser::MayBeMnemonic(std::string_view word) {
+    if (word.size() < 2 || word.size() > 4) {
+        return false;
+    }
+    for (char ch : word) {
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Z80Parser::IsReservedWord(std::string_view word) const {
-    return tables.mnemonicCodes.contains(word) ||
+    return (MayBeMnemonic(word) && tables.mnemonicCodes.contains(word)) ||
            (tables.MayBeKeyword(word) && tables.statementKeywords.contains(word)) ||
            tables.registerCodes.contains(word) || tables.conditionCodes.contains(word) ||
            (tables.MayBeOperatorWord(word) && tables.operatorWords.contains(word)) ||
@@ -41,7 +53,8 @@ bool Z80Parser::IsReservedWord(std::string_view word) const {
 }
 
 bool Z80Parser::IsMacroName(std::string_view word) const {
-    return !macroIndexByName.empty() && macroIndexByName.contains(word);
+    return !macroIndexByName.empty() && macroNameStarts.MayContain(word) &&
+           macroIndexByName.contains(word);
 }
 
 bool Z80Parser::SeparateJoinedLabel(const std::string& statement, std::string& separated) const {
@@ -67,7 +80,7 @@ size_t Z80Parser::ColonlessLabelLength(std::string_view statement, bool instruct
     }
     // A directive after the name is the classifier's business: only a statement it left to the
     // instructions (SET b,r among them) or a macro call may start with a label here.
-    const bool mnemonic = tables.mnemonicCodes.contains(next) &&
+    const bool mnemonic = MayBeMnemonic(next) && tables.mnemonicCodes.contains(next) &&
                           (instruction || !tables.statementKeywords.contains(next));
     if (!mnemonic && !IsMacroName(next)) {
         return 0;

@@ -44,6 +44,7 @@ void Z80Parser::BeginMacroDefinition(const std::string& statement) {
         return;
     }
     collector.PushTarget(position);
+    macroNameStarts.Add(name);
     if (!macroIndexByName.try_emplace(name, position).second) {
         // The duplicate stays the target but no call reaches it, and no definition opens.
         RecordError(Err::kDuplicateLabel, "");

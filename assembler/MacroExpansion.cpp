@@ -80,6 +80,9 @@ int32_t Z80Parser::FindMacroCall(std::string_view statement) const {
     }
     const std::string_view word =
         Helpers::TrimmedView(Helpers::FirstWord(Helpers::TrimmedView(statement)));
+    if (!macroNameStarts.MayContain(word)) {
+        return -3;
+    }
     auto found = macroIndexByName.find(word);
     return found == macroIndexByName.end() ? -3 : found->second;
 }

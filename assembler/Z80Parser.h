@@ -149,6 +149,9 @@ public:
     // such a word in front of a statement is never a label without a colon.
     bool IsReservedWord(std::string_view word) const;
     bool IsMacroName(std::string_view word) const;
+    // False for a word that is certainly no mnemonic: every mnemonic is two to four capital
+    // letters or digits. A test before the search of the mnemonic table.
+    static bool MayBeMnemonic(std::string_view word);
     // "NAME:statement" with no blank after the colon: `separated` gets "NAME: statement".
     bool SeparateJoinedLabel(const std::string& statement, std::string& separated) const;
     // An instruction statement "NAME mnemonic ..." whose first word is no reserved word:
@@ -321,7 +324,8 @@ public:
     std::vector<std::unique_ptr<CMacro>> macros;
     // Searched by view: it is asked about most words of a program that has macros.
     TextMap<int32_t> macroIndexByName;
-    Collector collector; // the definition stored and the repeat block collected
+    TextStartFilter macroNameStarts; // the names' first two characters, asked before the map
+    Collector collector;             // the definition stored and the repeat block collected
 
     // ---- Macro expansion (assembler/MacroExpansion.cpp) ----
 

@@ -27,6 +27,12 @@ TEST(ClassifyStatement, FirstOrSecondWordDecides) {
         {"END",                Kind::kEnd        },
         {"DEFM 'TEXT'",        Kind::kDefm       },
         {"db 1",               Kind::kInstruction}, // keywords are upper case
+        {"LABEL\tDB\t1",       Kind::kDb         }, // any blank separates the words
+        {"LABEL \v\f EQU 1",   Kind::kEqu        },
+        {"|LABEL| |EQU| 1",    Kind::kEqu        }, // each word is trimmed
+        {"'A DB' 1",           Kind::kInstruction}, // a quoted blank does not separate
+        {"X DB 'A B'",         Kind::kDb         },
+        {"AF' EQU 1",          Kind::kEqu        }, // the apostrophe of AF' opens no string
     };
     for (const Case& c : cases) {
         HandlerFixture fixture;
@@ -146,4 +152,15 @@ TEST(LabelField, NamesBeforeMnemonicsAndMacroCallsAreLabels) {
     EXPECT_EQ(fixture.parser.LabelBeforeMacroCall("CALLER:MAC 1"), 7u);
     EXPECT_EQ(fixture.parser.LabelBeforeMacroCall("CALLER: NOP"), 0u);
     EXPECT_EQ(fixture.parser.LabelBeforeMacroCall("MAC 1"), 0u);
+}
+
+// The label field skips the search of the mnemonic table for words of another shape: every
+// mnemonic must have that shape, or a label in front of it would go unseen.
+TEST(LabelField, EveryMnemonicPassesTheShapeTest) {
+    HandlerFixture fixture;
+    for (const auto& [mnemonic, code] : fixture.parser.tables.mnemonicCodes) {
+        EXPECT_TRUE(Z80Parser::MayBeMnemonic(mnemonic)) << mnemonic;
+    }
+    EXPECT_FALSE(Z80Parser::MayBeMnemonic("A,B"));
+    EXPECT_FALSE(Z80Parser::MayBeMnemonic("LDIRX"));
 }
