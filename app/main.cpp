@@ -151,8 +151,8 @@ int RunAssembler(const std::string& path, const CommandLine& line, std::ostream&
     const int64_t finished = Platform::MonotonicNanoseconds();
     const double seconds = static_cast<double>((finished - started) / 1000) / 1000000.0;
 
-    console << parser->linesRead << " LINES READ"
-            << " AND " << parser->statementsEvaluated << " INSTRUCTIONS EVALUATED IN "
+    console << parser->LinesRead() << " LINES READ"
+            << " AND " << parser->StatementsEvaluated() << " INSTRUCTIONS EVALUATED IN "
             << std::setprecision(3) << seconds << " secs" << std::endl;
     // Addresses are 16-bit: a program that runs past FFFFH still has a positive size.
     const int32_t memorySize = (parser->Hex().EndAddress() - parser->Hex().StartAddress()) & 0xFFFF;
@@ -162,10 +162,10 @@ int RunAssembler(const std::string& path, const CommandLine& line, std::ostream&
     if (!succeeded && line.quiet) {
         // The quiet console shows none of the run's messages; say at least where they are.
         std::cerr << kProgram << ": " << path << ": assembly failed";
-        if (line.noListing || parser->listingPath.empty()) {
+        if (line.noListing || parser->ListingPath().empty()) {
             std::cerr << std::endl;
         } else {
-            std::cerr << " (see " << parser->listingPath << ")" << std::endl;
+            std::cerr << " (see " << parser->ListingPath() << ")" << std::endl;
         }
     }
     finishedParser = parser.release();

@@ -109,6 +109,7 @@ public:
     }
     // The block being collected (or the one last collected).
     RepeatBlock& Block() { return block_; }
+    const RepeatBlock& Block() const { return block_; }
     // Blocks opened inside the block being collected, whose ENDMs are body lines.
     int32_t NestedBlocks() const { return nestedBlocks_; }
     int32_t OpenNestedBlock() { return ++nestedBlocks_; }

@@ -91,6 +91,13 @@ void Z80Parser::HandleEndif() {
 // empty; "&NAME" pieces left in the operand, and an operand that is exactly a parameter's name
 // (the "^&NAME" form), stand for the arguments of those parameters.
 std::string Z80Parser::ResolveNulOperator(const std::string& text, std::ptrdiff_t position) {
+    const MacroCall* innermost = expansion.InnermostCall();
+    return ResolveNul(text, position, innermost,
+                      innermost == nullptr ? nullptr : &macros.At(innermost->macroIndex));
+}
+
+std::string Z80Parser::ResolveNul(const std::string& text, std::ptrdiff_t position,
+                                  const MacroCall* innermost, const CMacro* called) {
     const auto p = static_cast<size_t>(position);
     const std::string operand = Helpers::Trimmed(std::string_view(text).substr(p + 3));
     const std::string before = text.substr(0, p);
@@ -102,12 +109,11 @@ std::string Z80Parser::ResolveNulOperator(const std::string& text, std::ptrdiff_
     if (operand.empty()) {
         return isEmpty;
     }
-    const MacroCall* innermost = expansion.InnermostCall();
-    if (innermost == nullptr) {
+    if (innermost == nullptr || called == nullptr) {
         return operand == "''" ? isEmpty : isGiven;
     }
     const MacroCall& call = *innermost;
-    const CMacro& macro = *macros[static_cast<size_t>(call.macroIndex)];
+    const CMacro& macro = *called;
     if (call.nonEmptyArguments == macro.parameterCount) {
         return isGiven;
     }

@@ -45,8 +45,7 @@ void Z80Parser::DefineDataLabel(const std::string& statement, Kind kind, uint32_
 }
 
 Result Z80Parser::CountProgramBytes(const StatementRecord& record) {
-    programBytes += record.bytes.size();
-    if (programBytes <= programByteLimit) {
+    if (budget.ChargeProgramBytes(record.bytes.size())) {
         return Result::kDone;
     }
     RecordError(Err::kProgramTooLarge, "");

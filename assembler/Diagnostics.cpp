@@ -134,7 +134,7 @@ void Z80Parser::RecordError(Err code, std::string_view text, std::string_view de
     Diagnostic diagnostic;
     diagnostic.code = code;
     diagnostic.detail = detail;
-    if (pass == 1) {
+    if (Pass() == 1) {
         diagnostic.location = CurrentLocation();
     } else {
         // Only the line's own place is known now.

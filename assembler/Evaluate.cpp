@@ -333,7 +333,12 @@ Evaluation Evaluator::Evaluate(std::string_view operand, uint32_t locationCounte
 }
 
 Evaluation Z80Parser::Evaluate(std::string_view operand, std::string* prepared) {
-    Evaluation evaluation = evaluator.Evaluate(operand, locationCounter, pass, prepared);
+    return EvaluateInPass(Pass(), operand, prepared);
+}
+
+Evaluation Z80Parser::EvaluateInPass(int32_t evaluationPass, std::string_view operand,
+                                     std::string* prepared) {
+    Evaluation evaluation = evaluator.Evaluate(operand, locationCounter, evaluationPass, prepared);
     // The parser's message goes to the console where it stood, and with the statement's place
     // to stderr; an undefined name found before it is recorded first.
     const bool parserFirst = evaluation.error == Err::kMathParser;

@@ -68,7 +68,7 @@ Result Z80Parser::HandleIncbin(const std::string& statement, StatementRecord& re
         return StopAtFile(Err::kIncludeOpen, name);
     }
     // No more than the program may still hold: a huge file ends the run before it is read.
-    const size_t room = programByteLimit - std::min(programBytes, programByteLimit);
+    const size_t room = budget.ProgramByteRoom();
     std::vector<uint8_t> bytes;
     switch (files.ReadBinary(path, room, bytes)) {
     case SourceFiles::OpenResult::kOpened:

@@ -53,10 +53,6 @@ void Z80Parser::CheckDisplacementRange(uint16_t value, bool relative) {
 }
 
 void Z80Parser::HandleInstruction(std::string text) {
-    if (pass == 2) {
-        PatchInstruction();
-        return;
-    }
     const uint32_t address = locationCounter;
     Helpers::TrimSpaces(text);
 

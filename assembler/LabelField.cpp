@@ -53,8 +53,7 @@ bool Z80Parser::IsReservedWord(std::string_view word) const {
 }
 
 bool Z80Parser::IsMacroName(std::string_view word) const {
-    return !macroIndexByName.empty() && macroNameStarts.MayContain(word) &&
-           macroIndexByName.contains(word);
+    return macros.Contains(word);
 }
 
 bool Z80Parser::SeparateJoinedLabel(const std::string& statement, std::string& separated) const {
@@ -99,7 +98,7 @@ bool Z80Parser::SeparateColonlessLabel(const std::string& statement, std::string
 }
 
 size_t Z80Parser::LabelBeforeMacroCall(std::string_view statement) const {
-    if (macroIndexByName.empty()) {
+    if (macros.Empty()) {
         return 0;
     }
     size_t name = NameLength(statement);

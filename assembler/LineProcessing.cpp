@@ -32,9 +32,8 @@ Result Z80Parser::ProcessLine(std::string line) {
         }
         // A call inside a repeat block being collected is collected with it; "M MACRO" defines
         // M again and does not call it. Without macros there is nothing to look for.
-        const bool mayCall = !macroIndexByName.empty() && !InSkippedBlock() &&
-                             !collector.InDefinition() && !collector.CollectingBlock() &&
-                             !Helpers::IsDefinitionStatement(piece);
+        const bool mayCall = !macros.Empty() && !InSkippedBlock() && !collector.InDefinition() &&
+                             !collector.CollectingBlock() && !Helpers::IsDefinitionStatement(piece);
         if (mayCall) {
             // A label in front of a call is a statement of its own, defined at the address
             // where the expansion starts.
@@ -51,7 +50,7 @@ Result Z80Parser::ProcessLine(std::string line) {
                 }
             }
         }
-        const int32_t macroPosition = mayCall ? FindMacroCall(piece) : -3;
+        const int32_t macroPosition = mayCall ? FindMacroCall(piece) : MacroTable::kNotFound;
         if (macroPosition >= 0) {
             // The whole line is the call statement, its arguments those of this statement;
             // later pieces of the line are not processed.

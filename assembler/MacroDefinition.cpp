@@ -18,8 +18,7 @@ void Z80Parser::BeginMacroDefinition(const std::string& statement) {
     // "M MACRO ..." inside the definition of M is a body line of M that opens a level of its
     // own (the form a self-redefining macro uses).
     const int32_t target = collector.Target();
-    if (collector.InDefinition() && static_cast<size_t>(target) < macros.size() &&
-        macros[static_cast<size_t>(target)]->name == name) {
+    if (collector.InDefinition() && macros.Holds(target) && macros.At(target).name == name) {
         collector.OpenNestedDefinition();
         StoreMacroLine(statement);
         return;
@@ -31,21 +30,20 @@ void Z80Parser::BeginMacroDefinition(const std::string& statement) {
     }
     ForgetStaleLevels();
 
-    int32_t position = 0;
+    const auto position = static_cast<int32_t>(macros.Size());
+    bool isNew = false;
     try {
         auto macro = std::make_unique<CMacro>(name, static_cast<int32_t>(mainLineCount));
         macro->definition = CurrentSite();
         macro->ReadParameters(statement);
-        position = static_cast<int32_t>(macros.size());
-        macros.push_back(std::move(macro));
+        isNew = macros.Define(std::move(macro));
     } catch (const std::bad_alloc& failure) {
         ReportInternalFailure("Error allocating memory for macro object: ", failure.what(),
                               __LINE__, "Z80Parser");
         return;
     }
     collector.PushTarget(position);
-    macroNameStarts.Add(name);
-    if (!macroIndexByName.try_emplace(name, position).second) {
+    if (!isNew) {
         // The duplicate stays the target but no call reaches it, and no definition opens.
         RecordError(Err::kDuplicateLabel, "");
         return;
@@ -56,8 +54,8 @@ void Z80Parser::BeginMacroDefinition(const std::string& statement) {
 
 void Z80Parser::StoreMacroLine(const std::string& statement) {
     const int32_t target = collector.Target();
-    if (target >= 0 && static_cast<size_t>(target) < macros.size()) {
-        macros[static_cast<size_t>(target)]->AddLine(statement);
+    if (macros.Holds(target)) {
+        macros.At(target).AddLine(statement);
     }
 }
 

@@ -75,16 +75,10 @@ bool SubstituteBodyLine(std::string& line, const CMacro& macro, const MacroCall&
 } // namespace
 
 int32_t Z80Parser::FindMacroCall(std::string_view statement) const {
-    if (macroIndexByName.empty()) {
-        return -3;
+    if (macros.Empty()) {
+        return MacroTable::kNotFound;
     }
-    const std::string_view word =
-        Helpers::TrimmedView(Helpers::FirstWord(Helpers::TrimmedView(statement)));
-    if (!macroNameStarts.MayContain(word)) {
-        return -3;
-    }
-    auto found = macroIndexByName.find(word);
-    return found == macroIndexByName.end() ? -3 : found->second;
+    return macros.Find(Helpers::TrimmedView(Helpers::FirstWord(Helpers::TrimmedView(statement))));
 }
 
 Result Z80Parser::ReportNestingTooDeep() {
@@ -93,15 +87,6 @@ Result Z80Parser::ReportNestingTooDeep() {
 
 Result Z80Parser::ReportExpansionTooLarge() {
     return RecordFatal(Err::kExpansionTooLarge);
-}
-
-bool Z80Parser::ChargeGeneratedText(size_t size) {
-    if (size > GeneratedTextRoom()) {
-        generatedText = generatedTextLimit;
-        return false;
-    }
-    generatedText += size;
-    return true;
 }
 
 SourceSite Z80Parser::CurrentSite() const {
@@ -120,8 +105,7 @@ Result Z80Parser::ExpandMacroCall(const std::string& recordText, const std::stri
         return ReportNestingTooDeep();
     }
     // A call written in a macro body or a repeat block is a statement the expansion produced.
-    if ((expansion.InMacroCall() || expansion.InRepeatBlock()) &&
-        ++generatedStatements > generatedStatementLimit) {
+    if ((expansion.InMacroCall() || expansion.InRepeatBlock()) && !budget.ChargeStatement()) {
         return ReportExpansionTooLarge();
     }
     ForgetStaleLevels();
@@ -130,7 +114,7 @@ Result Z80Parser::ExpandMacroCall(const std::string& recordText, const std::stri
     const int32_t outerTarget = collector.Target();
     ExpansionContext* context = nullptr;
     try {
-        context = &expansion.PushCall(*macros[static_cast<size_t>(macroPosition)], CurrentSite());
+        context = &expansion.PushCall(macros.At(macroPosition), CurrentSite());
     } catch (const std::bad_alloc& failure) {
         ReportInternalFailure("Error allocating memory for macro call: ", failure.what(), __LINE__,
                               "Z80Parser");
@@ -150,7 +134,7 @@ Result Z80Parser::ExpandMacroCall(const std::string& recordText, const std::stri
 
 Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
                                    int32_t macroPosition) {
-    const CMacro& macro = *macros[static_cast<size_t>(macroPosition)];
+    const CMacro& macro = macros.At(macroPosition);
     const size_t at = line.find(macro.name);
     if (at == std::string::npos) {
         RecordError(Err::kMacroNameNotFound, "");
@@ -208,7 +192,7 @@ Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
     call.expandedLines.reserve(macro.body.size());
     // The substituted body may not outgrow what expansions may still produce: an argument used
     // many times and passed on through nested calls would grow without bound.
-    size_t room = GeneratedTextRoom();
+    size_t room = budget.TextRoom();
     for (const std::string& bodyLine : macro.body) {
         std::string line = bodyLine;
         if (!SubstituteBodyLine(line, macro, call, room)) {
@@ -251,7 +235,7 @@ Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
 Result Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition) {
     collector.SetTarget(macroPosition);
     const MacroCall& call = context.call;
-    CMacro& macro = *macros[static_cast<size_t>(macroPosition)];
+    CMacro& macro = macros.At(macroPosition);
     bool redefining = false;
     // The body as it was before a self-redefinition emptied it; its lines, not their
     // substituted copies, become the new body.
@@ -281,7 +265,7 @@ Result Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition)
                 redefining = true;
                 continue;
             }
-            if (macros[static_cast<size_t>(called)]->name != call.name && !InSkippedBlock() &&
+            if (macros.At(called).name != call.name && !InSkippedBlock() &&
                 !collector.InDefinition() && !collector.CollectingBlock()) {
                 ApplyLabelSuffixes(line);
                 const Result nested = ExpandMacroCall(line, line, called);
@@ -301,7 +285,7 @@ Result Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition)
                     if (!Helpers::ReplaceDelimitedWords(
                             line, key,
                             p < call.arguments.size() ? call.arguments[p] : std::string(), 0,
-                            before + GeneratedTextRoom())) {
+                            before + budget.TextRoom())) {
                         return ReportExpansionTooLarge();
                     }
                 }
@@ -360,7 +344,7 @@ Result Z80Parser::DispatchExpandedLine(std::string line) {
 }
 
 Result Z80Parser::DispatchGenerated(std::string statement) {
-    if (++generatedStatements > generatedStatementLimit) {
+    if (!budget.ChargeStatement()) {
         return ReportExpansionTooLarge();
     }
     // Statements of an expansion arrive trimmed, as those of the source do: an argument left
@@ -382,11 +366,10 @@ void Z80Parser::HandleLocal(const std::string& statement) {
         return;
     }
     const int32_t target = collector.Target();
-    const bool forMacro =
-        collector.InDefinition() && target >= 0 && static_cast<size_t>(target) < macros.size();
+    const bool forMacro = collector.InDefinition() && macros.Holds(target);
     // A block's LOCAL statement replaces the names of an earlier one; a macro's adds to them.
     std::map<std::string, int32_t>& names =
-        forMacro ? macros[static_cast<size_t>(target)]->locals : collector.Block().locals;
+        forMacro ? macros.At(target).locals : collector.Block().locals;
     const std::string_view list = keyword == std::string::npos
                                       ? std::string_view()
                                       : std::string_view(statement).substr(keyword + 5);

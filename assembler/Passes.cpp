@@ -163,7 +163,6 @@ Result Z80Parser::Run() {
         return runResult = Result::kRunFailed;
     }
     console << "\n\n==================: SECOND PASS :=================\n\n\n";
-    pass = 2;
     SecondPass();
     runResult = Result::kDone;
     WriteExtraOutputs();
@@ -243,7 +242,19 @@ void Z80Parser::SecondPass() {
     if (settings.writeListing && !listing.Open(listingPath)) {
         ReportListingFailure();
     }
+    PatchForwardReferences();
+    WriteListing(static_cast<uint32_t>(records.LineCount()));
+    if (!hex.WriteFile(hexPath, records, endSeen, listing.ErrorCount() != 0)) {
+        PrintFileError(hexPath, "cannot write: " + hex.Error());
+        outputFailed = true;
+    }
+    if (!listing.Commit()) {
+        ReportListingFailure();
+    }
+}
 
+void Z80Parser::PatchForwardReferences() {
+    pass = 2;
     // Re-evaluate the statements whose operands referred forward; `$` keeps its first-pass
     // meaning because the location counter is set back to the statement's own address.
     const auto lineCount = static_cast<uint32_t>(records.LineCount());
@@ -264,15 +275,6 @@ void Z80Parser::SecondPass() {
                 PatchDb(record);
             }
         }
-    }
-
-    WriteListing(lineCount);
-    if (!hex.WriteFile(hexPath, records, endSeen, listing.ErrorCount() != 0)) {
-        PrintFileError(hexPath, "cannot write: " + hex.Error());
-        outputFailed = true;
-    }
-    if (!listing.Commit()) {
-        ReportListingFailure();
     }
 }
 

@@ -258,7 +258,7 @@ Result Z80Parser::ExpandBlock(RepeatBlock block) {
             std::string& line = lines[n];
             // Each repetition's lines count against what expansions may produce.
             if ((hasDummy && !Helpers::SubstituteDummy(line, own.dummy, own.elements[repetition],
-                                                       GeneratedTextRoom())) ||
+                                                       budget.TextRoom())) ||
                 !ChargeGeneratedText(line.size())) {
                 result = ReportExpansionTooLarge();
                 break;
@@ -294,8 +294,7 @@ Result Z80Parser::DispatchRepeatLine(std::string line) {
         const int32_t called = FindMacroCall(line);
         // Inside a call of M, a line calling M is an ordinary statement, as in M's own body.
         const MacroCall* call = expansion.InnermostCall();
-        const bool ownCall = call != nullptr && called >= 0 &&
-                             macros[static_cast<size_t>(called)]->name == call->name;
+        const bool ownCall = call != nullptr && called >= 0 && macros.At(called).name == call->name;
         if (called >= 0 && !ownCall) {
             return ExpandMacroCall(line, line, called);
         }

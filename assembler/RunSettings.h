@@ -2,6 +2,8 @@
 // predefined symbols and console marks.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +12,17 @@
 struct PredefinedSymbol {
     std::string name;
     std::string value; // an expression
+};
+
+// Bounds on what one run may produce (README, "Limits"), generous for real programs. Passing
+// one stops the first pass instead of running for hours or filling memory; the fuzz target
+// lowers them.
+struct RunLimits {
+    uint32_t generatedStatements = 250000;   // statements that macro calls and blocks produce
+    size_t generatedText = size_t{32} << 20; // characters of the lines they produce
+    // Bytes the program defines and reserves: 256 times the address space. Every byte, DS ones
+    // too, is kept on its statement and written to the listing and the HEX file.
+    size_t programBytes = size_t{16} << 20;
 };
 
 struct RunSettings {
@@ -28,4 +41,5 @@ struct RunSettings {
     // Receives each diagnostic in the compilers' one-line form (stderr); none when null.
     std::ostream* diagnosticStream = nullptr;
     bool colourDiagnostics = false; // only for a terminal, and not under NO_COLOR
+    RunLimits limits;
 };

@@ -32,7 +32,7 @@ void Z80Parser::HandleEqu(std::string statement) {
     const Evaluation evaluation = Evaluate(operand);
     entry.value = evaluation.value;
     entry.definingLine = mainLineCount;
-    if (pass == 1 && !evaluation.defined && records.HasStatement() &&
+    if (!evaluation.defined && records.HasStatement() &&
         records.CurrentStatement().errorCode == Err::kNone) {
         // Left undefined for now, so that every statement using it waits for the second pass.
         // The statement's place is noted now, for a diagnostic given when the EQU settles.
@@ -111,9 +111,8 @@ void Z80Parser::SettlePendingEqus() {
             RecordError(Err::kCircularDefinition, "");
         } else {
             locationCounter = pending.address;
-            pass = 2; // reports the undefined name as the second pass would
-            Evaluate(pending.operand);
-            pass = 1;
+            // Reports the undefined name as the second pass would.
+            EvaluateInPass(2, pending.operand, nullptr);
         }
     }
     locationCounter = savedCounter;

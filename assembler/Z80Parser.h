@@ -13,9 +13,11 @@
 #include "assembler/HexWriter.h"
 #include "assembler/LineReader.h"
 #include "assembler/ListingWriter.h"
+#include "assembler/MacroTable.h"
 #include "assembler/OpcodeTables.h"
 #include "assembler/Options.h"
 #include "assembler/Records.h"
+#include "assembler/RunBudget.h"
 #include "assembler/RunSettings.h"
 #include "assembler/SourceFiles.h"
 #include "assembler/SymbolTable.h"
@@ -50,6 +52,24 @@ public:
     // True when the run assembled without an error and wrote its outputs.
     bool Succeeded() const;
 
+    // What a run leaves to be read: its counts, its records and the state of its parts.
+    const std::string& SourcePath() const { return sourcePath; }
+    const std::string& ListingPath() const { return listingPath; }
+    uint32_t LinesRead() const { return linesRead; }
+    uint32_t StatementsEvaluated() const { return statementsEvaluated; }
+    uint32_t LocationCounter() const { return locationCounter; }
+    bool EndSeen() const { return endSeen; }
+    bool ReadingLibrary() const { return inputSource == 2; }
+    const RecordStore& Records() const { return records; }
+    const RunBudget& Budget() const { return budget; }
+    // 1 while the source is read, 2 once the recorded statements are completed and listed.
+    int32_t Pass() const { return pass; }
+
+    // The second pass, before the outputs are written: the statements the first pass marked
+    // (operands that referred forward) are evaluated again over their placeholders.
+    void PatchForwardReferences();
+
+private:
     std::string sourcePath;
     RunSettings settings;
     std::string listingPath;
@@ -66,7 +86,9 @@ public:
     bool endSeen = false;
     Result runResult = Result::kDone;
     bool outputFailed = false; // the listing or HEX file could not be written
+    RunBudget budget{settings.limits};
 
+public:
     void RecordSourceLine(std::string& line, bool isCommentLine);
     // Records a statement of `kind` (0 for the listing's markers) on the current line, with
     // where it comes from; it becomes the current statement. nullptr when it cannot be kept.
@@ -89,8 +111,10 @@ public:
 
     Result ProcessLine(std::string line);
 
+private:
     std::vector<std::string_view> linePieces; // the statements of the line processed, reused
 
+public:
     // ---- Diagnostics (assembler/Diagnostics.cpp) ----
 
     // Attaches `code` to the current statement unless it already has one; `text` becomes the
@@ -113,8 +137,12 @@ public:
     void PrintDiagnosticsOfStop();
     // "PATH: error: TEXT" on stderr, for a file that cannot be read or written.
     void PrintFileError(std::string_view path, std::string_view text);
+    const DiagnosticStore& Diagnostics() const { return diagnostics; }
 
+private:
     DiagnosticStore diagnostics;
+
+public:
     // One console line for an internal failure caught by an operation.
     void ReportInternalFailure(std::string_view prefix, std::string_view description, int line,
                                std::string_view module,
@@ -124,19 +152,25 @@ public:
 
     Result DispatchStatement(std::string statement);
     Kind ClassifyStatement(const std::string& statement);
+    const AssemblyOptions& Options() const { return options; }
 
+private:
     AssemblyOptions options;
     std::vector<std::string_view> statementWords; // ClassifyStatement's words, reused
 
+public:
     // ---- EXITM and IF levels of expansions (assembler/Dispatch.cpp) ----
 
     // EXITM was dispatched inside an expansion: the innermost call or block takes the request and
     // ends at once.
-    bool exitRequested = false;
     bool TakeExitRequest() { return std::exchange(exitRequested, false); }
     // Closes the IF levels above `depth`, those a macro call or repeat body left open.
     void CloseInnerIfs(size_t depth);
 
+private:
+    bool exitRequested = false;
+
+public:
     // ---- Blocks open at the end of the source (assembler/OpenBlocks.cpp) ----
 
     // Error 32 on the statement that opened each macro definition, repeat block or IF still
@@ -176,10 +210,11 @@ public:
     // Gives the EQUs that named something not yet defined their values at the end of the first
     // pass; those still unknown get error 31 (they depend on each other) or error 8.
     void SettlePendingEqus();
-
-    SymbolTable symbols;
+    const SymbolTable& Symbols() const { return symbols; }
 
 private:
+    SymbolTable symbols;
+
     // An EQU whose expression named something not yet defined: its symbol is defined once the
     // expression can be computed, so statements using it are patched in the second pass.
     struct PendingEqu {
@@ -198,9 +233,12 @@ public:
     void HandleOrg(std::string statement);
     Result HandleEnd();
     void HandleTitle(const std::string& statement);
+    const std::string& Title() const { return title; }
 
+private:
     std::string title;
 
+public:
     // ---- Data directives (assembler/DataDirectives.cpp) ----
 
     // The handlers append their bytes to `record`, the statement being handled; `kind` tells
@@ -218,17 +256,9 @@ public:
     bool BeginDataStatement(const std::string& statement, std::string_view keyword, Err missingCode,
                             std::string& field, bool& hasLabel);
     void DefineDataLabel(const std::string& statement, Kind kind, uint32_t address);
-    // Counts the bytes of the statement just handled; kProgramTooLarge (shown on the console)
-    // once the program holds more than `programByteLimit` bytes, else 1.
+    // Counts the bytes of the statement just handled against the budget; kProgramTooLarge
+    // (shown on the console) once the program holds more than its bound, else done.
     Result CountProgramBytes(const StatementRecord& record);
-
-    // The bound on the bytes a program defines and reserves (README, "Limits"): 256 times the
-    // address space. Every byte, DS ones too, is kept on its statement and written
-    // to the listing and the HEX file, so this bounds memory and output size. The fuzz target
-    // lowers it.
-    static constexpr size_t kProgramByteLimit = size_t{16} << 20;
-    size_t programByteLimit = kProgramByteLimit;
-    size_t programBytes = 0;
 
     // ---- Conditional assembly (assembler/Conditionals.cpp) ----
 
@@ -242,9 +272,15 @@ public:
     void HandleEndif();
     // The condition with "NUL operand" (at `position`) replaced by 0FFFFH or 0.
     std::string ResolveNulOperator(const std::string& text, std::ptrdiff_t position);
+    // The same inside the call `innermost` of `called` (outside every call: both null).
+    static std::string ResolveNul(const std::string& text, std::ptrdiff_t position,
+                                  const MacroCall* innermost, const CMacro* called);
+    const ConditionStack& Conditions() const { return conditions; }
 
+private:
     ConditionStack conditions;
 
+public:
     // ---- Operand evaluation (assembler/Evaluate.cpp) ----
 
     // Evaluates an operand to 16 bits at the location counter in the current pass, and records
@@ -256,6 +292,10 @@ public:
     void WarnIfNotAByte(const Evaluation& evaluation);
 
 private:
+    // Evaluate as in `evaluationPass`, whatever the pass running.
+    Evaluation EvaluateInPass(int32_t evaluationPass, std::string_view operand,
+                              std::string* prepared);
+
     // Holds references to `tables` (declared further down) and `symbols`, read only when it
     // evaluates.
     Evaluator evaluator{tables, symbols};
@@ -290,11 +330,13 @@ private:
 public:
     // ---- Z80 encoding (assembler/Encoder.cpp) and 8080 mnemonics (assembler/Encoder8080.cpp) ----
 
+private:
     // Encodes the instructions; reads the tables and the options, evaluates through
     // encoderValues.
     EncoderValues encoderValues{*this};
     Encoder encoder{tables, options, encoderValues};
 
+public:
     // ---- Register options (assembler/RegisterOptions.cpp) ----
 
     // \REG_SUB: every operand word that names an EQU/SET symbol holding the code of a
@@ -320,16 +362,18 @@ public:
     // Outside every definition, call and block no level is open: forgets whatever an unclosed
     // library definition or a stray ENDM left behind.
     void ForgetStaleLevels();
+    const MacroTable& Macros() const { return macros; }
+    const Collector& Collecting() const { return collector; }
 
-    std::vector<std::unique_ptr<CMacro>> macros;
-    // Searched by view: it is asked about most words of a program that has macros.
-    TextMap<int32_t> macroIndexByName;
-    TextStartFilter macroNameStarts; // the names' first two characters, asked before the map
-    Collector collector;             // the definition stored and the repeat block collected
+private:
+    MacroTable macros;
+    Collector collector; // the definition stored and the repeat block collected
 
+public:
     // ---- Macro expansion (assembler/MacroExpansion.cpp) ----
 
-    // Position in `macros` of the macro named by the statement's first word, or -3.
+    // Position in `macros` of the macro named by the statement's first word, or
+    // MacroTable::kNotFound.
     int32_t FindMacroCall(std::string_view statement) const;
     // Fills the innermost call: arguments, local labels, the substituted body, label suffixes.
     // 1; -1 when the name is not in the line (error 16); 5 for a body label defined twice.
@@ -355,28 +399,19 @@ public:
     Result ReportNestingTooDeep();
     // The file and line being read.
     SourceSite CurrentSite() const;
-
-    ExpansionStack expansion; // the macro calls and repeat blocks being expanded
+    const ExpansionStack& Expansion() const { return expansion; }
     static constexpr int32_t kMaxExpansionDepth = 255;
 
-    // Bounds on what macro calls and repeat blocks may produce in one run, generous for real
-    // programs (README, "Limits"). Passing one stops the first pass with kExpansionTooLarge
-    // instead of running for hours or filling memory. The fuzz target lowers them.
-    static constexpr uint32_t kGeneratedStatementLimit = 250000;
-    static constexpr size_t kGeneratedTextLimit = size_t{32} << 20;
-    uint32_t generatedStatementLimit = kGeneratedStatementLimit;
-    size_t generatedTextLimit = kGeneratedTextLimit;
-    uint32_t generatedStatements = 0; // statements that expansions produced
-    size_t generatedText = 0;         // characters of the lines that expansions produced
-    // Characters that expansions may still produce.
-    size_t GeneratedTextRoom() const {
-        return generatedText < generatedTextLimit ? generatedTextLimit - generatedText : 0;
-    }
-    // Counts `size` characters of produced lines; false when that passes the bound.
-    bool ChargeGeneratedText(size_t size);
+    // Counts `size` characters of produced lines against the budget; false when that passes
+    // the bound.
+    bool ChargeGeneratedText(size_t size) { return budget.ChargeText(size); }
     // Shows on the console that expansions produced too much; returns kExpansionTooLarge.
     Result ReportExpansionTooLarge();
 
+private:
+    ExpansionStack expansion; // the macro calls and repeat blocks being expanded
+
+public:
     // ---- Repeat blocks (assembler/RepeatBlocks.cpp) ----
 
     // The start statements: each defines its label and begins collecting the block.
@@ -403,11 +438,13 @@ public:
     // The MACLIB handler: 1, or 10007 when the library cannot be opened.
     Result HandleMaclib(const std::string& statement);
 
+private:
     // Every library opened, in order (a deque: the paths stay where they are, since contexts
     // and macro definitions refer to them).
     std::deque<std::string> libraryPaths;
     uint32_t libraryFileIndex = 0; // the library being read, in files.Files()
 
+public:
     // ---- Included files (assembler/Include.cpp) ----
 
     // INCLUDE: the first pass goes on in the named file and comes back after its last line
@@ -424,9 +461,11 @@ public:
     // statement stands in, then the -I folders.
     std::vector<std::string> SearchFolders() const;
 
+private:
     // The source and the files it includes being read, and every file read in the run.
     SourceFiles files;
 
+public:
     // ---- Listing (assembler/Listing.cpp, LabelTable.cpp) ----
 
     // The listing written, and the counts of the diagnostics it listed.
@@ -444,13 +483,13 @@ public:
     // run with errors older ones are removed.
     void WriteExtraOutputs();
 
+private:
     // ---- Shared resources ----
 
     std::ostream& console;
     const OpcodeTables tables;
     LineReader libraryFile;
 
-private:
     // ---- Output writers (assembler/Passes.cpp calls them) ----
 
     // Lists the records, the label table and the summary in the second pass.

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <unistd.h>
+#include <utility>
 
 namespace Fuzz {
 namespace {
@@ -91,10 +92,11 @@ Outcome AssembleBytes(const uint8_t* data, size_t size, bool readOutputs) {
     std::ostream console(&nothing);
     Outcome outcome;
     {
-        auto parser = std::make_unique<Z80Parser>(sourcePath, console);
-        parser->generatedStatementLimit = kStatementLimit;
-        parser->generatedTextLimit = kTextLimit;
-        parser->programByteLimit = kProgramByteLimit;
+        RunSettings settings;
+        settings.limits.generatedStatements = kStatementLimit;
+        settings.limits.generatedText = kTextLimit;
+        settings.limits.programBytes = kProgramByteLimit;
+        auto parser = std::make_unique<Z80Parser>(sourcePath, console, std::move(settings));
         outcome.result = parser->Run();
         outcome.succeeded = parser->Succeeded();
     }

@@ -57,8 +57,8 @@ enum class Err : int32_t {
     kLibraryOpen = 10007,
     kNoSuchMacro = 10008,
     kMacroNesting = 10009,
-    kExpansionTooLarge = 10010, // the bounds of Z80Parser::kGenerated*Limit
-    kProgramTooLarge = 10011,   // more bytes than Z80Parser::kProgramByteLimit
+    kExpansionTooLarge = 10010, // past the expansion bounds of RunLimits
+    kProgramTooLarge = 10011,   // more bytes than RunLimits::programBytes
     kOutputIsInput = 10012,     // an output path names a file the run read
     kIncludeOpen = 10013,       // an INCLUDE or INCBIN file that cannot be read
     kIncludeTooDeep = 10014,    // more than SourceFiles::kMaxIncludeDepth

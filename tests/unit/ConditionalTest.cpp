@@ -36,7 +36,7 @@ TEST(Conditionals, ElseAndEndifFollowTheInnermostLevel) {
         EXPECT_EQ(parser.InSkippedBlock(), c.skippedAfterElse);
         parser.HandleEndif();
         EXPECT_EQ(parser.InSkippedBlock(), c.skippedAfterEndif);
-        while (parser.conditions.Depth() > 0) {
+        while (parser.Conditions().Depth() > 0) {
             parser.HandleEndif();
         }
         EXPECT_FALSE(parser.InSkippedBlock());
@@ -57,7 +57,7 @@ TEST(Conditionals, IfInsideASkippedPartIsNotEvaluated) {
         EXPECT_TRUE(parser.InSkippedBlock());
         parser.HandleElse("ELSE");
         EXPECT_TRUE(parser.InSkippedBlock());
-        EXPECT_EQ(parser.conditions.Depth(), 2u);
+        EXPECT_EQ(parser.Conditions().Depth(), 2u);
     }
 }
 
@@ -104,12 +104,12 @@ TEST(Conditionals, NulInsideAMacroTestsTheCallsArguments) {
     // M has the parameters A and B; the call gives A only. The body line has had the
     // arguments substituted, so the operand normally is an argument's text.
     auto resolve = [](const char* arguments, const std::string& condition) {
-        HandlerFixture fixture;
-        Z80Parser& parser = fixture.parser;
-        parser.macros.push_back(std::make_unique<CMacro>("M"));
-        parser.macros[0]->ReadParameters("M MACRO A,B");
-        parser.expansion.PushCall(*parser.macros[0], SourceSite{}).call.ParseArguments(arguments);
-        return parser.ResolveNulOperator(condition, Helpers::FindNulOperator(condition, 1));
+        CMacro macro("M");
+        macro.ReadParameters("M MACRO A,B");
+        MacroCall call;
+        call.ParseArguments(arguments);
+        return Z80Parser::ResolveNul(condition, Helpers::FindNulOperator(condition, 1), &call,
+                                     &macro);
     };
     struct Case {
         const char* arguments;
@@ -172,8 +172,8 @@ TEST(Conditionals, NestedPartsFollowTheirStates) {
 TEST(Conditionals, EndInsideASkippedPartEndsThePassWithoutAHexFile) {
     Assembly assembly = Assemble("; end in a false part\n DB 1\n IF 0\n END\n ENDIF\n DB 2\n");
     EXPECT_EQ(assembly.result, Result::kDone);
-    EXPECT_EQ(assembly.parser->linesRead, 4u);
-    EXPECT_FALSE(assembly.parser->endSeen);
+    EXPECT_EQ(assembly.parser->LinesRead(), 4u);
+    EXPECT_FALSE(assembly.parser->EndSeen());
     EXPECT_TRUE(assembly.listingWritten);
     EXPECT_FALSE(assembly.hexWritten);
 }

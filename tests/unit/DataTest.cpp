@@ -46,10 +46,10 @@ TEST(DataDirectives, BytesCounterAndDiagnostics) {
         SCOPED_TRACE(c.statement);
         Assembly assembly = Assemble(std::string(" ORG 100H\n ") + c.statement + "\n DB 0\n END\n");
         const Z80Parser& parser = *assembly.parser;
-        const StatementRecord& record = parser.records.Lines()[1].statements.at(0);
+        const StatementRecord& record = parser.Records().Lines()[1].statements.at(0);
         EXPECT_EQ(Hex(record.bytes), c.bytes);
         EXPECT_EQ(record.errorCode, c.error);
-        EXPECT_EQ(parser.records.Lines()[2].statements.at(0).address, 0x100 + c.advance);
+        EXPECT_EQ(parser.Records().Lines()[2].statements.at(0).address, 0x100 + c.advance);
     }
 }
 
@@ -68,19 +68,19 @@ TEST(DataDirectives, LabelsTakeTheAddressBeforeTheData) {
         {"Z",   0x1F, Kind::kDs}, // DS 0 reserves nothing but names the address
         {"STR", 0x1F, Kind::kDb},
     };
-    ASSERT_EQ(parser.symbols.Size(), 5u);
+    ASSERT_EQ(parser.Symbols().Size(), 5u);
     for (const Expected& e : labels) {
-        const uint32_t position = parser.symbols.Find(e.name);
+        const uint32_t position = parser.Symbols().Find(e.name);
         ASSERT_GE(position, 0) << e.name;
-        EXPECT_EQ(parser.symbols.At(position).value, e.value) << e.name;
-        EXPECT_EQ(parser.symbols.At(position).kind, e.kind) << e.name;
+        EXPECT_EQ(parser.Symbols().At(position).value, e.value) << e.name;
+        EXPECT_EQ(parser.Symbols().At(position).kind, e.kind) << e.name;
     }
-    EXPECT_EQ(parser.symbols.Find("DEFB"), SymbolTable::kNotFound);
+    EXPECT_EQ(parser.Symbols().Find("DEFB"), SymbolTable::kNotFound);
 }
 
 TEST(DataDirectives, ForwardWordsArePatchedInTheSecondPass) {
     Assembly assembly = Assemble(" ORG 200H\n DW FWD,1,$,FWD+1\nFWD EQU 1234H\n END\n");
-    const StatementRecord& record = assembly.parser->records.Lines()[1].statements.at(0);
+    const StatementRecord& record = assembly.parser->Records().Lines()[1].statements.at(0);
     EXPECT_EQ(record.pass2Kind, Kind::kDw);
     EXPECT_EQ(record.pass2Flag, 0b1001);
     EXPECT_EQ(Hex(record.bytes), "3412"
@@ -96,7 +96,7 @@ TEST(DataDirectives, ForwardWordsBeyondThe32ndOperandArePatchedToo) {
         operands += i ? ",FWD" : "FWD";
     }
     Assembly assembly = Assemble(" DW " + operands + "\nFWD EQU 0ABCDH\n END\n");
-    const StatementRecord& record = assembly.parser->records.Lines()[0].statements.at(0);
+    const StatementRecord& record = assembly.parser->Records().Lines()[0].statements.at(0);
     std::string expected;
     for (int i = 0; i < 40; ++i) {
         expected += "CDAB";
@@ -106,7 +106,7 @@ TEST(DataDirectives, ForwardWordsBeyondThe32ndOperandArePatchedToo) {
 
 TEST(DataDirectives, UndefinedWordInTheSecondPassIsReported) {
     Assembly assembly = Assemble(" DW NOWHERE\n END\n");
-    const StatementRecord& record = assembly.parser->records.Lines()[0].statements.at(0);
+    const StatementRecord& record = assembly.parser->Records().Lines()[0].statements.at(0);
     EXPECT_EQ(Hex(record.bytes), "0000");
     EXPECT_EQ(record.errorCode, Err::kSyntax);
 }
@@ -114,8 +114,8 @@ TEST(DataDirectives, UndefinedWordInTheSecondPassIsReported) {
 TEST(DataDirectives, CounterDoesNotWrapButAddressesDo) {
     Assembly assembly = Assemble(" ORG 8000H\n DS 0FFFFH\n DB 1\n END\n");
     const Z80Parser& parser = *assembly.parser;
-    EXPECT_EQ(parser.records.Lines()[2].statements.at(0).address, 0x7FFF);
-    EXPECT_EQ(parser.locationCounter, 0x8000u + 0xFFFFu + 1u);
+    EXPECT_EQ(parser.Records().Lines()[2].statements.at(0).address, 0x7FFF);
+    EXPECT_EQ(parser.LocationCounter(), 0x8000u + 0xFFFFu + 1u);
 }
 
 // A statement's bytes sit inside the record up to 16 and in a block of their own past that;

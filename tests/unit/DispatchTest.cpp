@@ -52,25 +52,26 @@ TEST(Options, EveryStatementSetsAllFlagsAnew) {
     Z80Parser& parser = fixture.parser;
     EXPECT_EQ(parser.DispatchStatement("OPTIONS \\8085 \\CONSOLE_TXT_ON \\NOT_LIB_LIST"),
               Result::kDone);
-    EXPECT_TRUE(parser.options.Mnemonics8080());
-    EXPECT_TRUE(parser.options.ConsoleListing());
-    EXPECT_TRUE(parser.options.OmitLibraryLines());
-    EXPECT_FALSE(parser.options.RegisterSubstitution());
+    EXPECT_TRUE(parser.Options().Mnemonics8080());
+    EXPECT_TRUE(parser.Options().ConsoleListing());
+    EXPECT_TRUE(parser.Options().OmitLibraryLines());
+    EXPECT_FALSE(parser.Options().RegisterSubstitution());
     parser.DispatchStatement("OPTIONS \\REG_SUB,\\REG_OFFSET");
-    EXPECT_FALSE(parser.options.Mnemonics8080());
-    EXPECT_FALSE(parser.options.ConsoleListing());
-    EXPECT_FALSE(parser.options.OmitLibraryLines());
-    EXPECT_TRUE(parser.options.RegisterSubstitution());
-    EXPECT_TRUE(parser.options.RegisterOffset());
+    EXPECT_FALSE(parser.Options().Mnemonics8080());
+    EXPECT_FALSE(parser.Options().ConsoleListing());
+    EXPECT_FALSE(parser.Options().OmitLibraryLines());
+    EXPECT_TRUE(parser.Options().RegisterSubstitution());
+    EXPECT_TRUE(parser.Options().RegisterOffset());
     parser.DispatchStatement("OPTIONS \\8080");
-    EXPECT_TRUE(parser.options.Mnemonics8080());
-    EXPECT_FALSE(parser.options.RegisterOffset());
+    EXPECT_TRUE(parser.Options().Mnemonics8080());
+    EXPECT_FALSE(parser.Options().RegisterOffset());
 }
 
 TEST(DispatchStatement, CountsRecordsAndReturnsResults) {
     HandlerFixture fixture;
     Z80Parser& parser = fixture.parser;
-    parser.locationCounter = 0x1234;
+    fixture.Org(0x1234);
+    const uint32_t evaluatedBefore = parser.StatementsEvaluated();
     EXPECT_EQ(parser.DispatchStatement("PAGE"), Result::kRecorded);
     EXPECT_EQ(fixture.Last().Text(), "PAGE");
     EXPECT_EQ(fixture.Last().kind, Kind::kPage);
@@ -79,7 +80,7 @@ TEST(DispatchStatement, CountsRecordsAndReturnsResults) {
     EXPECT_EQ(parser.DispatchStatement("EXITM"), Result::kRecorded);
     EXPECT_EQ(parser.DispatchStatement("X DB 'IT''S'"), Result::kDone);
     EXPECT_EQ(fixture.Last().Text(), "X DB 'IT''S'"); // recorded as written
-    EXPECT_EQ(parser.statementsEvaluated, 3u);
+    EXPECT_EQ(parser.StatementsEvaluated() - evaluatedBefore, 3u);
     EXPECT_EQ(parser.CurrentLineRecord().statements.size(), 3u);
 }
 
@@ -94,25 +95,27 @@ TEST(DispatchStatement, EndifWithoutIfIsAWarningAndGoesOn) {
 
 TEST(DispatchStatement, EndIsExecutedEvenInsideAMacroDefinition) {
     HandlerFixture fixture;
-    fixture.parser.collector.OpenDefinition();
+    fixture.parser.DispatchStatement("M MACRO");
+    EXPECT_TRUE(fixture.parser.Collecting().InDefinition());
     EXPECT_EQ(fixture.parser.DispatchStatement("END"), Result::kEndMet);
     EXPECT_TRUE(fixture.Last().isEnd);
-    EXPECT_TRUE(fixture.parser.endSeen);
+    EXPECT_TRUE(fixture.parser.EndSeen());
 }
 
 TEST(DispatchStatement, RepeatCollectionTakesEndAsBodyText) {
     HandlerFixture fixture;
-    fixture.parser.collector.BeginBlock(ContextKind::kRept, SourceSite{});
+    fixture.parser.DispatchStatement("REPT 2");
+    EXPECT_TRUE(fixture.parser.Collecting().CollectingBlock());
     EXPECT_EQ(fixture.parser.DispatchStatement("END"), Result::kDone);
-    EXPECT_FALSE(fixture.parser.endSeen);
-    EXPECT_EQ(fixture.parser.collector.Block().body, std::vector<std::string>{"END"});
+    EXPECT_FALSE(fixture.parser.EndSeen());
+    EXPECT_EQ(fixture.parser.Collecting().Block().body, std::vector<std::string>{"END"});
 }
 
 TEST(DispatchStatement, TitleInsideAMacroDefinitionIsNotStored) {
     HandlerFixture fixture;
-    fixture.parser.collector.OpenDefinition();
+    fixture.parser.DispatchStatement("M MACRO");
     EXPECT_EQ(fixture.parser.DispatchStatement("TITLE 'X'"), Result::kDone);
-    EXPECT_EQ(fixture.parser.title, "");
+    EXPECT_EQ(fixture.parser.Title(), "");
 }
 
 // A first word without a colon is a label only before a mnemonic or a macro name, and only when

@@ -12,24 +12,36 @@
 
 namespace {
 
-// The encoder of a parser in its first pass, on which single instructions are encoded; its
-// expressions are evaluated by the parser.
+// An encoder whose expressions are evaluated by a parser in its first pass, as the instruction
+// handler's are, so that their diagnostics land on the parser's current statement.
 struct EncoderFixture {
+    struct ParserValues final : ExpressionValues {
+        explicit ParserValues(Z80Parser& owner) : parser(owner) {}
+        Value Evaluate(std::string_view expression) override {
+            const Evaluation evaluation = parser.Evaluate(expression);
+            return {evaluation.value, evaluation.defined};
+        }
+        Z80Parser& parser;
+    };
+
     HandlerFixture fixture;
     Z80Parser& parser = fixture.parser;
+    const OpcodeTables tables;
+    AssemblyOptions options;
+    ParserValues values{parser};
+    Encoder encoder{tables, options, values};
     Encoding result;
 
     // Encodes `text` as the instruction handler would.
     const Encoding& Encode(const std::string& text, bool option8080 = false) {
         fixture.NewLine(text);
         parser.RecordStatement(text);
-        parser.options.Apply(option8080 ? "OPTIONS \\8080" : "OPTIONS");
+        options.Apply(option8080 ? "OPTIONS \\8080" : "OPTIONS");
         const std::string mnemonic(Helpers::FirstWord(text));
-        const std::optional<int32_t> code =
-            OpcodeTables::Find(parser.tables.mnemonicCodes, mnemonic);
+        const std::optional<int32_t> code = OpcodeTables::Find(tables.mnemonicCodes, mnemonic);
         EXPECT_TRUE(code.has_value()) << mnemonic;
-        result = parser.encoder.Encode(text, mnemonic, code.value_or(0),
-                                       static_cast<std::ptrdiff_t>(mnemonic.size()), true);
+        result = encoder.Encode(text, mnemonic, code.value_or(0),
+                                static_cast<std::ptrdiff_t>(mnemonic.size()), true);
         return result;
     }
     // The known bytes of the result in hex.
@@ -104,10 +116,10 @@ TEST(Encoder, Encodes8080MnemonicsWithAndWithoutTheOption) {
 TEST(Encoder, AssemblesEveryFormToItsBytes) {
     auto assemble = [](const auto& cases, bool option8080) {
         HandlerFixture fixture;
-        fixture.parser.options.Apply(option8080 ? "OPTIONS \\8080" : "OPTIONS");
+        fixture.parser.DispatchStatement(option8080 ? "OPTIONS \\8080" : "OPTIONS");
         for (const EncoderCase& c : cases) {
+            fixture.Org(0x1000);
             fixture.NewLine(c.source);
-            fixture.parser.locationCounter = 0x1000;
             fixture.parser.DispatchStatement(c.source);
             EXPECT_EQ(Hex(fixture.Last().bytes), c.bytes) << c.source;
             EXPECT_EQ(fixture.Last().errorCode, Err::kNone) << c.source;
@@ -292,8 +304,8 @@ TEST(Encoder, DefersExpressionsInsideTheOpcode) {
         EXPECT_EQ(first.length, c.length);
         EXPECT_EQ(first.opcode, 0u); // placeholders only
         const std::string mnemonic(Helpers::FirstWord(c.text));
-        const Encoding second = encoder.parser.encoder.Encode(
-            c.text, mnemonic, *OpcodeTables::Find(encoder.parser.tables.mnemonicCodes, mnemonic),
+        const Encoding second = encoder.encoder.Encode(
+            c.text, mnemonic, *OpcodeTables::Find(encoder.tables.mnemonicCodes, mnemonic),
             static_cast<std::ptrdiff_t>(mnemonic.size()), false);
         EXPECT_EQ(second.failed, c.failsInSecondPass);
         EXPECT_NE(second.operand, OperandKind::kDeferredIndexed);
@@ -348,10 +360,10 @@ TEST(Encoder, AsksForTheValuesInsideTheOpcode) {
 // instruction instead of emitting a made-up byte; every code of the tables has its forms.
 TEST(Encoder, RefusesAMnemonicCodeItDoesNotKnow) {
     EncoderFixture encoder;
-    const Encoding e = encoder.parser.encoder.Encode("XYZ", "XYZ", 0x1234, 3, true);
+    const Encoding e = encoder.encoder.Encode("XYZ", "XYZ", 0x1234, 3, true);
     EXPECT_TRUE(e.failed);
     EXPECT_EQ(e.error, Err::kUnknownInstruction);
-    for (const auto& [mnemonic, code] : encoder.parser.tables.mnemonicCodes) {
+    for (const auto& [mnemonic, code] : encoder.tables.mnemonicCodes) {
         for (const char* operands : {"", " A", " A,B", " (HL)", " 1", " 1,A", " B,(IX+1)"}) {
             const std::string text = std::string(mnemonic) + operands;
             for (const bool option8080 : {false, true}) {
@@ -406,8 +418,8 @@ TEST(SplitOperands, FindsMemoryOperandsAndRegisterCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        HandlerFixture fixture;
-        const auto pair = fixture.parser.encoder.SplitOperands(c.text, 2);
+        const EncoderFixture fixture;
+        const auto pair = fixture.encoder.SplitOperands(c.text, 2);
         EXPECT_EQ(pair.first, c.first);
         EXPECT_EQ(pair.second, c.second);
         EXPECT_EQ(pair.firstCode, c.firstCode);

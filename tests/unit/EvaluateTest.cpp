@@ -312,11 +312,9 @@ TEST(EvaluateExpression, ValuesAnswersAndDiagnostics) {
         {"110+10H",         2, 126,    Err::kNone,            false, false, "110+16",        ""                }, // each token where it stands
         {"MY$LABEL+1",      2, 6,      Err::kNone,            false, true,  "5+1",           ""                },
     };
-    for (const Case& c : cases) {
+    auto check = [&](const Case& c) {
         SCOPED_TRACE(c.text + " in pass " + std::to_string(c.pass));
         fixture.NewLine(c.text);
-        parser.pass = c.pass;
-        parser.locationCounter = 0x1000;
         const std::size_t consoleBefore = fixture.console.str().size();
         std::string prepared;
         const Evaluation evaluation = parser.Evaluate(c.text, &prepared);
@@ -329,6 +327,19 @@ TEST(EvaluateExpression, ValuesAnswersAndDiagnostics) {
         const std::string console = fixture.console.str().substr(consoleBefore);
         EXPECT_EQ(console,
                   c.parserMessage.empty() ? "" : "\nMath Parser Error: " + c.parserMessage + "\n");
+    };
+    // The first pass's cases, then the second's, all at address 1000H.
+    fixture.Org(0x1000);
+    for (const int32_t pass : {1, 2}) {
+        if (pass == 2) {
+            parser.PatchForwardReferences();
+        }
+        ASSERT_EQ(parser.Pass(), pass);
+        for (const Case& c : cases) {
+            if (c.pass == pass) {
+                check(c);
+            }
+        }
     }
 }
 
@@ -385,7 +396,8 @@ TEST(EvaluateExpression, ValueRules) {
     parser.DefineLabel(LabelEntry{"LBL", Kind::kEqu, 0x1234, 1});
     parser.DefineLabel(LabelEntry{"ADR", Kind::kEqu, 0x34C0, 1});
     parser.DefineLabel(LabelEntry{"MYBEEF", Kind::kEqu, 7, 1});
-    parser.pass = 2;
+    fixture.Org(0x1000);
+    parser.PatchForwardReferences();
     struct Case {
         std::string text;
         uint16_t value;
@@ -493,7 +505,6 @@ TEST(EvaluateExpression, ValueRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         fixture.NewLine(c.text);
-        parser.locationCounter = 0x1000;
         EXPECT_EQ(parser.Evaluate(c.text).value, c.value);
         EXPECT_EQ(RecordedError(fixture), c.error);
     }
@@ -510,7 +521,7 @@ TEST(EvaluateExpression, HighOfAForwardName) {
     EXPECT_EQ(first.value, 0);
     EXPECT_FALSE(first.defined);
     parser.DefineLabel(LabelEntry{"FWD", Kind::kInstructionLabel, 0x5678, 2});
-    parser.pass = 2;
+    parser.PatchForwardReferences();
     EXPECT_EQ(parser.Evaluate(prepared).value, 0x57);
     EXPECT_EQ(RecordedError(fixture), Err::kNone);
 }
@@ -519,7 +530,7 @@ TEST(EvaluateExpression, SecondPassEvaluatesTheFirstPassPreparation) {
     HandlerFixture fixture;
     Z80Parser& parser = fixture.parser;
     parser.DefineLabel(LabelEntry{"BASE", Kind::kEqu, 0x100, 1});
-    parser.locationCounter = 0x20;
+    fixture.Org(0x20);
     std::string prepared;
     const Evaluation first = parser.Evaluate("BASE+FWD-$", &prepared);
     EXPECT_EQ(first.value, 0);
@@ -528,8 +539,8 @@ TEST(EvaluateExpression, SecondPassEvaluatesTheFirstPassPreparation) {
     EXPECT_EQ(RecordedError(fixture), Err::kNone);
 
     parser.DefineLabel(LabelEntry{"FWD", Kind::kInstructionLabel, 0x40, 2});
-    parser.pass = 2;
-    parser.locationCounter = 0x9999; // "$" was fixed by the first pass
+    fixture.Org(0x9999); // "$" was fixed by the first pass
+    parser.PatchForwardReferences();
     const Evaluation second = parser.Evaluate(prepared);
     EXPECT_EQ(second.value, 0x100 + 0x40 - 0x20);
     EXPECT_TRUE(second.defined);
@@ -569,7 +580,7 @@ TEST(EvaluateExpression, LongAndDeepOperandsEndQuickly) {
     };
     HandlerFixture fixture;
     fixture.parser.DefineLabel(LabelEntry{"LBL", Kind::kEqu, 1, 1});
-    fixture.parser.pass = 2;
+    fixture.parser.PatchForwardReferences();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixture.NewLine();
@@ -618,7 +629,9 @@ TEST(EvaluateExpression, ArbitraryShortOperandsReturnInOrder) {
                                      "="},
                                     3000, 10);
     for (int pass = 1; pass <= 2; ++pass) {
-        fixture.parser.pass = pass;
+        if (pass == 2) {
+            fixture.parser.PatchForwardReferences();
+        }
         for (const std::string& input : inputs) {
             SCOPED_TRACE(input);
             fixture.NewLine();

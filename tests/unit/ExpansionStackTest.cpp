@@ -83,9 +83,9 @@ TEST(ExpansionStack, DefinitionsKnowTheirFileAndLine) {
                                      {"DEFS.LIB", "; library\nTHERE MACRO\n NOP\n ENDM\n END\n"}
     });
     const Z80Parser& parser = *assembly.parser;
-    ASSERT_EQ(parser.macros.size(), 2u);
-    EXPECT_TRUE(parser.macros[0]->definition.file.ends_with("DEFS.LIB"));
-    EXPECT_EQ(parser.macros[0]->definition.line, 2u);
-    EXPECT_EQ(parser.macros[1]->definition.file, parser.sourcePath);
-    EXPECT_EQ(parser.macros[1]->definition.line, 3u);
+    ASSERT_EQ(parser.Macros().Size(), 2u);
+    EXPECT_TRUE(parser.Macros().At(0).definition.file.ends_with("DEFS.LIB"));
+    EXPECT_EQ(parser.Macros().At(0).definition.line, 2u);
+    EXPECT_EQ(parser.Macros().At(1).definition.file, parser.SourcePath());
+    EXPECT_EQ(parser.Macros().At(1).definition.line, 3u);
 }

@@ -122,7 +122,7 @@ TEST(HexOutput, AnIndependentReaderAgreesWithTheImage) {
         std::map<uint32_t, std::string> memory;
         for (const StatementRecord& record : [&] {
                  std::vector<StatementRecord> all;
-                 for (const LineRecord& line : assembly.parser->records.Lines()) {
+                 for (const LineRecord& line : assembly.parser->Records().Lines()) {
                      all.insert(all.end(), line.statements.begin(), line.statements.end());
                  }
                  return all;

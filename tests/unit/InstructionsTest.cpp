@@ -24,24 +24,10 @@ struct Program {
         parser.DefineLabel(LabelEntry{name, Kind::kEqu, value, 1});
     }
     // The second pass's patching of the records marked for it.
-    void SecondPass() {
-        parser.pass = 2;
-        const auto lineCount = static_cast<uint32_t>(parser.records.LineCount());
-        for (uint32_t line = 0; line < lineCount; ++line) {
-            const auto count = static_cast<uint32_t>(parser.records.Line(line).statements.size());
-            for (uint32_t statement = 0; statement < count; ++statement) {
-                parser.records.Select(line, statement);
-                const StatementRecord& record = parser.CurrentStatementRecord();
-                if (record.pass2Flag != 0 && record.pass2Kind == Kind::kInstruction) {
-                    parser.locationCounter = record.address;
-                    parser.HandleInstruction(std::string(record.Text()));
-                }
-            }
-        }
-    }
+    void SecondPass() { parser.PatchForwardReferences(); }
     const LabelEntry* Label(std::string_view name) const {
-        const uint32_t position = parser.symbols.Find(name);
-        return position == SymbolTable::kNotFound ? nullptr : &parser.symbols.At(position);
+        const uint32_t position = parser.Symbols().Find(name);
+        return position == SymbolTable::kNotFound ? nullptr : &parser.Symbols().At(position);
     }
 };
 
@@ -49,11 +35,11 @@ struct Program {
 
 TEST(HandleInstruction, DefinesTheLabelPrefix) {
     Program program;
-    program.parser.locationCounter = 0x100;
+    program.fixture.Org(0x100);
     EXPECT_EQ(Hex(program.Statement("START: NOP").bytes), "00");
     EXPECT_EQ(Hex(program.Statement("LOOP:").bytes), "");
     EXPECT_EQ(Hex(program.Statement("A$B:HALT").bytes), "76");
-    EXPECT_EQ(program.parser.locationCounter, 0x102u);
+    EXPECT_EQ(program.parser.LocationCounter(), 0x102u);
 
     ASSERT_NE(program.Label("START"), nullptr);
     EXPECT_EQ(program.Label("START")->kind, Kind::kInstructionLabel);
@@ -78,7 +64,7 @@ TEST(HandleInstruction, ReportsUnknownMnemonics) {
         EXPECT_EQ(record.errorCode, Err::kUnknownInstruction);
         EXPECT_EQ(Hex(record.bytes), "");
     }
-    EXPECT_EQ(program.parser.locationCounter, 0u);
+    EXPECT_EQ(program.parser.LocationCounter(), 0u);
     EXPECT_NE(program.Label("L1"), nullptr);
     EXPECT_NE(program.Label("L2"), nullptr);
 }
@@ -89,7 +75,7 @@ TEST(HandleInstruction, EmitsNothingForOperandsThatMatchNoForm) {
     StatementRecord& bad = program.Statement("LD A,(IX)");
     EXPECT_EQ(bad.errorCode, Err::kSyntax);
     EXPECT_EQ(Hex(bad.bytes), "");
-    EXPECT_EQ(program.parser.locationCounter, 0u);
+    EXPECT_EQ(program.parser.LocationCounter(), 0u);
     EXPECT_EQ(program.Statement("NEXT: RET").address, 0);
 }
 
@@ -139,7 +125,7 @@ TEST(HandleInstruction, WritesOperandBytesAfterTheOpcode) {
         EXPECT_EQ(Hex(record.bytes), c.bytes);
         EXPECT_EQ(record.errorCode, c.error);
         EXPECT_EQ(record.pass2Flag, 0);
-        EXPECT_EQ(program.parser.locationCounter, record.bytes.size());
+        EXPECT_EQ(program.parser.LocationCounter(), record.bytes.size());
     }
 }
 
@@ -147,7 +133,7 @@ TEST(HandleInstruction, WritesOperandBytesAfterTheOpcode) {
 // the two-byte instruction.
 TEST(HandleInstruction, CountsRelativeJumpsFromTheNextInstruction) {
     Program program;
-    program.parser.locationCounter = 0x200;
+    program.fixture.Org(0x200);
     EXPECT_EQ(Hex(program.Statement("JR $").bytes), "18FE");
     EXPECT_EQ(Hex(program.Statement("L: DJNZ L").bytes), "10FE");
     EXPECT_EQ(Hex(program.Statement("JR NZ,L").bytes), "20FC");
@@ -163,7 +149,7 @@ TEST(HandleInstruction, CountsRelativeJumpsFromTheNextInstruction) {
 // Operands not yet defined get placeholders that the second pass replaces.
 TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     Program program;
-    program.parser.locationCounter = 0x100;
+    program.fixture.Org(0x100);
     StatementRecord* byte = &program.Statement("LD A,FWD");
     EXPECT_EQ(Hex(byte->bytes), "3E00");
     EXPECT_EQ(byte->pass2Flag, 1);
@@ -189,8 +175,9 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     program.Define("LATER", 5);
 
     program.SecondPass();
-    const auto& lines = program.parser.records.Lines();
-    auto bytesOf = [&](size_t line) { return Hex(lines[line].statements[0].bytes); };
+    const auto& lines = program.parser.Records().Lines();
+    // Line n of the statements above follows the fixture's line and the ORG's two.
+    auto bytesOf = [&](size_t line) { return Hex(lines[line + 2].statements[0].bytes); };
     // FWD is at 119H.
     EXPECT_EQ(bytesOf(1), "3E19");
     EXPECT_EQ(bytesOf(2), "211A01");
@@ -228,7 +215,7 @@ TEST(HandleInstruction, ReportsOperandsStillUndefinedInTheSecondPass) {
     program.Define("FAR", 0x300);
 
     program.SecondPass();
-    const auto& lines = program.parser.records.Lines();
+    const auto& lines = program.parser.Records().Lines();
     auto recordOf = [&](size_t line) -> const StatementRecord& {
         return lines[line].statements[0];
     };
@@ -264,9 +251,9 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
             text += words[next() % std::size(words)];
             text += next() % 2 == 0 ? " " : "";
         }
-        const uint32_t before = program.parser.locationCounter;
+        const uint32_t before = program.parser.LocationCounter();
         const StatementRecord& record = program.Statement(text);
-        const uint32_t advance = program.parser.locationCounter - before;
+        const uint32_t advance = program.parser.LocationCounter() - before;
         if (record.fixupKind == OperandKind::kDeferredRestart && record.pass2Flag != 0) {
             EXPECT_EQ(advance, 1u) << text;
             EXPECT_EQ(Hex(record.bytes), "") << text;
@@ -275,14 +262,14 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
         }
     }
     std::vector<size_t> sizes;
-    for (const LineRecord& line : program.parser.records.Lines()) {
+    for (const LineRecord& line : program.parser.Records().Lines()) {
         for (const StatementRecord& record : line.statements) {
             sizes.push_back(record.bytes.size());
         }
     }
     program.SecondPass(); // patches placeholders without changing any length
     size_t index = 0;
-    for (const LineRecord& line : program.parser.records.Lines()) {
+    for (const LineRecord& line : program.parser.Records().Lines()) {
         for (const StatementRecord& record : line.statements) {
             const size_t before = sizes[index++];
             if (record.fixupKind ==

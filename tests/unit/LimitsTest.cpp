@@ -101,18 +101,17 @@ struct LimitedRun {
 };
 
 LimitedRun AssembleWithLimits(const std::string& source, uint32_t statementLimit,
-                              size_t textLimit = Z80Parser::kGeneratedTextLimit,
-                              size_t byteLimit = Z80Parser::kProgramByteLimit) {
+                              size_t textLimit = RunLimits{}.generatedText,
+                              size_t byteLimit = RunLimits{}.programBytes) {
     ScratchFolder scratch;
     {
         std::ofstream file(scratch.path + "limit.asm", std::ios::binary);
         file << source;
     }
     std::ostringstream console;
-    Z80Parser parser(scratch.path + "limit.asm", console);
-    parser.generatedStatementLimit = statementLimit;
-    parser.generatedTextLimit = textLimit;
-    parser.programByteLimit = byteLimit;
+    RunSettings settings;
+    settings.limits = RunLimits{statementLimit, textLimit, byteLimit};
+    Z80Parser parser(scratch.path + "limit.asm", console, std::move(settings));
     LimitedRun run;
     run.result = parser.Run();
     run.succeeded = parser.Succeeded();
@@ -183,10 +182,10 @@ TEST(Limits, RealBoundsAreGenerousForLargePrograms) {
     const Assembly reserved = Assemble(" REPT 16\n ORG 0\n DS 0FFFFH\n ENDM\n END\n");
     EXPECT_EQ(reserved.result, Result::kDone);
     EXPECT_TRUE(reserved.parser->Succeeded()) << reserved.console.substr(0, 2000);
-    EXPECT_EQ(reserved.parser->programBytes, 16u * 0xFFFF);
+    EXPECT_EQ(reserved.parser->Budget().ProgramBytes(), 16u * 0xFFFF);
     const Assembly repeated = Assemble(" REPT 30000\n LD HL,1234H\n ENDM\n END\n");
     EXPECT_TRUE(repeated.parser->Succeeded());
-    EXPECT_EQ(repeated.parser->programBytes, 90000u);
+    EXPECT_EQ(repeated.parser->Budget().ProgramBytes(), 90000u);
 }
 
 TEST(Limits, AFatalStatementEndsItsLineAndThePass) {
@@ -194,6 +193,6 @@ TEST(Limits, AFatalStatementEndsItsLineAndThePass) {
     const Assembly run = Assemble(" MACLIB NOSUCH.LIB ! NOP\n NOP\n END\n");
     EXPECT_EQ(run.result, Result::kRunFailed);
     EXPECT_FALSE(run.parser->Succeeded());
-    EXPECT_EQ(run.parser->linesRead, 1u);
+    EXPECT_EQ(run.parser->LinesRead(), 1u);
     EXPECT_EQ(run.console.find("SECOND PASS"), std::string::npos);
 }

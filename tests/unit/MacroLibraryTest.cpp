@@ -19,7 +19,7 @@ const char* const kFailure = "\n************************** ERROR ***************
 // The library lines recorded, as "number: text".
 Texts LibraryLines(const Z80Parser& parser) {
     Texts lines;
-    for (const LineRecord& line : parser.records.Lines()) {
+    for (const LineRecord& line : parser.Records().Lines()) {
         if (!line.statements.empty() && line.statements.front().fromLibrary) {
             lines.push_back(std::to_string(line.lineNumber) + ": " + std::string(line.Text()));
         }
@@ -51,11 +51,11 @@ TEST(MacroLibrary, LibrariesEndByEndOrByEndOfFileAndNumberTheirLinesOnwards) {
                                     ":===========\n"),
               std::string::npos);
     // The second reading of FIRST.LIB defines ONE again: a duplicate.
-    EXPECT_EQ(parser.macros.size(), 3u);
+    EXPECT_EQ(parser.Macros().Size(), 3u);
     EXPECT_EQ(ExpandedTexts(parser, 5), (Texts{"ONE 1", "DB 1", "ENDM", " "}));
     EXPECT_EQ(ExpandedTexts(parser, 6), (Texts{"TWO", "DB 2", "ENDM", " "}));
-    EXPECT_EQ(parser.inputSource, 1);
-    EXPECT_FALSE(parser.endSeen); // a library's END is not the program's
+    EXPECT_FALSE(parser.ReadingLibrary());
+    EXPECT_FALSE(parser.EndSeen()); // a library's END is not the program's
 }
 
 TEST(MacroLibrary, NamesAreFoundIgnoringCaseUnlessQuoted) {
@@ -91,7 +91,7 @@ TEST(MacroLibrary, NamesAreFoundIgnoringCaseUnlessQuoted) {
         EXPECT_EQ(std::filesystem::exists(folder.path + "prog.txt"), c.found);
         EXPECT_EQ(std::filesystem::exists(folder.path + "prog.hex"), c.found);
         if (!c.found) {
-            EXPECT_EQ(parser.records.Lines()[0].statements.back().errorCode, Err::kLibraryOpen);
+            EXPECT_EQ(parser.Records().Lines()[0].statements.back().errorCode, Err::kLibraryOpen);
         }
     }
 }
@@ -111,7 +111,7 @@ TEST(MacroLibrary, NestedLibrariesAndDataFromMacrosAreRefused) {
     });
     EXPECT_EQ(data.result, Result::kDone);
     bool refused = false;
-    for (const LineRecord& line : data.parser->records.Lines()) {
+    for (const LineRecord& line : data.parser->Records().Lines()) {
         for (const StatementRecord& statement : line.statements) {
             if (statement.Text() == "DB 1" && statement.fromExpansion) {
                 refused = statement.errorCode == Err::kPseudoInLibrary && statement.bytes.empty();
@@ -135,9 +135,9 @@ TEST(MacroLibrary, ADefinitionLeftOpenInALibraryIsClosed) {
                                      {"OPEN.LIB", "HALF MACRO\n NOP\n"}
     });
     const Z80Parser& parser = *assembly.parser;
-    ASSERT_EQ(parser.macros.size(), 2u);
-    EXPECT_EQ(parser.macros[1]->body, (Texts{"REPT 2", "NOP", "ENDM", "ENDM"}));
-    EXPECT_FALSE(parser.collector.InDefinition());
+    ASSERT_EQ(parser.Macros().Size(), 2u);
+    EXPECT_EQ(parser.Macros().At(1).body, (Texts{"REPT 2", "NOP", "ENDM", "ENDM"}));
+    EXPECT_FALSE(parser.Collecting().InDefinition());
     EXPECT_FALSE(RecordsOfLine(parser, 8)[0]->inMacroDefinition);
     EXPECT_EQ(AllBytes(parser), "05");
 }

@@ -23,8 +23,8 @@ TEST(MacroDefinition, StoresBodyParametersLocalsAndMarkers) {
                                  " ENDM\n"
                                  " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
-    ASSERT_EQ(parser.macros.size(), 1u);
-    const CMacro& macro = *parser.macros[0];
+    ASSERT_EQ(parser.Macros().Size(), 1u);
+    const CMacro& macro = parser.Macros().At(0);
     EXPECT_EQ(macro.name, "M");
     EXPECT_EQ(macro.parameters, (std::map<std::string, int32_t>{
                                     {"&A", 0},
@@ -42,7 +42,7 @@ TEST(MacroDefinition, StoresBodyParametersLocalsAndMarkers) {
     EXPECT_EQ(TextsOfLine(parser, 6), (Texts{"ENDM", kEndMarker, " "}));
     EXPECT_TRUE(RecordsOfLine(parser, 3)[0]->inMacroDefinition);
     EXPECT_FALSE(RecordsOfLine(parser, 6)[2]->inMacroDefinition);
-    EXPECT_FALSE(parser.collector.InDefinition());
+    EXPECT_FALSE(parser.Collecting().InDefinition());
     // No level is left open: a stray ENDM closes the outermost one.
     EXPECT_EQ(TextsOfLine(parser, 7), (Texts{"ENDM", " "}));
 }
@@ -63,16 +63,16 @@ TEST(MacroDefinition, NestedDefinitionsAndInlineBlocksKeepTheirLevels) {
                                  " DB 2\n"
                                  " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
-    ASSERT_EQ(parser.macros.size(), 2u);
-    EXPECT_EQ(parser.macros[0]->body, (Texts{"DB 1", "ENDM"}));
-    EXPECT_EQ(parser.macros[1]->body, (Texts{"REPT 2", "NOP", "ENDM", "HALT", "ENDM"}));
+    ASSERT_EQ(parser.Macros().Size(), 2u);
+    EXPECT_EQ(parser.Macros().At(0).body, (Texts{"DB 1", "ENDM"}));
+    EXPECT_EQ(parser.Macros().At(1).body, (Texts{"REPT 2", "NOP", "ENDM", "HALT", "ENDM"}));
     EXPECT_EQ(TextsOfLine(parser, 4),
               (Texts{"REPT 2", " ========= INLINE REPT MACRO DEFINITION START ========= "}));
     EXPECT_EQ(TextsOfLine(parser, 6),
               (Texts{"ENDM", " ========= INLINE MACRO DEFINITION END ========= "}));
     EXPECT_EQ(TextsOfLine(parser, 8), (Texts{"ENDM", kEndMarker}));
     EXPECT_EQ(TextsOfLine(parser, 10), (Texts{"ENDM", kEndMarker, " "}));
-    EXPECT_FALSE(parser.collector.InDefinition());
+    EXPECT_FALSE(parser.Collecting().InDefinition());
     EXPECT_FALSE(RecordsOfLine(parser, 11)[0]->inMacroDefinition);
     EXPECT_EQ(TextsOfLine(parser, 12), (Texts{"ENDM", " "}));
 }
@@ -87,9 +87,9 @@ TEST(MacroDefinition, SelfNestingLineIsStoredWithItsOwnEndm) {
                                  " ENDM\n"
                                  " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
-    ASSERT_EQ(parser.macros.size(), 1u);
-    EXPECT_EQ(parser.macros[0]->body, (Texts{"DB 1", "INIT MACRO", "DB 2", "ENDM", "ENDM"}));
-    EXPECT_FALSE(parser.collector.InDefinition());
+    ASSERT_EQ(parser.Macros().Size(), 1u);
+    EXPECT_EQ(parser.Macros().At(0).body, (Texts{"DB 1", "INIT MACRO", "DB 2", "ENDM", "ENDM"}));
+    EXPECT_FALSE(parser.Collecting().InDefinition());
     EXPECT_EQ(TextsOfLine(parser, 8), (Texts{"ENDM", " "}));
 }
 
@@ -104,8 +104,8 @@ TEST(MacroDefinition, DuplicatesAndMissingNamesAreErrors) {
                                  " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     EXPECT_EQ(RecordsOfLine(parser, 4)[0]->errorCode, Err::kDuplicateLabel);
-    EXPECT_EQ(parser.macros[0]->body, (Texts{"ENDM"}));
-    EXPECT_EQ(parser.macroIndexByName.at("M"), 0);
+    EXPECT_EQ(parser.Macros().At(0).body, (Texts{"ENDM"}));
+    EXPECT_EQ(parser.Macros().Find("M"), 0);
     // No definition opened: the lines up to ENDM are ordinary statements.
     EXPECT_FALSE(RecordsOfLine(parser, 5)[0]->inMacroDefinition);
     EXPECT_EQ(RecordsOfLine(parser, 7)[0]->errorCode, Err::kSyntax);
@@ -201,8 +201,8 @@ TEST(MacroExpansion, NestedCallsExpandInPlaceAndSelfCallsDoNotRecurse) {
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
                             [](const StatementRecord* record) { return record->firstOfExpansion; }),
               2);
-    EXPECT_EQ(parser.expansion.Depth(), 0u);
-    EXPECT_FALSE(parser.expansion.InMacroCall());
+    EXPECT_EQ(parser.Expansion().Depth(), 0u);
+    EXPECT_FALSE(parser.Expansion().InMacroCall());
     EXPECT_EQ(TextsOfLine(parser, 12), (Texts{"ENDM", " "}));
 }
 
@@ -220,7 +220,7 @@ TEST(MacroExpansion, SelfRedefinitionStoresTheUnsubstitutedLines) {
     const Z80Parser& parser = *assembly.parser;
     EXPECT_EQ(ExpandedTexts(parser, 8), (Texts{"INIT 3", "DB 1,3", "DB 2,3", "ENDM", "ENDM", " "}));
     EXPECT_EQ(ExpandedTexts(parser, 9), (Texts{"INIT 4", "DB 2,4", "ENDM", " "}));
-    const CMacro& macro = *parser.macros[0];
+    const CMacro& macro = parser.Macros().At(0);
     EXPECT_EQ(macro.body, (Texts{"DB 2,&Q", "ENDM"}));
     EXPECT_EQ(macro.parameters, (std::map<std::string, int32_t>{
                                     {"&Q", 0}
@@ -235,9 +235,9 @@ TEST(MacroExpansion, EndInsideACallEndsTheFirstPass) {
                                  " ENDM\n"
                                  " RUN END\n"
                                  " NOP\n");
-    EXPECT_TRUE(assembly.parser->endSeen);
-    EXPECT_EQ(assembly.parser->linesRead, 5u);
-    EXPECT_EQ(assembly.parser->expansion.Depth(), 0u);
+    EXPECT_TRUE(assembly.parser->EndSeen());
+    EXPECT_EQ(assembly.parser->LinesRead(), 5u);
+    EXPECT_EQ(assembly.parser->Expansion().Depth(), 0u);
 }
 
 TEST(MacroExpansion, CallsNestAtMost255Deep) {
@@ -284,7 +284,7 @@ TEST(MacroExpansion, EndlessMutualCallsStopCleanly) {
     EXPECT_NE(
         assembly.console.find("\n********** ERROR *********  MACRO CALLS NESTED TOO DEEPLY\n"),
         std::string::npos);
-    EXPECT_EQ(assembly.parser->linesRead, 8u); // the pass stopped at the call
+    EXPECT_EQ(assembly.parser->LinesRead(), 8u); // the pass stopped at the call
     EXPECT_EQ(RecordsOfLine(*assembly.parser, 8).back()->errorCode, Err::kMacroNesting);
     EXPECT_FALSE(assembly.listingWritten);
 }
@@ -343,8 +343,8 @@ TEST(MacroDefinition, AStrayEndmLeavesLaterDefinitionsWhole) {
                                  " ENDM\n");
     const Z80Parser& parser = *assembly.parser;
     EXPECT_EQ(TextsOfLine(parser, 2), (Texts{"ENDM", " "}));
-    ASSERT_EQ(parser.macros.size(), 1u);
-    EXPECT_EQ(parser.macros[0]->body, (Texts{"REPT 2", "NOP", "ENDM", "HALT", "ENDM"}));
+    ASSERT_EQ(parser.Macros().Size(), 1u);
+    EXPECT_EQ(parser.Macros().At(0).body, (Texts{"REPT 2", "NOP", "ENDM", "HALT", "ENDM"}));
     EXPECT_FALSE(RecordsOfLine(parser, 9)[0]->inMacroDefinition);
     EXPECT_EQ(TextsOfLine(parser, 10), (Texts{"ENDM", " "}));
 }

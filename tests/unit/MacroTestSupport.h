@@ -9,7 +9,7 @@
 // The texts of the statements recorded on the main-file line `lineNumber`.
 inline std::vector<std::string> TextsOfLine(const Z80Parser& parser, uint32_t lineNumber) {
     std::vector<std::string> texts;
-    for (const LineRecord& line : parser.records.Lines()) {
+    for (const LineRecord& line : parser.Records().Lines()) {
         if (line.lineNumber != lineNumber ||
             (!line.statements.empty() && line.statements.front().fromLibrary)) {
             continue;
@@ -25,7 +25,7 @@ inline std::vector<std::string> TextsOfLine(const Z80Parser& parser, uint32_t li
 inline std::vector<const StatementRecord*> RecordsOfLine(const Z80Parser& parser,
                                                          uint32_t lineNumber) {
     std::vector<const StatementRecord*> records;
-    for (const LineRecord& line : parser.records.Lines()) {
+    for (const LineRecord& line : parser.Records().Lines()) {
         if (line.lineNumber != lineNumber ||
             (!line.statements.empty() && line.statements.front().fromLibrary)) {
             continue;
@@ -53,7 +53,7 @@ inline std::vector<std::string> ExpandedTexts(const Z80Parser& parser, uint32_t 
 // Every byte the program emitted, in recorded order, as hex text.
 inline std::string AllBytes(const Z80Parser& parser) {
     std::string bytes;
-    for (const LineRecord& line : parser.records.Lines()) {
+    for (const LineRecord& line : parser.Records().Lines()) {
         for (const StatementRecord& statement : line.statements) {
             bytes += Hex(statement.bytes);
         }
@@ -65,7 +65,7 @@ inline std::string AllBytes(const Z80Parser& parser) {
 // its expansion.
 inline size_t CallsExpanded(const Z80Parser& parser) {
     size_t calls = 0;
-    for (const LineRecord& line : parser.records.Lines()) {
+    for (const LineRecord& line : parser.Records().Lines()) {
         for (const StatementRecord& statement : line.statements) {
             calls += statement.firstOfExpansion ? 1 : 0;
         }

@@ -55,27 +55,27 @@ TEST(Run, MissingFileIsNamedWithTheReasonAndFails) {
     EXPECT_EQ(diagnostics.str(),
               "/nonexistent/folder/prog.asm: error: cannot open: No such file or directory\n");
     EXPECT_FALSE(parser.Succeeded());
-    EXPECT_EQ(parser.linesRead, 0u);
+    EXPECT_EQ(parser.LinesRead(), 0u);
 }
 
 TEST(Run, RecordsEveryLineAndCountsProgress) {
     Assembly assembly = Assemble("; comment\n\n10 NOP ; x\r\n*star\n");
     const Z80Parser& parser = *assembly.parser;
     // The final line end yields one more, empty, line.
-    ASSERT_EQ(parser.records.Lines().size(), 5u);
-    EXPECT_EQ(parser.linesRead, 5u);
+    ASSERT_EQ(parser.Records().Lines().size(), 5u);
+    EXPECT_EQ(parser.LinesRead(), 5u);
     EXPECT_EQ(assembly.console.find("\r"), std::string::npos); // no progress unless asked
-    EXPECT_TRUE(parser.records.Lines()[0].isCommentLine);
-    EXPECT_EQ(parser.records.Lines()[0].Text(), " ; comment");
-    EXPECT_EQ(parser.records.Lines()[0].Comment(), " ; comment");
-    EXPECT_EQ(parser.records.Lines()[1].Text(), "");
-    EXPECT_EQ(parser.records.Lines()[2].Text(), "NOP ");
-    EXPECT_EQ(parser.records.Lines()[2].Comment(), "; x"); // CR of the CRLF line end dropped
-    EXPECT_EQ(parser.records.Lines()[2].lineNumber, 3u);
-    ASSERT_EQ(parser.records.Lines()[2].statements.size(), 1u);
-    EXPECT_EQ(parser.records.Lines()[2].statements[0].Text(), "NOP");
-    EXPECT_EQ(parser.records.Lines()[3].Text(), " *star");
-    EXPECT_EQ(parser.statementsEvaluated, 1u); // comment and empty lines are never dispatched
+    EXPECT_TRUE(parser.Records().Lines()[0].isCommentLine);
+    EXPECT_EQ(parser.Records().Lines()[0].Text(), " ; comment");
+    EXPECT_EQ(parser.Records().Lines()[0].Comment(), " ; comment");
+    EXPECT_EQ(parser.Records().Lines()[1].Text(), "");
+    EXPECT_EQ(parser.Records().Lines()[2].Text(), "NOP ");
+    EXPECT_EQ(parser.Records().Lines()[2].Comment(), "; x"); // CR of the CRLF line end dropped
+    EXPECT_EQ(parser.Records().Lines()[2].lineNumber, 3u);
+    ASSERT_EQ(parser.Records().Lines()[2].statements.size(), 1u);
+    EXPECT_EQ(parser.Records().Lines()[2].statements[0].Text(), "NOP");
+    EXPECT_EQ(parser.Records().Lines()[3].Text(), " *star");
+    EXPECT_EQ(parser.StatementsEvaluated(), 1u); // comment and empty lines are never dispatched
 }
 
 TEST(Run, ProgressIsOneCountRewrittenInPlace) {
@@ -98,19 +98,19 @@ TEST(Run, ProgressIsOneCountRewrittenInPlace) {
 
 TEST(Run, EndStopsReadingTheMainFile) {
     Assembly assembly = Assemble(" NOP\n END\n NOP\n NOP\n");
-    EXPECT_EQ(assembly.parser->linesRead, 2u);
-    EXPECT_EQ(assembly.parser->records.Lines().size(), 2u);
-    EXPECT_TRUE(assembly.parser->endSeen);
+    EXPECT_EQ(assembly.parser->LinesRead(), 2u);
+    EXPECT_EQ(assembly.parser->Records().Lines().size(), 2u);
+    EXPECT_TRUE(assembly.parser->EndSeen());
 }
 
 TEST(Run, LineNumberOnlyAndLongLines) {
     std::string longLine = " DB " + std::string(300000, '1') + "\n";
     Assembly assembly = Assemble("100\n" + longLine + "no line end");
     const Z80Parser& parser = *assembly.parser;
-    ASSERT_EQ(parser.records.Lines().size(), 3u);
-    EXPECT_TRUE(parser.records.Lines()[0].statements.empty());
-    EXPECT_EQ(parser.records.Lines()[1].Text().size(), longLine.size() - 2);
-    EXPECT_EQ(parser.records.Lines()[2].Text(), "no line end");
+    ASSERT_EQ(parser.Records().Lines().size(), 3u);
+    EXPECT_TRUE(parser.Records().Lines()[0].statements.empty());
+    EXPECT_EQ(parser.Records().Lines()[1].Text().size(), longLine.size() - 2);
+    EXPECT_EQ(parser.Records().Lines()[2].Text(), "no line end");
 }
 
 TEST(LineReader, ReadsEveryLineAndCountsThemWhenOpened) {
@@ -153,7 +153,7 @@ TEST(ProcessLine, UnbalancedQuoteRecordsTheWholeLine) {
     ASSERT_EQ(line.statements.size(), 1u);
     EXPECT_EQ(line.statements[0].Text(), "LD A,'x ! nop"); // case kept after the quote
     EXPECT_EQ(line.statements[0].errorCode, Err::kMissingQuote);
-    EXPECT_EQ(fixture.parser.statementsEvaluated, 0u);
+    EXPECT_EQ(fixture.parser.StatementsEvaluated(), 0u);
 }
 
 TEST(ProcessLine, SplitsStatementsAndKeepsTheLastNonDoneResult) {

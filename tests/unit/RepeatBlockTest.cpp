@@ -29,8 +29,8 @@ TEST(RepeatBlock, ReptRepeatsTheCollectedLines) {
     EXPECT_FALSE(RecordsOfLine(parser, 3)[0]->fromRepeatBlock); // the collected line itself
     EXPECT_EQ(ExpandedTexts(parser, 7), Texts{});
     EXPECT_EQ(RecordsOfLine(parser, 5)[0]->errorCode, Err::kNone); // REPT 0 is no error
-    EXPECT_FALSE(parser.collector.CollectingBlock());
-    EXPECT_FALSE(parser.expansion.InRepeatBlock());
+    EXPECT_FALSE(parser.Collecting().CollectingBlock());
+    EXPECT_FALSE(parser.Expansion().InRepeatBlock());
     // No level is left open: a stray ENDM closes the outermost one.
     EXPECT_EQ(TextsOfLine(parser, 8), (Texts{"ENDM", " "}));
 }
@@ -63,7 +63,7 @@ TEST(RepeatBlock, StartStatementsAndTheirErrors) {
         EXPECT_EQ(ExpandedTexts(parser, 4), c.expanded);
         // The block is collected and ended whatever its start statement reported.
         EXPECT_FALSE(RecordsOfLine(parser, 5)[0]->fromRepeatBlock);
-        EXPECT_FALSE(parser.collector.CollectingBlock());
+        EXPECT_FALSE(parser.Collecting().CollectingBlock());
         EXPECT_EQ(TextsOfLine(parser, 6), (Texts{"ENDM", " "}));
     }
 }
@@ -85,9 +85,9 @@ TEST(RepeatBlock, LabelsAndLocalNamesAreFreshInEachRepetition) {
               (Texts{"LOCAL ??0001", "??0001: NOP", "LP_1: JR LP_1", "JR ??0001", "DB 'LP_1'",
                      "LOCAL ??0002", "??0002: NOP", "LP_2: JR LP_2", "JR ??0002", "DB 'LP_2'"}));
     EXPECT_EQ(ExpandedTexts(parser, 11), (Texts{"JP T"}));
-    const uint32_t label = parser.symbols.Find("BLK");
+    const uint32_t label = parser.Symbols().Find("BLK");
     ASSERT_GE(label, 0);
-    EXPECT_EQ(parser.symbols.At(label).kind, Kind::kRepeatLabel);
+    EXPECT_EQ(parser.Symbols().At(label).kind, Kind::kRepeatLabel);
 }
 
 TEST(RepeatBlock, ExitmEndsTheBlockAtOnce) {
@@ -114,7 +114,7 @@ TEST(RepeatBlock, BlocksInsideABlockAreCollectedWhole) {
     EXPECT_EQ(ExpandedTexts(parser, 6), (Texts{"REPT 2", "DB 1", "ENDM", "DB 1", "DB 1", "REPT 2",
                                                "DB 2", "ENDM", "DB 2", "DB 2"}));
     EXPECT_FALSE(RecordsOfLine(parser, 7)[0]->fromRepeatBlock);
-    EXPECT_FALSE(parser.collector.CollectingBlock());
+    EXPECT_FALSE(parser.Collecting().CollectingBlock());
     EXPECT_EQ(TextsOfLine(parser, 8), (Texts{"ENDM", " "}));
 }
 
@@ -159,7 +159,7 @@ TEST(RepeatBlock, BlockInsideAMacroCallingAnotherMacro) {
                      "PUT 5", "DB 5", "ENDM", "TWICE 0",                     // first repetition
                      "PUT 5", "DB 5", "ENDM", "TWICE 0",                     // second repetition
                      "DB 9", "ENDM", " "}));
-    EXPECT_EQ(parser.expansion.Depth(), 0u);
+    EXPECT_EQ(parser.Expansion().Depth(), 0u);
     EXPECT_EQ(TextsOfLine(parser, 14), (Texts{"ENDM", " "}));
     EXPECT_FALSE(RecordsOfLine(parser, 13)[0]->fromExpansion);
 }
@@ -184,7 +184,7 @@ TEST(RepeatBlock, DeepNestingStopsCleanly) {
 
     Assembly deepConditions = Assemble(conditions + " END\n");
     EXPECT_EQ(deepConditions.result, Result::kDone);
-    EXPECT_EQ(deepConditions.parser->conditions.Depth(), 0u);
+    EXPECT_EQ(deepConditions.parser->Conditions().Depth(), 0u);
 }
 
 TEST(RepeatBlock, CountsAndExitmWithValues) {
@@ -221,6 +221,6 @@ TEST(RepeatBlock, CountIsSixteenBitsWithoutSign) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         Assembly assembly = Assemble(std::string("; count\n REPT ") + c.count + "\n NOP\n ENDM\n");
-        EXPECT_EQ(assembly.parser->locationCounter, c.bytes);
+        EXPECT_EQ(assembly.parser->LocationCounter(), c.bytes);
     }
 }

@@ -6,13 +6,13 @@
 namespace {
 
 const LabelEntry* Find(const Z80Parser& parser, const std::string& name) {
-    const uint32_t position = parser.symbols.Find(name);
-    return position == SymbolTable::kNotFound ? nullptr : &parser.symbols.At(position);
+    const uint32_t position = parser.Symbols().Find(name);
+    return position == SymbolTable::kNotFound ? nullptr : &parser.Symbols().At(position);
 }
 
 // The error code of the first statement of line `lineNumber` (1-based).
 Err ErrorOnLine(const Z80Parser& parser, size_t lineNumber) {
-    const LineRecord& line = parser.records.Lines().at(lineNumber - 1);
+    const LineRecord& line = parser.Records().Lines().at(lineNumber - 1);
     return line.statements.empty() ? Err::kNone : line.statements[0].errorCode;
 }
 
@@ -27,9 +27,9 @@ TEST(Symbols, EquDefinesWithItsValueAndMarksTheLine) {
     EXPECT_EQ(Find(parser, "COUNT")->definingLine, 2u);
     EXPECT_EQ(Find(parser, "C2")->value, 10);
     EXPECT_NE(Find(parser, "LONGNAME"), nullptr);
-    EXPECT_EQ(parser.records.Lines()[1].symbolIndex, 0u);
-    EXPECT_EQ(parser.records.Lines()[2].symbolIndex, 1u);
-    EXPECT_EQ(parser.records.Lines()[0].symbolIndex, kNoSymbol);
+    EXPECT_EQ(parser.Records().Lines()[1].symbolIndex, 0u);
+    EXPECT_EQ(parser.Records().Lines()[2].symbolIndex, 1u);
+    EXPECT_EQ(parser.Records().Lines()[0].symbolIndex, kNoSymbol);
 }
 
 TEST(Symbols, EquNamingLaterSymbolsSettlesAfterTheFirstPass) {
@@ -50,14 +50,14 @@ TEST(Symbols, EquNamingLaterSymbolsSettlesAfterTheFirstPass) {
 TEST(Symbols, SetChangesOneEntry) {
     Assembly assembly = Assemble("N SET 1\nN SET N+1\nM DEFL 4\nE EQU 7\nE SET 9\n END\n");
     const Z80Parser& parser = *assembly.parser;
-    EXPECT_EQ(parser.symbols.Size(), 3u);
+    EXPECT_EQ(parser.Symbols().Size(), 3u);
     EXPECT_EQ(Find(parser, "N")->value, 2);
     EXPECT_EQ(Find(parser, "N")->kind, Kind::kSet);
     EXPECT_EQ(Find(parser, "M")->value, 4);
     EXPECT_EQ(Find(parser, "E")->value, 9); // a SET changes an EQU symbol too
     EXPECT_EQ(Find(parser, "E")->kind, Kind::kEqu);
-    EXPECT_EQ(parser.records.Lines()[0].symbolIndex, 0u);
-    EXPECT_EQ(parser.records.Lines()[1].symbolIndex, kNoSymbol);
+    EXPECT_EQ(parser.Records().Lines()[0].symbolIndex, 0u);
+    EXPECT_EQ(parser.Records().Lines()[1].symbolIndex, kNoSymbol);
 }
 
 TEST(Symbols, ErrorsOfTheDefiners) {
@@ -75,7 +75,7 @@ TEST(Symbols, ErrorsOfTheDefiners) {
         // A leading blank keeps digits at the start from being taken as a line number.
         Assembly assembly = Assemble(std::string(" ") + c.source + "\n END\n");
         EXPECT_EQ(ErrorOnLine(*assembly.parser, 1), c.error) << c.source;
-        EXPECT_TRUE((assembly.parser->symbols.Size() == 0)) << c.source;
+        EXPECT_TRUE((assembly.parser->Symbols().Size() == 0)) << c.source;
     }
 }
 
@@ -85,26 +85,26 @@ TEST(Symbols, DuplicateKeepsTheFirstDefinition) {
     EXPECT_EQ(ErrorOnLine(parser, 1), Err::kNone);
     EXPECT_EQ(ErrorOnLine(parser, 2), Err::kDuplicateLabel);
     EXPECT_EQ(ErrorOnLine(parser, 4), Err::kDuplicateLabel);
-    EXPECT_EQ(parser.symbols.Size(), 4u); // duplicates are listed too
-    EXPECT_EQ(Hex(parser.records.Lines()[4].statements[0].bytes), "00000100");
+    EXPECT_EQ(parser.Symbols().Size(), 4u); // duplicates are listed too
+    EXPECT_EQ(Hex(parser.Records().Lines()[4].statements[0].bytes), "00000100");
 }
 
 TEST(Symbols, OrgMovesTheCounterAndMayDefineALabel) {
     Assembly assembly = Assemble(" ORG 100H\nSTART ORG 8000H\n DB 0\n ORG\nXORG ORG 10H\n END\n");
     const Z80Parser& parser = *assembly.parser;
-    EXPECT_EQ(parser.records.Lines()[0].statements[0].address, 0);
-    EXPECT_EQ(parser.records.Lines()[1].statements[0].address, 0x100);
+    EXPECT_EQ(parser.Records().Lines()[0].statements[0].address, 0);
+    EXPECT_EQ(parser.Records().Lines()[1].statements[0].address, 0x100);
     EXPECT_EQ(Find(parser, "START")->value, 0x8000);
     EXPECT_EQ(Find(parser, "START")->kind, Kind::kOrg);
-    EXPECT_EQ(parser.records.Lines()[2].statements[0].address, 0x8000);
+    EXPECT_EQ(parser.Records().Lines()[2].statements[0].address, 0x8000);
     EXPECT_EQ(ErrorOnLine(parser, 4), Err::kSyntax); // ORG without operand
     EXPECT_EQ(Find(parser, "XORG")->value, 0x10);
-    EXPECT_EQ(parser.records.Lines()[5].statements[0].address, 0x10);
+    EXPECT_EQ(parser.Records().Lines()[5].statements[0].address, 0x10);
 }
 
 TEST(Symbols, TitleIsKeptForTheListing) {
     Assembly assembly = Assemble(" TITLE 'My Program'\n END\n");
-    EXPECT_EQ(assembly.parser->title, "My Program");
+    EXPECT_EQ(assembly.parser->Title(), "My Program");
     Assembly plain = Assemble(" .TITLE demo run\n END\n");
-    EXPECT_EQ(plain.parser->title, "DEMO RUN");
+    EXPECT_EQ(plain.parser->Title(), "DEMO RUN");
 }

@@ -1,6 +1,7 @@
 // Scratch folders and in-process assembly for the unit tests.
 #include "TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,14 @@ HandlerFixture::HandlerFixture() : parser("unit.asm", console) {
 void HandlerFixture::NewLine(const std::string& text) {
     std::string line = text;
     parser.RecordSourceLine(line, false);
+}
+
+void HandlerFixture::Org(uint16_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "ORG 0%04XH", address);
+    NewLine(text);
+    parser.DispatchStatement(text);
+    NewLine();
 }
 
 StatementRecord& HandlerFixture::Last() {

@@ -55,6 +55,9 @@ struct HandlerFixture {
     void NewLine(const std::string& text = "");
     // The statement record made last.
     StatementRecord& Last();
+    // Moves the location counter to `address` with an ORG statement on a line of its own, and
+    // starts a new empty line.
+    void Org(uint16_t address);
 
     std::ostringstream console;
     Z80Parser parser;

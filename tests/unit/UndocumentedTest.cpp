@@ -12,7 +12,7 @@ namespace {
 
 // The statement of line `line` (1-based) of an assembly; every line of these sources holds one.
 const StatementRecord& StatementOfLine(const Assembly& assembly, size_t line) {
-    return assembly.parser->records.Line(line - 1).statements.at(0);
+    return assembly.parser->Records().Line(line - 1).statements.at(0);
 }
 
 // Assembles the rows, one a line after an ORG, and checks each row's bytes and that it has no
