@@ -160,8 +160,8 @@ TEST(LabelField, NamesBeforeMnemonicsAndMacroCallsAreLabels) {
 // The label field skips the search of the mnemonic table for words of another shape: every
 // mnemonic must have that shape, or a label in front of it would go unseen.
 TEST(LabelField, EveryMnemonicPassesTheShapeTest) {
-    HandlerFixture fixture;
-    for (const auto& [mnemonic, code] : fixture.parser.tables.mnemonicCodes) {
+    const OpcodeTables tables;
+    for (const auto& [mnemonic, code] : tables.mnemonicCodes) {
         EXPECT_TRUE(Z80Parser::MayBeMnemonic(mnemonic)) << mnemonic;
     }
     EXPECT_FALSE(Z80Parser::MayBeMnemonic("A,B"));
