@@ -3,8 +3,6 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-#include <cctype>
-
 namespace {
 
 // Marks an instruction record for the second pass: `kind` tells what the second pass does with
@@ -19,11 +17,6 @@ void MarkForSecondPass(StatementRecord& record, OperandKind kind, std::string_vi
     record.fixupParam = param;
 }
 
-bool IsNameChar(char ch) {
-    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_' || ch == '?' ||
-           ch == '@' || ch == '$';
-}
-
 // True when the operand uses the location counter: a '$' outside quotes that starts a token,
 // as opposed to one inside a name such as MY$LABEL.
 bool RefersToLocationCounter(std::string_view text) {
@@ -31,7 +24,7 @@ bool RefersToLocationCounter(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\'') {
             quoted = !quoted;
-        } else if (!quoted && text[i] == '$' && (i == 0 || !IsNameChar(text[i - 1]))) {
+        } else if (!quoted && text[i] == '$' && (i == 0 || !Helpers::IsNameChar(text[i - 1]))) {
             return true;
         }
     }

@@ -5,15 +5,8 @@
 #include "helpers/Helpers.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
-
-// Characters of an operand word: letters, digits, '_', '$', '@' and '?'.
-bool IsWordChar(char ch) {
-    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_' || ch == '$' ||
-           ch == '@' || ch == '?';
-}
 
 bool IsSymbolKind(Kind kind) {
     return kind == Kind::kEqu || kind == Kind::kSet || kind == Kind::kDefl;
@@ -29,8 +22,8 @@ size_t FindRegisterLetter(std::string_view text, size_t from, size_t to) {
             continue;
         }
         const bool alone =
-            (i == 0 || (!IsWordChar(text[i - 1]) && text[i - 1] != '\'')) &&
-            (i + 1 == text.size() || (!IsWordChar(text[i + 1]) && text[i + 1] != '\''));
+            (i == 0 || (!Helpers::IsNameChar(text[i - 1]) && text[i - 1] != '\'')) &&
+            (i + 1 == text.size() || (!Helpers::IsNameChar(text[i + 1]) && text[i + 1] != '\''));
         if (alone) {
             return i;
         }
@@ -50,12 +43,12 @@ std::string Z80Parser::SubstituteRegisterNames(const std::string& text) {
         if (text[i] == '\'') {
             quoted = !quoted;
         }
-        if (quoted || !IsWordChar(text[i])) {
+        if (quoted || !Helpers::IsNameChar(text[i])) {
             result += text[i++];
             continue;
         }
         size_t end = i;
-        while (end < text.size() && IsWordChar(text[end])) {
+        while (end < text.size() && Helpers::IsNameChar(text[end])) {
             ++end;
         }
         const std::string_view word = std::string_view(text).substr(i, end - i);

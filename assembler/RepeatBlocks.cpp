@@ -3,15 +3,9 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-#include <cctype>
-
 namespace {
 
 constexpr std::string_view kWordBreaks = " \t\n\v\f\r";
-
-bool IsBlank(char ch) {
-    return std::isspace(static_cast<unsigned char>(ch)) != 0;
-}
 
 // Position of the block keyword: the first word of the statement, or the second after a label.
 size_t KeywordPosition(const std::string& statement, std::string_view keyword) {
@@ -32,7 +26,7 @@ size_t KeywordPosition(const std::string& statement, std::string_view keyword) {
 // The start of the dummy: after the keyword and the white space that follows it.
 size_t DummyStart(const std::string& statement, size_t keywordEnd) {
     size_t p = keywordEnd;
-    while (p < statement.size() && IsBlank(statement[p])) {
+    while (p < statement.size() && Helpers::IsCSpace(statement[p])) {
         ++p;
     }
     return p;
@@ -41,11 +35,11 @@ size_t DummyStart(const std::string& statement, size_t keywordEnd) {
 // True when `text` is a plain number: it starts with a digit and holds only letters, digits
 // and '$' separators (no operator).
 bool IsPlainNumber(const std::string& text) {
-    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0])) == 0) {
+    if (text.empty() || !(text[0] >= '0' && text[0] <= '9')) {
         return false;
     }
     for (char ch : text) {
-        if (std::isalnum(static_cast<unsigned char>(ch)) == 0 && ch != '$') {
+        if (!Helpers::IsCAlnum(ch) && ch != '$') {
             return false;
         }
     }

@@ -2,29 +2,19 @@
 // preparation; each is tested against the regular expression it stands for.
 #include "helpers/ExpressionScanners.h"
 
+#include "helpers/Helpers.h"
+
 namespace Helpers::Scan {
 
 namespace {
 
 // The character classes of the patterns, in the classic "C" locale: bytes above 7FH belong to
 // none of them.
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsAlpha(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsAlnum(char c) {
-    return IsAlpha(c) || IsDigit(c);
-}
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 bool IsGraph(char c) {
     return c > ' ' && c < 0x7F;
 }
 bool IsTokenChar(char c) {
-    return IsAlnum(c) || c == '.' || c == '$' || c == '_' || c == '?' || c == '@';
+    return IsNameChar(c) || c == '.';
 }
 // The operator characters around a stand-alone "$".
 bool IsLocationOperator(char c) {
@@ -32,13 +22,13 @@ bool IsLocationOperator(char c) {
 }
 // The three classes of the dollar-name pattern.
 bool IsNameStart(char c) {
-    return IsAlpha(c) || c == '?' || c == '@';
+    return IsCAlpha(c) || c == '?' || c == '@';
 }
 bool IsNameBody(char c) {
-    return IsAlnum(c) || c == '$' || c == '?' || c == '@';
+    return IsCAlnum(c) || c == '$' || c == '?' || c == '@';
 }
 bool IsNameTail(char c) {
-    return IsAlnum(c) || c == '_';
+    return IsCAlnum(c) || c == '_';
 }
 
 // Length of the run of characters of one class from `from`.
@@ -85,7 +75,7 @@ bool FindToken(std::string_view text, std::size_t from, Match& match) {
 
 bool IsIndexedForm(std::string_view text) {
     std::size_t i = 0;
-    auto skipSpaces = [&] { i += RunLength(text, i, IsSpace); };
+    auto skipSpaces = [&] { i += RunLength(text, i, IsCSpace); };
     if (text.empty() || text[0] != '(') {
         return false;
     }
@@ -102,7 +92,7 @@ bool IsIndexedForm(std::string_view text) {
     }
     i += signs;
     skipSpaces();
-    i += RunLength(text, i, IsAlnum);
+    i += RunLength(text, i, IsCAlnum);
     skipSpaces();
     return i < text.size() && text[i] == ')';
 }
@@ -148,7 +138,7 @@ bool LocationCounterScanner::Find(std::size_t from, Match& match, std::size_t& d
         std::size_t next = start + 1;
         if (start == 0 && text[0] == '$') {
             candidate = 0;
-        } else if (IsSpace(text[start])) {
+        } else if (IsCSpace(text[start])) {
             candidate = start + 1;
         } else if (IsLocationOperator(text[start])) {
             candidate = start + RunLength(text, start, IsLocationOperator);
@@ -165,7 +155,7 @@ bool LocationCounterScanner::Find(std::size_t from, Match& match, std::size_t& d
                 end = n;
             } else if (IsLocationOperator(text[after])) {
                 end = after + RunLength(text, after, IsLocationOperator);
-            } else if (IsSpace(text[after])) {
+            } else if (IsCSpace(text[after])) {
                 end = after + 1;
             } else {
                 suffix = false;

@@ -29,6 +29,10 @@ constexpr bool IsCAlpha(char ch) {
 constexpr bool IsCAlnum(char ch) {
     return IsCAlpha(ch) || (ch >= '0' && ch <= '9');
 }
+// A character of a symbol name: letters, digits, '$', '_', '?' and '@'.
+constexpr bool IsNameChar(char ch) {
+    return IsCAlnum(ch) || ch == '$' || ch == '_' || ch == '?' || ch == '@';
+}
 
 // ---- Source line text (helpers/Text.cpp) ----
 

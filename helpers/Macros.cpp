@@ -16,9 +16,6 @@ bool IsSpace(char ch) {
 bool IsNameStart(char ch) {
     return IsCAlpha(ch) || ch == '?' || ch == '@';
 }
-bool IsNameChar(char ch) {
-    return IsCAlnum(ch) || ch == '$' || ch == '_' || ch == '?' || ch == '@';
-}
 
 // End of the name that starts at `p` (a name start, then name characters), or kNone.
 size_t NameEnd(std::string_view text, size_t p) {
@@ -118,19 +115,18 @@ bool IsSetLine(std::string_view text) {
 bool IsDefinitionStatement(std::string_view statement) {
     // The blanks are " \t\n\v\f\r"; plain loops, since find_first_of searches the set once per
     // character of the text.
-    const auto isBlank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
     size_t p = 0;
-    while (p < statement.size() && !isBlank(statement[p])) {
+    while (p < statement.size() && !IsCSpace(statement[p])) {
         ++p;
     }
     if (p == statement.size()) {
         return false;
     }
-    while (p < statement.size() && isBlank(statement[p])) {
+    while (p < statement.size() && IsCSpace(statement[p])) {
         ++p;
     }
     const size_t second = p;
-    while (p < statement.size() && !isBlank(statement[p])) {
+    while (p < statement.size() && !IsCSpace(statement[p])) {
         ++p;
     }
     return statement.substr(second, p - second) == "MACRO";

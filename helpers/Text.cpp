@@ -31,7 +31,7 @@ bool IsBlank(char ch) {
 
 // A character that may continue a name, so that "AF" after it is not the register AF.
 bool IsNameCharacter(char ch) {
-    return IsCAlnum(ch) || ch == '_' || ch == '$' || ch == '?' || ch == '@' || ch == '.';
+    return IsNameChar(ch) || ch == '.';
 }
 
 char Upper(char ch) {
