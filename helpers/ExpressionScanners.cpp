@@ -13,9 +13,6 @@ namespace {
 bool IsGraph(char c) {
     return c > ' ' && c < 0x7F;
 }
-bool IsTokenChar(char c) {
-    return IsNameChar(c) || c == '.';
-}
 // The operator characters around a stand-alone "$".
 bool IsLocationOperator(char c) {
     return c == '(' || c == ')' || c == '+' || c == '-' || c == '*' || c == '/';
@@ -53,24 +50,6 @@ bool IsQuotedGraphic(std::string_view text, std::size_t length) {
         }
     }
     return true;
-}
-
-// A match starts at the first apostrophe of a run that a token character follows, or at a token
-// character; it takes every token character and then every apostrophe after them.
-bool FindToken(std::string_view text, std::size_t from, Match& match) {
-    std::size_t i = from;
-    while (i < text.size()) {
-        const std::size_t quotes = RunLength(text, i, [](char c) { return c == '\''; });
-        const std::size_t body = i + quotes;
-        if (body < text.size() && IsTokenChar(text[body])) {
-            std::size_t end = body + RunLength(text, body, IsTokenChar);
-            end += RunLength(text, end, [](char c) { return c == '\''; });
-            match = {i, end};
-            return true;
-        }
-        i = quotes > 0 ? body : i + 1;
-    }
-    return false;
 }
 
 bool IsIndexedForm(std::string_view text) {

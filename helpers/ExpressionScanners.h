@@ -19,8 +19,6 @@ struct Match {
 // many graphic characters between two apostrophes.
 bool IsQuotedGraphic(std::string_view text, std::size_t length);
 
-// "([']*[[:alnum:].$_\?@]+[']*)": the next operand token at or after `from`.
-bool FindToken(std::string_view text, std::size_t from, Match& match);
 // "^\([[:space:]]*(IX|IY)[[:space:]]*(\+|-)+[[:space:]]*[[:alnum:]]*[[:space:]]*\)": an
 // indexed operand such as (IX+5) at the start of the text.
 bool IsIndexedForm(std::string_view text);

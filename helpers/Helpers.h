@@ -128,8 +128,6 @@ bool ReadQuoted(std::string_view text, std::size_t open, std::size_t& end, std::
 bool IsWholeQuotedString(std::string_view text, std::string& characters);
 // One graphic character between apostrophes, blanks around allowed.
 bool IsOneCharConstant(std::string_view text);
-// Exactly two graphic characters between apostrophes, nothing around them.
-bool IsTwoCharConstant(std::string_view text);
 // Deletes every '$' (defined in helpers/Text.cpp).
 void RemoveDollars(std::string& text);
 
@@ -186,12 +184,6 @@ bool ReplaceDelimitedWords(std::string& line, std::string_view word, std::string
 
 // ---- Instruction operand predicates (helpers/Operands.cpp) ----
 
-bool IsIndexIX(std::string_view text);
-bool IsIndexIY(std::string_view text);
-bool IsLoadFromIX(std::string_view text);
-bool IsLoadFromIY(std::string_view text);
-bool IsStoreToIX(std::string_view text);
-bool IsStoreToIY(std::string_view text);
 bool IsPortC(std::string_view text);
 bool IsIndirectHL(std::string_view text);
 bool IsIndirectIX(std::string_view text);

@@ -144,8 +144,4 @@ bool IsOneCharConstant(std::string_view text) {
     return Scan::IsQuotedGraphic(Trimmed(text), 1);
 }
 
-bool IsTwoCharConstant(std::string_view text) {
-    return Scan::IsQuotedGraphic(text, 2);
-}
-
 } // namespace Helpers

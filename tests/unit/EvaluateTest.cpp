@@ -98,19 +98,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-TEST(PreparationScanners, TokensAgreeWithTheirPattern) {
-    const std::regex regex(R"re(([']*[[:alnum:].$_\?@]+[']*))re");
-    const auto inputs = WithRandom({"LD A,'X'", "'A''B'", "''", "' '", "0FFH+LBL$1", "X.Y_Z?@"},
-                                   Characters("A1.$_?@' +-(\xE9"), 8);
-    for (const std::string& text : inputs) {
-        SCOPED_TRACE(text);
-        ASSERT_EQ(
-            ScannerMatches(text, [&](std::size_t from, Scan::Match& match,
-                                     std::size_t&) { return Scan::FindToken(text, from, match); }),
-            RegexMatches(text, regex));
-    }
-}
-
 TEST(PreparationScanners, IndexedFormAgreesWithItsPattern) {
     const std::regex regex(
         R"re(^\([[:space:]]*(IX|IY)[[:space:]]*(\+|-)+[[:space:]]*[[:alnum:]]*[[:space:]]*\))re");

@@ -118,28 +118,26 @@ TEST(QuotedToCodes, CodesInDecimalOrHex) {
     }
 }
 
-TEST(CharacterConstants, OneAndTwoCharacterPredicates) {
+TEST(CharacterConstants, OneCharacterPredicate) {
     struct Case {
         std::string text;
         bool one;
-        bool two;
     } cases[] = {
-        {"'A'",     true,  false},
-        {"  'A'  ", true,  false}, // the one-character test trims
-        {"'AB'",    false, true },
-        {" 'AB' ",  false, false}, // the two-character test does not
-        {"' '",     false, false}, // a space is no graphic character
-        {"'  '",    false, false},
-        {"'''",     true,  false},
-        {"'\xE9'",  false, false},
-        {"'A",      false, false},
-        {"A",       false, false},
-        {"'ABC'",   false, false},
+        {"'A'",     true },
+        {"  'A'  ", true }, // the one-character test trims
+        {"'AB'",    false},
+        {" 'AB' ",  false},
+        {"' '",     false}, // a space is no graphic character
+        {"'  '",    false},
+        {"'''",     true },
+        {"'\xE9'",  false},
+        {"'A",      false},
+        {"A",       false},
+        {"'ABC'",   false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(IsOneCharConstant(c.text), c.one);
-        EXPECT_EQ(IsTwoCharConstant(c.text), c.two);
     }
 }
 

@@ -14,12 +14,6 @@ struct Pattern {
 
 // clang-format off
 const Pattern kPatterns[] = {
-    {"IsIndexIX",    Helpers::IsIndexIX,    R"re(\([[:space:]]*IX[[:space:]]*(\+|-)+[[:space:]]*[[:alnum:]]*[[:space:]]*\))re"},
-    {"IsIndexIY",    Helpers::IsIndexIY,    R"re(\([[:space:]]*IY[[:space:]]*(\+|-)+[[:space:]]*[[:alnum:]]*[[:space:]]*\))re"},
-    {"IsLoadFromIX", Helpers::IsLoadFromIX, R"re(^LD[[:space:]]*[[:alpha:]]{1,2}[[:space:]]*,[[:space:]]*\([[:space:]]*IX[[:space:]]*(\+|-)+[[:space:]]*[[:alnum:]]*[[:space:]]*\))re"},
-    {"IsLoadFromIY", Helpers::IsLoadFromIY, R"re(^LD[[:space:]]*[[:alpha:]]{1,2}[[:space:]]*,[[:space:]]*\([[:space:]]*IY[[:space:]]*(\+|-)+[[:space:]]*[[:alnum:]]*[[:space:]]*\))re"},
-    {"IsStoreToIX",  Helpers::IsStoreToIX,  R"re(^LD[[:space:]]*\([[:space:]]*IX[[:space:]]*(\+|-)+[[:space:]]*[[:alnum:]]*[[:space:]]*\),[[:space:]]*[[:alpha:]]{1})re"},
-    {"IsStoreToIY",  Helpers::IsStoreToIY,  R"re(^LD[[:space:]]*\([[:space:]]*IY[[:space:]]*(\+|-)+[[:space:]]*[[:alnum:]]*[[:space:]]*\),[[:space:]]*[[:alpha:]]{1})re"},
     {"IsPortC",      Helpers::IsPortC,      R"re(\([[:space:]]*C[[:space:]]*\)[[:space:]]*,)re"},
     {"IsIndirectHL", Helpers::IsIndirectHL, R"re([[:space:]]*\([[:space:]]*HL[[:space:]]*\))re"},
     {"IsIndirectIX", Helpers::IsIndirectIX, R"re([[:space:]]*\([[:space:]]*IX[[:space:]]*\))re"},
