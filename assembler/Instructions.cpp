@@ -8,13 +8,15 @@ namespace {
 // Marks an instruction record for the second pass: `kind` tells what the second pass does with
 // `text` (kept by the records), `param` that kind's detail (the byte operand's role, or the
 // mnemonic's end).
-void MarkForSecondPass(StatementRecord& record, OperandKind kind, std::string_view text,
-                       int32_t param) {
+void MarkForSecondPass(RecordStore& records, StatementRecord& record, OperandKind kind,
+                       std::string_view text, int32_t param, uint16_t base = 0) {
     record.pass2Flag = 1;
     record.pass2Kind = Kind::kInstruction;
-    record.fixupKind = kind;
-    record.fixupText = text;
-    record.fixupParam = param;
+    Fixup& fixup = records.MakeFixup(record);
+    fixup.kind = kind;
+    fixup.text = records.StoreText(text);
+    fixup.param = param;
+    fixup.base = base;
 }
 
 // True when the operand uses the location counter: a '$' outside quotes that starts a token,
@@ -107,13 +109,13 @@ void Z80Parser::EmitEncoding(Encoding& encoding, const std::string& text,
     case OperandKind::kDeferredIndexed:
         // Zero placeholders of the full length; the second pass encodes the text again.
         record.bytes.AppendBigEndian(0, encoding.length);
-        MarkForSecondPass(record, OperandKind::kDeferredIndexed, records.StoreText(text),
+        MarkForSecondPass(records, record, OperandKind::kDeferredIndexed, text,
                           static_cast<int32_t>(mnemonicEnd));
         locationCounter += encoding.length;
         return;
     case OperandKind::kDeferredRestart:
         // Its byte is made in the second pass.
-        MarkForSecondPass(record, OperandKind::kDeferredRestart, records.StoreText(text),
+        MarkForSecondPass(records, record, OperandKind::kDeferredRestart, text,
                           static_cast<int32_t>(mnemonicEnd));
         locationCounter += encoding.length;
         return;
@@ -131,8 +133,8 @@ void Z80Parser::EmitWordOperand(const Encoding& encoding, std::string expression
     StatementRecord& record = CurrentStatementRecord();
     if (!evaluation.defined) {
         value = 0;
-        MarkForSecondPass(record, OperandKind::kWord, records.StoreText(prepared),
-                          record.fixupParam);
+        MarkForSecondPass(records, record, OperandKind::kWord, prepared,
+                          records.FixupOf(record).param);
     } else {
         record.pass2Flag = 0;
     }
@@ -162,13 +164,10 @@ void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string expression
     }
 
     StatementRecord& record = CurrentStatementRecord();
-    if (relative) {
-        record.fixupBase = base;
-    }
     if (!evaluation.defined) {
         value = 0;
-        MarkForSecondPass(record, OperandKind::kByte, records.StoreText(prepared),
-                          static_cast<int32_t>(encoding.role));
+        MarkForSecondPass(records, record, OperandKind::kByte, prepared,
+                          static_cast<int32_t>(encoding.role), relative ? base : uint16_t{0});
     } else {
         record.pass2Flag = 0;
         if (encoding.role != ByteRole::kPlain) {
@@ -184,8 +183,9 @@ void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string expression
 // label is known; the error of the encoding is recorded. Failed when its mnemonic is unknown.
 Encoding Z80Parser::EncodeAgain() {
     // A copy: recording a diagnostic may add records.
-    const std::string text(CurrentStatementRecord().fixupText);
-    const std::ptrdiff_t mnemonicEnd = CurrentStatementRecord().fixupParam;
+    const Fixup& fixup = records.FixupOf(CurrentStatementRecord());
+    const std::string text(fixup.text);
+    const std::ptrdiff_t mnemonicEnd = fixup.param;
     const std::string_view mnemonic = Helpers::FirstWord(text);
     const auto found = tables.mnemonicCodes.find(mnemonic);
     if (found == tables.mnemonicCodes.end()) {
@@ -229,10 +229,11 @@ void Z80Parser::RepeatDeferredEncoding() {
 // Second pass: evaluates the operand of the current record again and writes it over the
 // placeholder at the end of its bytes.
 void Z80Parser::PatchInstruction() {
-    StatementRecord& record = CurrentStatementRecord();
-    switch (record.fixupKind) {
+    // A copy: recording a diagnostic may add fixups.
+    const Fixup fixup = records.FixupOf(CurrentStatementRecord());
+    switch (fixup.kind) {
     case OperandKind::kWord: {
-        const Evaluation evaluation = Evaluate(record.fixupText);
+        const Evaluation evaluation = Evaluate(fixup.text);
         uint16_t value = evaluation.value;
         StatementRecord& current = CurrentStatementRecord();
         if (!evaluation.defined) {
@@ -247,10 +248,10 @@ void Z80Parser::PatchInstruction() {
         return;
     }
     case OperandKind::kByte: {
-        const Evaluation evaluation = Evaluate(record.fixupText);
+        const Evaluation evaluation = Evaluate(fixup.text);
         uint16_t value = evaluation.value;
         StatementRecord& current = CurrentStatementRecord();
-        const auto role = static_cast<ByteRole>(current.fixupParam);
+        const auto role = static_cast<ByteRole>(fixup.param);
         if (!evaluation.defined) {
             value = 0;
             if (current.fromExpansion) {
@@ -260,7 +261,7 @@ void Z80Parser::PatchInstruction() {
             }
         } else {
             if (role == ByteRole::kRelative) {
-                value = static_cast<uint16_t>(value - current.fixupBase);
+                value = static_cast<uint16_t>(value - fixup.base);
             }
             if (role != ByteRole::kPlain) {
                 CheckDisplacementRange(value, role == ByteRole::kRelative);

@@ -23,7 +23,8 @@ void RecordStore::AppendLine(LineRecord line, std::string_view text, std::string
     line.textData = kept.data();
     line.textSize = static_cast<uint32_t>(line.isCommentLine ? comment.size() : text.size());
     line.commentSize = static_cast<uint32_t>(comment.size());
-    line.statements = StatementSpan{};
+    line.statements.first = nullptr;
+    line.statements.count = 0;
     lines.push_back(line);
     currentLine = static_cast<uint32_t>(lines.size() - 1);
     currentStatement = 0;

@@ -15,8 +15,8 @@
 #include <vector>
 
 // The bytes a statement emits, in address order. One is kept for every statement of the
-// source, so up to 16 bytes (every instruction and most data) are held inside the object and
-// only longer runs take a block of their own.
+// source, so up to 8 bytes (every instruction and most data) are held inside the object, in
+// the room of the pointer to a block, and only longer runs take a block of their own.
 class ByteList {
 public:
     ByteList() noexcept : local{} {}
@@ -108,7 +108,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kLocalSize = 16;
+    static constexpr uint32_t kLocalSize = 8;
     bool IsLocal() const { return capacity == kLocalSize; }
     uint8_t* Data() { return IsLocal() ? local : heap; }
     void Release() {
@@ -189,6 +189,16 @@ private:
     size_t free = 0;
 };
 
+// What an instruction waiting for the second pass needs to be completed. Few statements have
+// one, so the records keep them apart and a statement holds the position of its own.
+struct Fixup {
+    std::string_view text; // what is evaluated (or encoded) again, kept by the record store
+    int32_t param = 0;     // the byte operand's role, or the mnemonic's end
+    uint16_t base = 0;     // the address a relative operand is measured from
+    OperandKind kind = OperandKind::kNone;
+};
+constexpr uint32_t kNoFixup = UINT32_MAX;
+
 // One recorded statement: its text, the bytes it emits and what the second pass needs.
 struct StatementRecord {
     // The members are grouped by size so that the record, one of which is kept for every
@@ -196,18 +206,15 @@ struct StatementRecord {
     std::string_view Text() const { return {textData, textSize}; }
 
     const char* textData = nullptr;
-    std::string_view fixupText; // the operand an instruction waiting for the second pass reads
     ByteList bytes;
     uint32_t textSize = 0;
     Err errorCode = Err::kNone; // the first diagnostic attached to the statement
     int32_t pass2Flag = 0;      // non-zero: re-evaluated in the second pass (DW: operand bit set)
-    int32_t fixupParam = 0;
     uint32_t diagnostic = kNoDiagnostic; // its entry in the DiagnosticStore (code and place)
+    uint32_t fixup = kNoFixup;           // an instruction waiting for the second pass: its Fixup
     uint16_t address = 0;
-    uint16_t fixupBase = 0;
     Kind kind = Kind::kNone;
-    Kind pass2Kind = Kind::kNone;               // Kind::kInstruction or Kind::kDw
-    OperandKind fixupKind = OperandKind::kNone; // of an instruction waiting for the second pass
+    Kind pass2Kind = Kind::kNone; // Kind::kInstruction, kDb or kDw
     bool isEnd : 1 = false;
     bool fromExpansion : 1 = false;
     bool fromRepeatBlock : 1 = false;
@@ -248,9 +255,11 @@ struct LineRecord {
         return {isCommentLine ? textData : textData + textSize, commentSize};
     }
 
-    StatementSpan statements;
-    const char* textData = nullptr;
+    // The span's padding after its count holds the next member (the span has no standard
+    // layout, so the compiler may use it): the record is 40 bytes instead of 48.
+    [[no_unique_address]] StatementSpan statements;
     uint32_t textSize = 0;
+    const char* textData = nullptr;
     uint32_t commentSize = 0;
     uint32_t lineNumber = 0;          // in the file it was read from
     uint32_t symbolIndex = kNoSymbol; // position in labels of the EQU/SET symbol defined here
@@ -310,6 +319,19 @@ public:
     StatementRecord& AppendStatementTo(size_t line, std::string_view text);
     // A copy of `text` kept as long as the records.
     std::string_view StoreText(std::string_view text) { return texts.Store(text); }
+    // The fixup of `record`, made (empty) when it has none yet.
+    Fixup& MakeFixup(StatementRecord& record) {
+        if (record.fixup == kNoFixup) {
+            record.fixup = static_cast<uint32_t>(fixups.size());
+            fixups.emplace_back();
+        }
+        return fixups[record.fixup];
+    }
+    // The fixup of `record`; an empty one when it has none.
+    const Fixup& FixupOf(const StatementRecord& record) const {
+        static const Fixup none;
+        return record.fixup < fixups.size() ? fixups[record.fixup] : none;
+    }
 
     bool Empty() const { return lines.empty(); }
     size_t LineCount() const { return lines.size(); }
@@ -334,6 +356,7 @@ public:
 private:
     void Swap(RecordStore& other) noexcept {
         lines.swap(other.lines);
+        fixups.swap(other.fixups);
         std::swap(texts, other.texts);
         blocks.swap(other.blocks);
         std::swap(next, other.next);
@@ -351,6 +374,7 @@ private:
     static constexpr size_t kBlockRecords = 8192;
 
     std::vector<LineRecord> lines;
+    std::vector<Fixup> fixups;
     TextArena texts;
     std::vector<Block> blocks;
     StatementRecord* next = nullptr; // the first free record of the last block

@@ -154,11 +154,11 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     EXPECT_EQ(Hex(byte->bytes), "3E00");
     EXPECT_EQ(byte->pass2Flag, 1);
     EXPECT_EQ(byte->pass2Kind, Kind::kInstruction);
-    EXPECT_EQ(byte->fixupKind, OperandKind::kByte);
-    EXPECT_EQ(byte->fixupText, "FWD");
+    EXPECT_EQ(program.parser.Records().FixupOf(*byte).kind, OperandKind::kByte);
+    EXPECT_EQ(program.parser.Records().FixupOf(*byte).text, "FWD");
     StatementRecord* word = &program.Statement("LD HL,FWD+1");
     EXPECT_EQ(Hex(word->bytes), "210000");
-    EXPECT_EQ(word->fixupKind, OperandKind::kWord);
+    EXPECT_EQ(program.parser.Records().FixupOf(*word).kind, OperandKind::kWord);
     EXPECT_EQ(Hex(program.Statement("LD (IX+10H),FWD").bytes), "DD361000");
     EXPECT_EQ(Hex(program.Statement("LD (IY+0),FWD").bytes), "FD360000");
     EXPECT_EQ(Hex(program.Statement("LD A,(IX+OFS)").bytes), "DD7E00");
@@ -167,7 +167,7 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     EXPECT_EQ(Hex(program.Statement("CALL NZ,FWD").bytes), "C40000");
     StatementRecord* restart = &program.Statement("RST LATER");
     EXPECT_EQ(Hex(restart->bytes), "");
-    EXPECT_EQ(restart->fixupKind, OperandKind::kDeferredRestart);
+    EXPECT_EQ(program.parser.Records().FixupOf(*restart).kind, OperandKind::kDeferredRestart);
     EXPECT_EQ(restart->pass2Flag, 1);
     const uint32_t restartAddress = restart->address;
     EXPECT_EQ(program.Statement("FWD: NOP").address, restartAddress + 1);
@@ -254,7 +254,8 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
         const uint32_t before = program.parser.LocationCounter();
         const StatementRecord& record = program.Statement(text);
         const uint32_t advance = program.parser.LocationCounter() - before;
-        if (record.fixupKind == OperandKind::kDeferredRestart && record.pass2Flag != 0) {
+        if (program.parser.Records().FixupOf(record).kind == OperandKind::kDeferredRestart &&
+            record.pass2Flag != 0) {
             EXPECT_EQ(advance, 1u) << text;
             EXPECT_EQ(Hex(record.bytes), "") << text;
         } else {
@@ -272,7 +273,7 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
     for (const LineRecord& line : program.parser.Records().Lines()) {
         for (const StatementRecord& record : line.statements) {
             const size_t before = sizes[index++];
-            if (record.fixupKind ==
+            if (program.parser.Records().FixupOf(record).kind ==
                 OperandKind::kDeferredRestart) { // the reserved byte, or nothing
                                                  // when it stays unknown
                 EXPECT_TRUE(record.bytes.size() == 1 || record.bytes.empty()) << record.Text();
