@@ -44,8 +44,23 @@ std::string Trimmed(std::string_view text);
 // upper-cased outside quotes: a name in apostrophes or double quotes is taken exactly as written
 // (`exact`), any other name may match a file whose name differs only in case.
 std::string FileOperand(const std::string& statement, std::string_view keyword, bool& exact);
-// The part of `text` that trimming keeps, without copying.
-std::string_view TrimmedView(std::string_view text);
+// The characters trimming removes at both ends: space, '|', tab, LF, VT, FF, CR.
+constexpr bool IsTrimmedCharacter(char ch) {
+    return ch == ' ' || ch == '|' || (ch >= '\t' && ch <= '\r');
+}
+// The part of `text` that trimming keeps, without copying. Inline: it is asked about every
+// statement and word several times.
+inline std::string_view TrimmedView(std::string_view text) {
+    size_t end = text.size();
+    while (end > 0 && IsTrimmedCharacter(text[end - 1])) {
+        --end;
+    }
+    size_t begin = 0;
+    while (begin < end && IsTrimmedCharacter(text[begin])) {
+        ++begin;
+    }
+    return text.substr(begin, end - begin);
+}
 // True when the apostrophe at `i` is the one of the register name AF' (either case, "AF" not
 // the end of a longer name). Such an apostrophe opens no string; inside a string it closes it.
 bool IsAfApostrophe(std::string_view text, size_t i);
@@ -88,7 +103,13 @@ std::string_view ErrorMessage(Err code);
 bool ReplaceAll(std::string& text, std::string_view from, std::string_view to,
                 size_t limit = SIZE_MAX);
 // The text up to the first space or tab (the whole text when there is none).
-std::string_view FirstWord(std::string_view text);
+inline std::string_view FirstWord(std::string_view text) {
+    size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t') {
+        ++end;
+    }
+    return text.substr(0, end);
+}
 
 // ---- Labels (helpers/Labels.cpp) ----
 

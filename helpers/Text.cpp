@@ -9,22 +9,6 @@ namespace Helpers {
 
 namespace {
 
-// The characters TrimSpaces removes at both ends.
-bool IsTrimmed(char ch) {
-    switch (ch) {
-    case ' ':
-    case '|':
-    case '\t':
-    case '\n':
-    case '\r':
-    case '\v':
-    case '\f':
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsBlank(char ch) {
     return IsCSpace(ch);
 }
@@ -105,24 +89,13 @@ private:
 
 } // namespace
 
-// The part of `text` that TrimSpaces keeps.
-std::string_view TrimmedView(std::string_view text) {
-    size_t end = text.size();
-    while (end > 0 && IsTrimmed(text[end - 1])) {
-        --end;
-    }
-    size_t begin = 0;
-    while (begin < end && IsTrimmed(text[begin])) {
-        ++begin;
-    }
-    return text.substr(begin, end - begin);
-}
-
 void TrimSpaces(std::string& text) {
     const std::string_view kept = TrimmedView(text);
     const size_t begin = static_cast<size_t>(kept.data() - text.data());
     text.erase(begin + kept.size());
-    text.erase(0, begin);
+    if (begin > 0) {
+        text.erase(0, begin);
+    }
 }
 
 std::string Trimmed(std::string_view text) {
@@ -246,13 +219,14 @@ void UpperOutsideQuotes(std::string& text) {
     char quote = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         char& ch = text[i];
-        if (OpensOrClosesString(text, i, quote)) {
+        // Only a to z change, as toupper does in the "C" locale the program runs in. Only a
+        // quote character can open or close a string.
+        if (ch != '\'' && ch != '"') {
+            if (quote == 0) {
+                ch = Upper(ch);
+            }
+        } else if (OpensOrClosesString(text, i, quote)) {
             quote = quote == 0 ? ch : 0;
-            continue;
-        }
-        // Only a to z change, as toupper does in the "C" locale the program runs in.
-        if (quote == 0) {
-            ch = Upper(ch);
         }
     }
 }
@@ -264,6 +238,9 @@ std::string SplitComment(std::string& text) {
     char quote = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
+        if (ch != '\'' && ch != '"' && ch != ';') {
+            continue; // the common case: no character of interest
+        }
         if (OpensOrClosesString(text, i, quote)) {
             quote = quote == 0 ? ch : 0;
         } else if (ch == ';' && quote == 0) {
@@ -338,15 +315,6 @@ bool ReplaceAll(std::string& text, std::string_view from, std::string_view to, s
 
 void RemoveDollars(std::string& text) {
     std::erase(text, '$');
-}
-
-std::string_view FirstWord(std::string_view text) {
-    // A plain loop: find_first_of searches the set once per character of the text.
-    size_t end = 0;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t') {
-        ++end;
-    }
-    return text.substr(0, end);
 }
 
 std::string FileOperand(const std::string& statement, std::string_view keyword, bool& exact) {
