@@ -2,7 +2,7 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-Result Z80Parser::ProcessLine(std::string line) {
+Result Z80Parser::ProcessLine(std::string& line) {
     // A leading line number is dropped; the blank after it goes with the trimming.
     size_t digits = 0;
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {

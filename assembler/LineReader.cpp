@@ -61,7 +61,7 @@ void LineReader::Close() {
     atEnd = false;
 }
 
-std::string LineReader::ReadLine() {
+std::string_view LineReader::ReadLine() {
     if (atEnd) {
         return {};
     }
@@ -80,5 +80,5 @@ std::string LineReader::ReadLine() {
     if (length > 0 && start[length - 1] == '\r') {
         --length;
     }
-    return std::string(start, length);
+    return std::string_view(start, length);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The whole file is read when it is opened. Lines end at LF; a CR before the LF is dropped.
 // The text ends at the first 1AH byte (CP/M's end-of-text mark), and a UTF-8 byte-order mark at
@@ -16,8 +17,9 @@ public:
     void Close();
     bool IsOpen() const { return open; }
     bool AtEnd() const { return atEnd; }
-    // The next line without its line end.
-    std::string ReadLine();
+    // The next line without its line end: a view of the text read, valid until the next Open or
+    // Close.
+    std::string_view ReadLine();
     // How many lines the whole file gives (the line ends plus one), counted when it was opened.
     size_t LineCount() const { return lineCount; }
 

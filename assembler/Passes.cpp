@@ -88,13 +88,14 @@ Result Z80Parser::Run() {
     // Symbols defined on the command line: EQU statements before the first line, recorded
     // (and listed) as line 0.
     for (const PredefinedSymbol& symbol : settings.predefined) {
-        result = ProcessLine(symbol.name + " EQU " + symbol.value);
+        std::string line = symbol.name + " EQU " + symbol.value;
+        result = ProcessLine(line);
         if (IsFatal(result)) {
             break;
         }
     }
+    std::string line; // one buffer for every line, so that reading a line allocates nothing
     while (!IsFatal(result)) {
-        std::string line;
         if (inputSource == 1) {
             if (files.AtEnd()) {
                 if (files.IncludeDepth() > 0) {
@@ -103,7 +104,7 @@ Result Z80Parser::Run() {
                 }
                 break;
             }
-            line = files.ReadLine();
+            line.assign(files.ReadLine());
             if (files.IncludeDepth() == 0) {
                 ++mainLineCount;
             }
@@ -115,7 +116,7 @@ Result Z80Parser::Run() {
                 collector.EndDefinition();
                 continue;
             }
-            line = libraryFile.ReadLine();
+            line.assign(libraryFile.ReadLine());
             ++libraryLineCount;
             ++linesRead;
         }
@@ -127,11 +128,11 @@ Result Z80Parser::Run() {
             continue;
         }
         if (line[0] == '*' || line[0] == ';') {
-            std::string comment = " " + line;
-            RecordSourceLine(comment, true);
+            line.insert(0, 1, ' ');
+            RecordSourceLine(line, true);
             continue;
         }
-        result = ProcessLine(std::move(line));
+        result = ProcessLine(line);
         if (IsFatal(result)) {
             break;
         }

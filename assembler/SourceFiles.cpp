@@ -48,7 +48,7 @@ void SourceFiles::Clear() {
     stack.clear();
 }
 
-std::string SourceFiles::ReadLine() {
+std::string_view SourceFiles::ReadLine() {
     OpenFile& file = *stack.back();
     ++file.line;
     return file.reader.ReadLine();

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class SourceFiles {
@@ -34,8 +35,9 @@ public:
     // Included files open now (the source not counted).
     size_t IncludeDepth() const { return stack.empty() ? 0 : stack.size() - 1; }
     bool AtEnd() const { return stack.back()->reader.AtEnd(); }
-    // The next line of the innermost file; its line number becomes Line().
-    std::string ReadLine();
+    // The next line of the innermost file; its line number becomes Line(). The view is valid
+    // until that file is closed.
+    std::string_view ReadLine();
     // The innermost file's path and the number of its line read last (0 when no file is open).
     const std::string& Path() const { return stack.back()->path; }
     uint32_t Line() const { return stack.empty() ? 0 : stack.back()->line; }

@@ -109,7 +109,8 @@ public:
 
     // ---- Source line processing (assembler/LineProcessing.cpp) ----
 
-    Result ProcessLine(std::string line);
+    // Processes `line`, which it changes: the caller's buffer is reused from line to line.
+    Result ProcessLine(std::string& line);
 
 private:
     std::vector<std::string_view> linePieces; // the statements of the line processed, reused

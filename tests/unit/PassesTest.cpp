@@ -132,7 +132,7 @@ TEST(LineReader, ReadsEveryLineAndCountsThemWhenOpened) {
     EXPECT_EQ(reader.LineCount(), expected.size());
     std::vector<std::string> read;
     while (!reader.AtEnd()) {
-        read.push_back(reader.ReadLine());
+        read.emplace_back(reader.ReadLine());
     }
     EXPECT_EQ(read, expected);
 
@@ -148,7 +148,8 @@ TEST(LineReader, ReadsEveryLineAndCountsThemWhenOpened) {
 
 TEST(ProcessLine, UnbalancedQuoteRecordsTheWholeLine) {
     HandlerFixture fixture;
-    EXPECT_EQ(fixture.parser.ProcessLine("ld a,'x ! nop"), Result::kRecorded);
+    std::string text = "ld a,'x ! nop";
+    EXPECT_EQ(fixture.parser.ProcessLine(text), Result::kRecorded);
     const LineRecord& line = fixture.parser.CurrentLineRecord();
     ASSERT_EQ(line.statements.size(), 1u);
     EXPECT_EQ(line.statements[0].Text(), "LD A,'x ! nop"); // case kept after the quote
@@ -158,7 +159,8 @@ TEST(ProcessLine, UnbalancedQuoteRecordsTheWholeLine) {
 
 TEST(ProcessLine, SplitsStatementsAndKeepsTheLastNonDoneResult) {
     HandlerFixture fixture;
-    EXPECT_EQ(fixture.parser.ProcessLine("100 page ! nop ; c"), Result::kRecorded);
+    std::string text = "100 page ! nop ; c";
+    EXPECT_EQ(fixture.parser.ProcessLine(text), Result::kRecorded);
     const LineRecord& line = fixture.parser.CurrentLineRecord();
     EXPECT_EQ(line.Comment(), "; c");
     ASSERT_EQ(line.statements.size(), 2u);
@@ -168,6 +170,7 @@ TEST(ProcessLine, SplitsStatementsAndKeepsTheLastNonDoneResult) {
 
 TEST(ProcessLine, EndStopsTheRestOfTheLine) {
     HandlerFixture fixture;
-    EXPECT_EQ(fixture.parser.ProcessLine("END ! NOP"), Result::kEndMet);
+    std::string text = "END ! NOP";
+    EXPECT_EQ(fixture.parser.ProcessLine(text), Result::kEndMet);
     EXPECT_EQ(fixture.parser.CurrentLineRecord().statements.size(), 1u);
 }
