@@ -271,9 +271,104 @@ bool DividesWithoutFunctions(std::string_view text) {
 
 } // namespace
 
+bool Evaluator::SimpleTokenValue(std::string_view token, int32_t& value,
+                                 bool& labelReferenced) const {
+    if (IsDigit(token[0])) {
+        if (token.find('.') != token.npos) {
+            return false; // a real number: the parser reads it
+        }
+        std::string number(token);
+        return Helpers::ParseNumber(number, value) == Helpers::NumberStatus::kOk;
+    }
+    if (tables.MayBeOperatorWord(token) &&
+        tables.operatorWords.find(token) != tables.operatorWords.end()) {
+        return false;
+    }
+    const auto label = symbols.Index().find(token);
+    if (label == symbols.Index().end()) {
+        return false;
+    }
+    value = symbols.Entries()[static_cast<std::size_t>(label->second)].value;
+    labelReferenced = true;
+    return true;
+}
+
+// The common operands are a number, a label, or two of them added or subtracted. Written
+// without "$", quotes, blanks or anything else, each token is replaced by its decimal value
+// and the sum or difference of two whole numbers is exact, so their value is had here without
+// the text rewriting and the parser; anything else, and any failure, takes the general way.
+bool Evaluator::EvaluateSimple(std::string_view operand, Evaluation& evaluation,
+                               std::string* prepared) {
+    std::size_t split = 0;
+    while (split < operand.size() && IsTokenCharacter(operand[split]) && operand[split] != '$') {
+        ++split;
+    }
+    if (split == 0) {
+        return false;
+    }
+    int32_t left = 0;
+    bool labelReferenced = false;
+    if (split == operand.size()) {
+        if (!SimpleTokenValue(operand, left, labelReferenced)) {
+            return false;
+        }
+        evaluation.labelReferenced = labelReferenced;
+        if (prepared != nullptr) {
+            *prepared = std::to_string(left);
+        }
+        Reduce(left, {}, evaluation);
+        return true;
+    }
+    const char sign = operand[split];
+    if ((sign != '+' && sign != '-') || split + 1 == operand.size()) {
+        return false;
+    }
+    const std::string_view rightToken = operand.substr(split + 1);
+    for (const char c : rightToken) {
+        if (!IsTokenCharacter(c) || c == '$') {
+            return false;
+        }
+    }
+    int32_t right = 0;
+    if (!SimpleTokenValue(operand.substr(0, split), left, labelReferenced) ||
+        !SimpleTokenValue(rightToken, right, labelReferenced)) {
+        return false;
+    }
+    evaluation.labelReferenced = labelReferenced;
+    if (prepared != nullptr) {
+        *prepared = std::to_string(left);
+        *prepared += sign;
+        *prepared += std::to_string(right);
+    }
+    const double x = sign == '+' ? static_cast<double>(left) + static_cast<double>(right)
+                                 : static_cast<double>(left) - static_cast<double>(right);
+    Reduce(x, {}, evaluation);
+    return true;
+}
+
+void Evaluator::Reduce(double x, std::string_view text, Evaluation& evaluation) {
+    // Halves round away from zero.
+    const double rounded = std::trunc(x >= 0 ? x + 0.5 : x - 0.5);
+    evaluation.unreduced = rounded;
+    if (rounded > kLargestValue) {
+        if (evaluation.error == Err::kNone) {
+            evaluation.error = Err::kValueTooLarge;
+        }
+        evaluation.defined = false;
+    } else if (rounded != std::trunc(x) && DividesWithoutFunctions(text) &&
+               evaluation.error == Err::kNone) {
+        evaluation.error = Err::kDivisionRounded;
+    }
+    evaluation.value =
+        static_cast<uint16_t>(static_cast<uint32_t>(MathOps::TruncateToInt32(rounded)));
+}
+
 Evaluation Evaluator::Evaluate(std::string_view operand, uint32_t locationCounter, int32_t pass,
                                std::string* prepared) {
     Evaluation evaluation;
+    if (EvaluateSimple(operand, evaluation, prepared)) {
+        return evaluation;
+    }
     std::string& text = preparedText;
     text.assign(operand);
     Helpers::ReplaceLocationCounter(text, locationCounter);
@@ -315,20 +410,7 @@ Evaluation Evaluator::Evaluate(std::string_view operand, uint32_t locationCounte
         evaluation.defined = false;
         x = 0;
     }
-    // Halves round away from zero.
-    const double rounded = std::trunc(x >= 0 ? x + 0.5 : x - 0.5);
-    evaluation.unreduced = rounded;
-    if (rounded > kLargestValue) {
-        if (evaluation.error == Err::kNone) {
-            evaluation.error = Err::kValueTooLarge;
-        }
-        evaluation.defined = false;
-    } else if (rounded != std::trunc(x) && DividesWithoutFunctions(text) &&
-               evaluation.error == Err::kNone) {
-        evaluation.error = Err::kDivisionRounded;
-    }
-    evaluation.value =
-        static_cast<uint16_t>(static_cast<uint32_t>(MathOps::TruncateToInt32(rounded)));
+    Reduce(x, text, evaluation);
     return evaluation;
 }
 
