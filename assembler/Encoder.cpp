@@ -61,6 +61,19 @@ size_t OperandStart(std::string_view text, TextPos mnemonicEnd) {
     return std::min(static_cast<size_t>(std::max<TextPos>(mnemonicEnd + 1, 0)), text.size());
 }
 
+// True when `operands` may name an index register half: IXH, IXL, IYH or IYL stands in it. An
+// operand can be one of these names only then, so the operands need not be split otherwise.
+bool MayNameIndexHalf(std::string_view operands) {
+    for (size_t i = operands.find('I'); i != std::string_view::npos && i + 2 < operands.size();
+         i = operands.find('I', i + 1)) {
+        if ((operands[i + 1] == 'X' || operands[i + 1] == 'Y') &&
+            (operands[i + 2] == 'H' || operands[i + 2] == 'L')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Position of the first ',' at or after `from` that stands outside an apostrophe-quoted
 // string, or npos. The apostrophe of AF' opens no string.
 size_t FindOperandComma(std::string_view text, size_t from) {
@@ -521,6 +534,9 @@ bool Encoder::EncodeIndexHalves(std::string_view text, std::string_view mnemonic
     case Code::kDec:
         break;
     default:
+        return false;
+    }
+    if (!MayNameIndexHalf(text.substr(OperandStart(text, mnemonicEnd)))) {
         return false;
     }
     const OperandPair ops = SplitOperands(text, mnemonicEnd);
