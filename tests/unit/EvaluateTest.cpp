@@ -373,6 +373,42 @@ TEST(Evaluator, AnswersFromItsArgumentsAlone) {
     }
 }
 
+// Numbers, labels and sums or differences of two are computed directly; a trailing blank sends
+// the same operand the general way (preparation and parser), which must agree in every answer.
+// (Operands the parser rejects are left out: its message quotes the blank.)
+TEST(Evaluator, DirectWayAgreesWithTheGeneralWay) {
+    const OpcodeTables tables;
+    SymbolTable symbols;
+    symbols.Define(LabelEntry{"EDGE", Kind::kEqu, 0xFF, 1});
+    symbols.Define(LabelEntry{"TOP", Kind::kEqu, 0xFFFF, 2});
+    symbols.Define(LabelEntry{"E", Kind::kEqu, 3, 3});
+    Evaluator evaluator(tables, symbols);
+    const char* operands[] = {
+        "0",           "EDGE",      "TOP",       "TOP+1",      "EDGE-TOP",  "0-1",
+        "0-257",       "65535+1",   "7FFFFFFFH", "0FFFFFFFFH", "80000000H", "7FFFFFFFH+1",
+        "0-7FFFFFFFH", "12Q+0B101", "0X1F-0B1",  "1.5",        "1.5+1",     "1E+5",
+        "E+1",         "1..2",      "0AAH",      "09H+EDGE",   "A",         "12+62",
+    };
+    for (const char* operand : operands) {
+        for (int32_t pass : {1, 2}) {
+            SCOPED_TRACE(std::string(operand) + " in pass " + std::to_string(pass));
+            std::string direct;
+            std::string general;
+            const Evaluation a = evaluator.Evaluate(operand, 0x100, pass, &direct);
+            const Evaluation b =
+                evaluator.Evaluate(std::string(operand) + " ", 0x100, pass, &general);
+            EXPECT_EQ(a.value, b.value);
+            EXPECT_EQ(a.unreduced, b.unreduced);
+            EXPECT_EQ(a.defined, b.defined);
+            EXPECT_EQ(a.labelReferenced, b.labelReferenced);
+            EXPECT_EQ(a.error, b.error);
+            EXPECT_EQ(a.detail, b.detail);
+            EXPECT_EQ(a.parserMessage, b.parserMessage);
+            EXPECT_EQ(direct, std::string(Helpers::TrimmedView(general)));
+        }
+    }
+}
+
 // The value rules, one row per form: unsigned 16-bit operands on both sides of 8000H, the
 // precedence of XOR, HIGH and LOW on every kind of term, character constants in every position,
 // each number notation with its look-alikes, and the division warning. Evaluated in the second
