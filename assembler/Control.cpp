@@ -29,7 +29,7 @@ void Z80Parser::HandleOrg(std::string statement) {
         entry.name = Helpers::ExtractLabel(statement, hasColon);
         entry.kind = Kind::kOrg;
         entry.value = static_cast<uint16_t>(locationCounter);
-        entry.definingLine = mainLineCount;
+        entry.definingLine = DefiningLine();
         DefineLabel(std::move(entry));
     }
 }
@@ -38,16 +38,14 @@ Result Z80Parser::HandleEnd() {
     if (InSkippedBlock()) {
         // Ends the pass (or the library) without being the program's END. Inside a library it
         // must not mark the record either, or the HEX walk would stop there.
-        if (inputSource == 1) {
+        if (!ReadingLibrary()) {
             CurrentStatementRecord().isEnd = true;
         }
         return Result::kEndMet;
     }
-    if (inputSource == 2) {
+    if (ReadingLibrary()) {
         // The END of a macro library only returns to the source file.
-        inputSource = 1;
-        libraryFile.Close();
-        collector.EndDefinition();
+        LeaveLibrary();
         console << "\n===========: COMPLETED READING MACRO LIBRARY FILE :===========\n";
         return Result::kDone;
     }

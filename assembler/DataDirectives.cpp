@@ -40,7 +40,7 @@ void Z80Parser::DefineDataLabel(const std::string& statement, Kind kind, uint32_
     entry.name = Helpers::ExtractLabel(statement, hasColon);
     entry.kind = kind;
     entry.value = static_cast<uint16_t>(address);
-    entry.definingLine = mainLineCount;
+    entry.definingLine = DefiningLine();
     DefineLabel(std::move(entry));
 }
 

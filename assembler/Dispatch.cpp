@@ -117,7 +117,7 @@ Result Z80Parser::DispatchStatement(std::string statement) {
     StatementRecord* record = RecordStatement(asWritten, kind);
 
     // A macro expanded while a library is read may not emit data.
-    if (expansion.InMacroCall() && !collector.InDefinition() && inputSource == 2 &&
+    if (expansion.InMacroCall() && !collector.InDefinition() && ReadingLibrary() &&
         kind >= Kind::kDb && kind <= Kind::kRepeatLabel) {
         RecordError(Err::kPseudoInLibrary, "");
         return Result::kRecorded;

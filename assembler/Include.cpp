@@ -8,7 +8,7 @@
 #include <vector>
 
 std::vector<std::string> Z80Parser::SearchFolders() const {
-    const std::string& current = inputSource == 2 && !libraryPaths.empty() ? libraryPaths.back()
+    const std::string& current = ReadingLibrary() && !libraryPaths.empty() ? libraryPaths.back()
                                  : files.Empty()                           ? sourcePath
                                                                            : files.Path();
     std::vector<std::string> folders{Platform::FolderOf(current)};
@@ -28,7 +28,7 @@ Result Z80Parser::HandleInclude(const std::string& statement) {
     // The lines of a file are read by the first pass's loop, which an expansion (or a library)
     // does not return to until it ends: the file's lines would not stand where the statement
     // does.
-    if (expansion.InMacroCall() || expansion.InRepeatBlock() || inputSource == 2) {
+    if (expansion.InMacroCall() || expansion.InRepeatBlock() || ReadingLibrary()) {
         return StopAtFile(Err::kIncludeInExpansion, name);
     }
     const std::string path = Platform::FindFileInFolders(SearchFolders(), name, !exact);
@@ -53,7 +53,7 @@ Result Z80Parser::HandleIncbin(const std::string& statement, StatementRecord& re
     const uint32_t address = locationCounter;
     bool exact = false;
     const std::string name = Helpers::FileOperand(statement, "INCBIN", exact);
-    if (expansion.InMacroCall() || expansion.InRepeatBlock() || inputSource == 2) {
+    if (expansion.InMacroCall() || expansion.InRepeatBlock() || ReadingLibrary()) {
         return StopAtFile(Err::kIncludeInExpansion, name);
     }
     const size_t labelEnd = statement.find("INCBIN");

@@ -57,7 +57,7 @@ void Z80Parser::HandleInstruction(std::string text) {
         entry.name = Helpers::ExtractLabel(text, hasColon);
         entry.kind = Kind::kInstructionLabel;
         entry.value = static_cast<uint16_t>(address);
-        entry.definingLine = mainLineCount;
+        entry.definingLine = DefiningLine();
         DefineLabel(std::move(entry));
         text.erase(0, text.find(':') + 1);
         if (text.empty()) {

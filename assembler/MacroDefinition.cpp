@@ -33,7 +33,7 @@ void Z80Parser::BeginMacroDefinition(const std::string& statement) {
     const auto position = static_cast<int32_t>(macros.Size());
     bool isNew = false;
     try {
-        auto macro = std::make_unique<CMacro>(name, static_cast<int32_t>(mainLineCount));
+        auto macro = std::make_unique<CMacro>(name, static_cast<int32_t>(DefiningLine()));
         macro->definition = CurrentSite();
         macro->ReadParameters(statement);
         isNew = macros.Define(std::move(macro));

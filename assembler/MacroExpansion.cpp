@@ -90,13 +90,13 @@ Result Z80Parser::ReportExpansionTooLarge() {
 }
 
 SourceSite Z80Parser::CurrentSite() const {
-    if (inputSource == 2 && !libraryPaths.empty()) {
+    if (ReadingLibrary() && !libraryPaths.empty()) {
         return SourceSite{libraryPaths.back(), libraryLineCount};
     }
     if (!files.Empty()) {
         return SourceSite{files.Files()[files.FileIndex()], files.Line()};
     }
-    return SourceSite{sourcePath, mainLineCount};
+    return SourceSite{sourcePath, DefiningLine()};
 }
 
 Result Z80Parser::ExpandMacroCall(const std::string& recordText, const std::string& callText,
@@ -390,7 +390,7 @@ void Z80Parser::HandleLocal(const std::string& statement) {
         entry.name = Helpers::ExtractLabel(statement, hasColon);
         entry.kind = Kind::kLocal;
         entry.value = 0;
-        entry.definingLine = mainLineCount;
+        entry.definingLine = DefiningLine();
         DefineLabel(std::move(entry));
     }
 }

@@ -111,9 +111,7 @@ Result Z80Parser::Run() {
             ++linesRead;
         } else {
             if (libraryFile.AtEnd()) {
-                libraryFile.Close();
-                inputSource = 1;
-                collector.EndDefinition();
+                LeaveLibrary();
                 continue;
             }
             line.assign(libraryFile.ReadLine());
@@ -138,9 +136,7 @@ Result Z80Parser::Run() {
         }
         if (result == Result::kEndMet) {
             if (inputSource == 2) {
-                libraryFile.Close();
-                inputSource = 1;
-                collector.EndDefinition();
+                LeaveLibrary();
                 continue;
             }
             break;
@@ -168,6 +164,12 @@ Result Z80Parser::Run() {
     runResult = Result::kDone;
     WriteExtraOutputs();
     return runResult;
+}
+
+void Z80Parser::LeaveLibrary() {
+    libraryFile.Close();
+    inputSource = 1;
+    collector.EndDefinition();
 }
 
 bool Z80Parser::Succeeded() const {

@@ -100,7 +100,7 @@ void Z80Parser::DefineRepeatLabel(const std::string& statement) {
     entry.name = Helpers::ExtractLabel(statement, hasColon);
     entry.kind = Kind::kRepeatLabel;
     entry.value = static_cast<uint16_t>(locationCounter);
-    entry.definingLine = mainLineCount;
+    entry.definingLine = DefiningLine();
     CurrentLineRecord().symbolIndex = symbols.Size();
     DefineLabel(std::move(entry));
 }

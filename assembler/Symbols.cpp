@@ -31,7 +31,7 @@ void Z80Parser::HandleEqu(std::string statement) {
     entry.kind = Kind::kEqu;
     const Evaluation evaluation = Evaluate(operand);
     entry.value = evaluation.value;
-    entry.definingLine = mainLineCount;
+    entry.definingLine = DefiningLine();
     if (!evaluation.defined && records.HasStatement() &&
         records.CurrentStatement().errorCode == Err::kNone) {
         // Left undefined for now, so that every statement using it waits for the second pass.
@@ -152,7 +152,7 @@ void Z80Parser::HandleSet(std::string statement, Kind kind) {
     entry.name = std::move(name);
     entry.kind = Kind::kSet;
     entry.value = value;
-    entry.definingLine = mainLineCount;
+    entry.definingLine = DefiningLine();
     records.CurrentLine().symbolIndex = symbols.Size();
     DefineLabel(std::move(entry));
 }

@@ -88,6 +88,13 @@ private:
     bool outputFailed = false; // the listing or HEX file could not be written
     RunBudget budget{settings.limits};
 
+    // The line of the source being read (included files' lines not counted), which every
+    // definition notes.
+    uint32_t DefiningLine() const { return mainLineCount; }
+    // The library's END or its last line: reading goes back to the source, and a definition
+    // the library left open is closed.
+    void LeaveLibrary();
+
 public:
     void RecordSourceLine(std::string& line, bool isCommentLine);
     // Records a statement of `kind` (0 for the listing's markers) on the current line, with
