@@ -1,58 +1,98 @@
-// Whole-file line reader for the source and macro library files.
+// Block-wise line reader for the source, included and macro library files.
 #include "LineReader.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
+
+namespace {
+
+constexpr size_t kBlockSize = size_t{1} << 18;
+constexpr char kEndOfText = '\x1A';
+
+} // namespace
 
 bool LineReader::Open(const std::string& path) {
     Close();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return false;
     }
-    // The size of a regular file lets the text be read in one piece, without the copies of a
-    // growing buffer; the loop still reads whatever is there when the size is unknown or wrong.
-    std::error_code failure;
-    if (std::filesystem::is_regular_file(path, failure)) {
-        const std::uintmax_t size = std::filesystem::file_size(path, failure);
-        if (!failure && size < data.max_size()) {
-            data.reserve(static_cast<size_t>(size) + 1);
-        }
-    }
+    // A first reading counts the lines, so that the records can be reserved at once; a file
+    // that can be read again is then read a block at a time, one that cannot is kept whole.
+    const bool rereadable = std::fseek(file, 0, SEEK_SET) == 0;
+    lineCount = 1;
+    bool ended = false;
     bool failed = false;
+    size_t reads = 0;
+    std::string block;
     for (;;) {
-        const size_t before = data.size();
-        const size_t room = std::max<size_t>(data.capacity() - before, 1 << 16);
-        data.resize(before + room);
-        const size_t got = std::fread(data.data() + before, 1, room, file);
-        data.resize(before + got);
-        if (got < room) {
+        const size_t before = rereadable ? 0 : data.size();
+        std::string& target = rereadable ? block : data;
+        target.resize(before + kBlockSize);
+        const size_t got = std::fread(target.data() + before, 1, kBlockSize, file);
+        target.resize(before + got);
+        ++reads;
+        const char* begin = target.data() + before;
+        const char* end = begin + got;
+        if (const void* mark = std::memchr(begin, kEndOfText, got); mark != nullptr) {
+            end = static_cast<const char*>(mark);
+            ended = true;
+        }
+        lineCount += static_cast<size_t>(std::count(begin, end, '\n'));
+        if (ended || got < kBlockSize) {
             failed = std::ferror(file) != 0;
             break;
         }
     }
-    std::fclose(file);
     if (failed) {
-        data.clear();
+        Close();
         return false;
     }
-    // CP/M pads a text file to its last 128-byte record with 1AH, its end-of-text mark: the text
-    // ends at the first one. A UTF-8 byte-order mark at the start is no part of the text.
-    const size_t endOfText = data.find('\x1A');
-    if (endOfText != std::string::npos) {
-        data.resize(endOfText);
+    if (rereadable && reads == 1) {
+        data = std::move(block); // the whole file is one block: no second reading
     }
-    if (data.starts_with("\xEF\xBB\xBF")) {
+    if (!rereadable || reads == 1) {
+        std::fclose(file);
+        file = nullptr;
+        if (const size_t mark = data.find(kEndOfText); mark != std::string::npos) {
+            data.resize(mark);
+        }
+    } else if (std::fseek(file, 0, SEEK_SET) != 0) {
+        Close();
+        return false;
+    } else {
+        ReadBlock();
+    }
+    if (std::string_view(data).starts_with("\xEF\xBB\xBF")) {
         position = 3;
     }
-    lineCount = 1 + static_cast<size_t>(std::count(data.begin(), data.end(), '\n'));
     open = true;
     return true;
 }
 
+void LineReader::ReadBlock() {
+    data.erase(0, position); // only the start of a line not yet complete is left
+    position = 0;
+    const size_t before = data.size();
+    data.resize(before + kBlockSize);
+    const size_t got = std::fread(data.data() + before, 1, kBlockSize, file);
+    data.resize(before + got);
+    bool ended = got < kBlockSize;
+    if (const void* mark = std::memchr(data.data() + before, kEndOfText, got); mark != nullptr) {
+        data.resize(static_cast<size_t>(static_cast<const char*>(mark) - data.data()));
+        ended = true;
+    }
+    if (ended) {
+        std::fclose(file);
+        file = nullptr;
+    }
+}
+
 void LineReader::Close() {
+    if (file != nullptr) {
+        std::fclose(file);
+        file = nullptr;
+    }
     data.clear();
     data.shrink_to_fit();
     position = 0;
@@ -65,20 +105,26 @@ std::string_view LineReader::ReadLine() {
     if (atEnd) {
         return {};
     }
-    const char* start = data.data() + position;
-    size_t left = data.size() - position;
-    const void* found = left == 0 ? nullptr : std::memchr(start, '\n', left);
-    size_t length;
-    if (found == nullptr) {
-        length = left;
-        position = data.size();
-        atEnd = true;
-    } else {
-        length = static_cast<size_t>(static_cast<const char*>(found) - start);
-        position += length + 1;
+    for (;;) {
+        const char* start = data.data() + position;
+        const size_t left = data.size() - position;
+        const void* found = left == 0 ? nullptr : std::memchr(start, '\n', left);
+        if (found == nullptr && file != nullptr) {
+            ReadBlock();
+            continue;
+        }
+        size_t length;
+        if (found == nullptr) {
+            length = left;
+            position = data.size();
+            atEnd = true;
+        } else {
+            length = static_cast<size_t>(static_cast<const char*>(found) - start);
+            position += length + 1;
+        }
+        if (length > 0 && start[length - 1] == '\r') {
+            --length;
+        }
+        return std::string_view(start, length);
     }
-    if (length > 0 && start[length - 1] == '\r') {
-        --length;
-    }
-    return std::string_view(start, length);
 }

@@ -115,22 +115,33 @@ TEST(Run, LineNumberOnlyAndLongLines) {
 
 TEST(LineReader, ReadsEveryLineAndCountsThemWhenOpened) {
     ScratchFolder scratch;
-    // Lines across several of the reader's 64 KB blocks, CR LF ends, no end on the last line.
-    std::string text;
+    // Lines across several of the reader's blocks, CR LF ends, a line longer than a block, no
+    // end on the last line; then, in a later block, the end-of-text mark and bytes after it.
+    std::string text = "\xEF\xBB\xBF";
     std::vector<std::string> expected;
-    for (int i = 0; i < 30000; ++i) {
-        expected.push_back("line " + std::to_string(i));
+    for (int i = 0; i < 60000; ++i) {
+        expected.push_back(i == 30000 ? std::string(700000, 'x') : "line " + std::to_string(i));
         text += expected.back() + (i % 3 == 0 ? "\r\n" : "\n");
     }
     text += "last";
     expected.push_back("last");
     std::ofstream(scratch.path + "big.asm", std::ios::binary) << text;
+    std::ofstream(scratch.path + "marked.asm", std::ios::binary) << text << "\x1A\n"
+                                                                 << std::string(300000, '\n');
     std::ofstream(scratch.path + "empty.asm", std::ios::binary);
 
     LineReader reader;
     ASSERT_TRUE(reader.Open(scratch.path + "big.asm"));
     EXPECT_EQ(reader.LineCount(), expected.size());
     std::vector<std::string> read;
+    while (!reader.AtEnd()) {
+        read.emplace_back(reader.ReadLine());
+    }
+    EXPECT_EQ(read, expected);
+
+    ASSERT_TRUE(reader.Open(scratch.path + "marked.asm"));
+    EXPECT_EQ(reader.LineCount(), expected.size());
+    read.clear();
     while (!reader.AtEnd()) {
         read.emplace_back(reader.ReadLine());
     }
