@@ -115,14 +115,22 @@ void Z80Parser::EncodeDb(const std::string& statement, std::string_view keyword,
         locationCounter += 1;
     }
     if (firstPass) {
-        record.bytes.Append(bytes.data(), bytes.size());
-        if (marks != 0) {
-            record.pass2Flag |= static_cast<int32_t>(marks);
-            record.pass2Kind = Kind::kDb;
-        }
-        if (hasLabel) {
-            DefineDataLabel(statement, Kind::kDb, address);
-        }
+        FinishDataStatement(statement, Kind::kDb, record, bytes, marks, hasLabel, address);
+    }
+}
+
+// The end of a DB or DW statement's first pass: its bytes go on the record, the operands not
+// yet defined are marked for the second pass, and its label is defined.
+void Z80Parser::FinishDataStatement(const std::string& statement, Kind kind,
+                                    StatementRecord& record, const ByteList& bytes, uint32_t marks,
+                                    bool hasLabel, uint32_t address) {
+    record.bytes.Append(bytes.data(), bytes.size());
+    if (marks != 0) {
+        record.pass2Flag |= static_cast<int32_t>(marks);
+        record.pass2Kind = kind;
+    }
+    if (hasLabel) {
+        DefineDataLabel(statement, kind, address);
     }
 }
 
@@ -184,14 +192,7 @@ void Z80Parser::EncodeDw(const std::string& statement, Kind kind, StatementRecor
         locationCounter += 2;
     }
     if (firstPass) {
-        record.bytes.Append(bytes.data(), bytes.size());
-        if (marks != 0) {
-            record.pass2Flag |= static_cast<int32_t>(marks);
-            record.pass2Kind = Kind::kDw;
-        }
-        if (hasLabel) {
-            DefineDataLabel(statement, Kind::kDw, address);
-        }
+        FinishDataStatement(statement, Kind::kDw, record, bytes, marks, hasLabel, address);
     }
 }
 

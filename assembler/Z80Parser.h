@@ -264,6 +264,9 @@ public:
     bool BeginDataStatement(const std::string& statement, std::string_view keyword, Err missingCode,
                             std::string& field, bool& hasLabel);
     void DefineDataLabel(const std::string& statement, Kind kind, uint32_t address);
+    void FinishDataStatement(const std::string& statement, Kind kind, StatementRecord& record,
+                             const ByteList& bytes, uint32_t marks, bool hasLabel,
+                             uint32_t address);
     // Counts the bytes of the statement just handled against the budget; kProgramTooLarge
     // (shown on the console) once the program holds more than its bound, else done.
     Result CountProgramBytes(const StatementRecord& record);
