@@ -10,8 +10,11 @@
 # times the three assemblers with bench/measure.py (their runs taking turns, standard output to
 # /dev/null). Prints one table row per assembler and size: median wall and CPU (user + system)
 # time, lines per CPU second and median peak resident memory; z80masm's rows add its wall and
-# CPU time divided by pasmo's and GNU as's and its peak memory divided by GNU as's. The
-# macro-heavy source is timed for z80masm alone. --no-memory-prep adds a row "z80masm-np" for
+# CPU time divided by pasmo's and GNU as's and its peak memory divided by GNU as's, and the
+# statements it evaluated (expansions included) per CPU second. The macro-heavy source is
+# timed for z80masm alone, in turn with the plain 100 000-line source, and the two rates are
+# compared; the CPU time of each plain size is compared with the next smaller one's (linear
+# growth). --no-memory-prep adds a row "z80masm-np" for
 # the sources of 100 000 lines and more, run with Z80MASM_NO_MEMORY_PREP=1.
 # Needs pasmo, binutils-z80 and python3.
 set -euo pipefail
@@ -65,6 +68,12 @@ assemble_clean() {
     fi
 }
 
+# The statements z80masm evaluated in its last run on a source (its console's count: every
+# statement of the source and of the macro and repeat expansions, once).
+statements() {
+    sed -n 's/.* LINES READ AND \([0-9]*\) INSTRUCTIONS EVALUATED.*/\1/p' "$1.console"
+}
+
 # 1. The same image as the peers, on a source whose code fits in 64 KB.
 generate --seed 7 --lines 30000 --max-bytes 0xF000 check.asm
 assemble_clean check.asm
@@ -89,25 +98,35 @@ for lines in $sizes; do
     fi
     measure --runs "$n" --json "times$lines.json" "${extra[@]}" "z80masm=$binary $source" \
         "pasmo=pasmo $source plain$lines.bin" "gas=z80-unknown-coff-as -o plain$lines.o $source"
-    echo "plain $(wc -l <"$source") times$lines.json" >>"$results"
+    echo "plain $(wc -l <"$source") $(statements "$source") times$lines.json" >>"$results"
 done
+# The macro source, timed in turns with the plain source of 100 000 lines so that the two
+# rates of statements compare within one run.
 generate --seed 1 --lines 100000 --variant macro macro100000.asm
 assemble_clean macro100000.asm
-measure --runs "$runs" --json timesmacro.json "z80masm=$binary macro100000.asm"
-echo "macro $(wc -l <macro100000.asm) timesmacro.json" >>"$results"
+[ -f plain100000.asm ] || { generate --seed 1 --lines 100000 plain100000.asm; assemble_clean plain100000.asm; }
+measure --runs "$runs" --json timesmacro.json "z80masm=$binary macro100000.asm" \
+    "z80masm-plain=$binary plain100000.asm"
+echo "macro $(wc -l <macro100000.asm) $(statements macro100000.asm) timesmacro.json" \
+    "$(wc -l <plain100000.asm) $(statements plain100000.asm)" >>"$results"
 
 python3 - "$results" <<'EOF'
 import json, sys
 
 print()
-print("%-6s %8s  %-10s %8s %8s %10s %8s  %7s %7s %7s %7s %7s" % (
-    "source", "lines", "tool", "wall s", "CPU s", "lines/CPUs", "peak MB",
+print("%-6s %8s  %-13s %8s %8s %10s %10s %8s  %7s %7s %7s %7s %7s" % (
+    "source", "lines", "tool", "wall s", "CPU s", "lines/CPUs", "stmts/CPUs", "peak MB",
     "w/pasmo", "w/gas", "c/pasmo", "c/gas", "m/gas"))
+cpu_of = {}
+rates = None
 for row in open(sys.argv[1]):
-    variant, lines, json_path = row.split()
-    lines = int(lines)
+    fields = row.split()
+    variant, lines, statements, json_path = fields[0], int(fields[1]), int(fields[2]), fields[3]
     results = {r["name"]: r for r in json.load(open(json_path))["results"]}
     for name, r in results.items():
+        count_lines, count_statements = lines, statements
+        if name == "z80masm-plain":
+            count_lines, count_statements = int(fields[4]), int(fields[5])
         ratios = [""] * 5
         if name.startswith("z80masm") and "pasmo" in results:
             pasmo, gas = results["pasmo"], results["gas"]
@@ -115,9 +134,27 @@ for row in open(sys.argv[1]):
                 r["median_wall"] / pasmo["median_wall"], r["median_wall"] / gas["median_wall"],
                 r["median_cpu"] / pasmo["median_cpu"], r["median_cpu"] / gas["median_cpu"],
                 r["median_peak_kb"] / gas["median_peak_kb"])]
-        print("%-6s %8d  %-10s %8.4f %8.4f %10.0f %8.1f  %7s %7s %7s %7s %7s" % (
-            variant, lines, name, r["median_wall"], r["median_cpu"], lines / r["median_cpu"],
+        rate = "%.0f" % (count_statements / r["median_cpu"]) if name.startswith("z80masm") else ""
+        print("%-6s %8d  %-13s %8.4f %8.4f %10.0f %10s %8.1f  %7s %7s %7s %7s %7s" % (
+            "plain" if name == "z80masm-plain" else variant, count_lines, name,
+            r["median_wall"], r["median_cpu"], count_lines / r["median_cpu"], rate,
             r["median_peak_kb"] / 1024, *ratios))
+        if variant == "plain" and name == "z80masm":
+            cpu_of[lines] = r["median_cpu"]
+    if variant == "macro":
+        macro, plain = results["z80masm"], results["z80masm-plain"]
+        rates = ((statements / macro["median_cpu"]) / (int(fields[5]) / plain["median_cpu"]),
+                 (lines / macro["median_cpu"]) / (int(fields[4]) / plain["median_cpu"]))
+print()
+if rates:
+    print("macro source against the plain one timed in turn with it: %.2f of its statements "
+          "per CPU second, %.2f of its source lines per CPU second" % rates)
+sizes = sorted(cpu_of)
+for small, large in zip(sizes, sizes[1:]):
+    print("plain %d lines: %.1f times the CPU time of %d lines (%.0f times the lines)" % (
+        large, cpu_of[large] / cpu_of[small], small, large / small))
 EOF
 echo "(medians; gas is z80-unknown-coff-as; z80masm-np runs with Z80MASM_NO_MEMORY_PREP=1;"
+echo " stmts/CPUs counts the statements z80masm evaluated, expansions included (its console's count);"
+echo " z80masm-plain is the plain 100 000-line source timed in turn with the macro source;"
 echo " w/ c/ m/ = our wall, CPU, peak memory divided by the peer's; files are in $work)"
