@@ -208,11 +208,10 @@ Err Evaluator::Prepare(std::string& text, uint32_t locationCounter, bool& labelR
             }
             continue;
         }
-        if (const auto label = symbols.Index().find(name); label != symbols.Index().end()) {
+        if (const uint32_t label = symbols.Find(name); label != SymbolTable::kNotFound) {
             labelReferenced = true;
             result += sign;
-            result +=
-                std::to_string(symbols.Entries()[static_cast<std::size_t>(label->second)].value);
+            result += std::to_string(symbols.At(label).value);
             continue;
         }
         if (const auto code = tables.registerLetterCodes.find(name);
@@ -284,11 +283,11 @@ bool Evaluator::SimpleTokenValue(std::string_view token, int32_t& value,
         tables.operatorWords.find(token) != tables.operatorWords.end()) {
         return false;
     }
-    const auto label = symbols.Index().find(token);
-    if (label == symbols.Index().end()) {
+    const uint32_t label = symbols.Find(token);
+    if (label == SymbolTable::kNotFound) {
         return false;
     }
-    value = symbols.Entries()[static_cast<std::size_t>(label->second)].value;
+    value = symbols.At(label).value;
     labelReferenced = true;
     return true;
 }

@@ -16,20 +16,23 @@ public:
 
     void Reserve(size_t count) {
         entries.reserve(count);
-        index.reserve(count);
+        index.Reserve(count);
     }
     // Appends a definition at position Size(); false when the name was defined before (the
     // entry is kept, but the name still finds its first definition).
     bool Define(LabelEntry entry) {
-        const auto position = static_cast<int32_t>(entries.size());
-        const bool isNew = index.try_emplace(entry.name, position).second;
+        const uint64_t hash = TextHash{}(entry.name);
+        const bool isNew = Locate(entry.name, hash) < 0;
+        if (isNew) {
+            index.Insert(hash, Size());
+        }
         entries.push_back(std::move(entry));
         return isNew;
     }
     // Position of the first definition of `name`, or kNotFound.
     uint32_t Find(std::string_view name) const {
-        auto found = index.find(name);
-        return found == index.end() ? kNotFound : static_cast<uint32_t>(found->second);
+        const int64_t position = Locate(name, TextHash{}(name));
+        return position < 0 ? kNotFound : static_cast<uint32_t>(position);
     }
 
     uint32_t Size() const { return static_cast<uint32_t>(entries.size()); }
@@ -38,10 +41,12 @@ public:
     void SetValue(uint32_t position, uint16_t value) { entries[position].value = value; }
     // Every definition, in the order made.
     const std::vector<LabelEntry>& Entries() const { return entries; }
-    // The name lookup, for the operand preparation.
-    const TextMap<int32_t>& Index() const { return index; }
 
 private:
+    int64_t Locate(std::string_view name, uint64_t hash) const {
+        return index.Find(hash, [&](uint32_t position) { return entries[position].name == name; });
+    }
+
     std::vector<LabelEntry> entries;
-    TextMap<int32_t> index; // name -> position of its first definition
+    PositionIndex index; // the first definition of each name, found by the name in `entries`
 };

@@ -108,3 +108,54 @@ TEST(Symbols, TitleIsKeptForTheListing) {
     Assembly plain = Assemble(" .TITLE demo run\n END\n");
     EXPECT_EQ(plain.parser->Title(), "DEMO RUN");
 }
+
+// The index grows from empty through many doublings; every name keeps finding its first
+// definition, a later duplicate is kept but never found, and names never defined (prefixes
+// and extensions of defined ones, the empty name) are not found.
+TEST(Symbols, TableFindsFirstDefinitionsAcrossGrowth) {
+    SymbolTable table;
+    constexpr uint32_t kNames = 5000;
+    auto nameOf = [](uint32_t i) {
+        std::string name = "N";
+        name += std::to_string(i);
+        return name;
+    };
+    for (uint32_t i = 0; i < kNames; ++i) {
+        EXPECT_TRUE(table.Define({nameOf(i), Kind::kEqu, static_cast<uint16_t>(i), 0}));
+        if (i % 7 == 0) {
+            EXPECT_FALSE(table.Define({nameOf(i / 2), Kind::kSet, 1, 0}));
+        }
+    }
+    uint32_t position = 0;
+    for (uint32_t i = 0; i < kNames; ++i, ++position) {
+        const std::string name = nameOf(i);
+        ASSERT_EQ(table.Find(name), position) << name;
+        EXPECT_EQ(table.At(position).value, i);
+        position += i % 7 == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(table.Size(), position);
+    for (const char* absent : {"", "N", "N5000", "N00", "n1", "N1 "}) {
+        EXPECT_EQ(table.Find(absent), SymbolTable::kNotFound) << absent;
+    }
+}
+
+TEST(Symbols, TextMapKeepsInsertionOrderAndRefusesDuplicates) {
+    TextMap<int> map;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 100; ++i) {
+        keys.push_back(std::string(static_cast<size_t>(i % 9), 'K') + std::to_string(i));
+        EXPECT_TRUE(map.try_emplace(keys.back(), i).second);
+    }
+    const auto again = map.try_emplace(keys[42], -1);
+    EXPECT_FALSE(again.second);
+    EXPECT_EQ(again.first->second, 42);
+    int expected = 0;
+    for (const auto& [key, value] : map) {
+        EXPECT_EQ(key, keys[static_cast<size_t>(expected)]);
+        EXPECT_EQ(value, expected++);
+    }
+    EXPECT_EQ(map.size(), 100u);
+    EXPECT_EQ(map.at("KKK3"), 3);
+    EXPECT_FALSE(map.contains("KKK"));
+    EXPECT_EQ(map.find("K"), map.end());
+}
