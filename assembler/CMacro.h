@@ -20,7 +20,7 @@ public:
         : name(std::move(macroName)), definingLine(line) {}
 
     // Appends a body line.
-    void AddLine(const std::string& text) { body.push_back(text); }
+    void AddLine(std::string_view text) { body.emplace_back(text); }
     // Enters the parameters of a MACRO statement: the text after MACRO, split at the commas
     // outside quoted strings; each non-empty name becomes "&NAME" with its position among them.
     void ReadParameters(std::string_view statement);

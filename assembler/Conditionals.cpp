@@ -26,7 +26,7 @@ bool IsOneQuotedString(const std::string& text) {
 
 } // namespace
 
-void Z80Parser::HandleIf(std::string statement) {
+void Z80Parser::HandleIf(std::string_view statement) {
     if (InSkippedBlock()) {
         // Inside a skipped part the condition is not evaluated; the whole block is skipped.
         conditions.OpenSkipped();
@@ -54,7 +54,7 @@ void Z80Parser::HandleIf(std::string statement) {
     conditions.OpenIf(isTrue);
 }
 
-void Z80Parser::HandleIfDefined(const std::string& statement, bool wanted) {
+void Z80Parser::HandleIfDefined(std::string_view statement, bool wanted) {
     if (InSkippedBlock()) {
         conditions.OpenSkipped();
         return;
@@ -73,7 +73,7 @@ void Z80Parser::HandleIfDefined(const std::string& statement, bool wanted) {
     conditions.OpenIf(isTrue);
 }
 
-void Z80Parser::HandleElse(std::string) {
+void Z80Parser::HandleElse(std::string_view) {
     if (!conditions.Else()) {
         RecordError(Err::kElseWithoutIf, "");
     }

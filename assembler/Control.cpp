@@ -2,7 +2,7 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-void Z80Parser::HandleOrg(std::string statement) {
+void Z80Parser::HandleOrg(std::string_view statement) {
     const size_t keyword = statement.find("ORG");
     if (keyword != std::string::npos && keyword >= 3 && !Helpers::IsValidLabel(statement)) {
         RecordError(Err::kIllegalLabel, "");
@@ -55,7 +55,7 @@ Result Z80Parser::HandleEnd() {
 }
 
 // The operand becomes the listing's title: a quoted operand without its quotes, as written.
-void Z80Parser::HandleTitle(const std::string& statement) {
+void Z80Parser::HandleTitle(std::string_view statement) {
     Helpers::TextPos end = Helpers::FindKeywordEnd(statement, ".TITLE");
     if (end == Helpers::kNoPos) {
         end = Helpers::FindKeywordEnd(statement, "TITLE");

@@ -52,8 +52,9 @@ Result Z80Parser::CountProgramBytes(const StatementRecord& record) {
     return RecordFatal(Err::kProgramTooLarge);
 }
 
-void Z80Parser::HandleDb(std::string statement, std::string_view keyword, StatementRecord& record) {
-    EncodeDb(statement, keyword, record, true);
+void Z80Parser::HandleDb(std::string_view statement, std::string_view keyword,
+                         StatementRecord& record) {
+    EncodeDb(std::string(statement), keyword, record, true);
 }
 
 void Z80Parser::PatchDb(StatementRecord& record) {
@@ -134,8 +135,8 @@ void Z80Parser::FinishDataStatement(const std::string& statement, Kind kind,
     }
 }
 
-void Z80Parser::HandleDw(std::string statement, Kind kind, StatementRecord& record) {
-    EncodeDw(statement, kind, record, true);
+void Z80Parser::HandleDw(std::string_view statement, Kind kind, StatementRecord& record) {
+    EncodeDw(std::string(statement), kind, record, true);
 }
 
 void Z80Parser::PatchDw(StatementRecord& record) {
@@ -196,7 +197,8 @@ void Z80Parser::EncodeDw(const std::string& statement, Kind kind, StatementRecor
     }
 }
 
-void Z80Parser::HandleDs(std::string statement, Kind kind, StatementRecord& record) {
+void Z80Parser::HandleDs(std::string_view text, Kind kind, StatementRecord& record) {
+    const std::string statement(text);
     const uint32_t address = locationCounter;
     const std::string_view keyword = kind == Kind::kDefs ? "DEFS" : "DS";
     std::string field;

@@ -36,35 +36,44 @@ bool IsBitOperand(std::string_view operand) {
 
 } // namespace
 
-Kind Z80Parser::ClassifyStatement(const std::string& statement) {
+Kind Z80Parser::ClassifyStatement(std::string_view statement) {
     // Only the first two words can be the keyword. Without quotes they are the first two runs
-    // of non-blank characters; a quote may hide blanks, and one never closed is an error.
+    // of non-blank characters; a quote may hide blanks, and one never closed is an error. One
+    // walk finds the two words and looks for a quote.
     std::string_view words[2];
     size_t wordCount = 0;
-    if (statement.find('\'') == std::string::npos && statement.find('"') == std::string::npos) {
-        size_t p = 0;
-        while (wordCount < 2) {
-            while (p < statement.size() && Helpers::IsCSpace(statement[p])) {
-                ++p;
-            }
-            if (p == statement.size()) {
-                break;
-            }
-            const size_t begin = p;
-            while (p < statement.size() && !Helpers::IsCSpace(statement[p])) {
-                ++p;
-            }
-            words[wordCount++] = std::string_view(statement).substr(begin, p - begin);
+    bool quoted = false;
+    size_t wordStart = 0;
+    bool inWord = false;
+    for (size_t p = 0; p < statement.size(); ++p) {
+        const char ch = statement[p];
+        if (ch == '\'' || ch == '"') {
+            quoted = true;
+            break;
         }
-    } else {
+        const bool blank = Helpers::IsCSpace(ch);
+        if (blank && inWord) {
+            inWord = false;
+            if (wordCount < 2) {
+                words[wordCount++] = statement.substr(wordStart, p - wordStart);
+            }
+        } else if (!blank && !inWord) {
+            inWord = true;
+            wordStart = p;
+        }
+    }
+    if (quoted) {
         std::vector<std::string_view>& pieces = statementWords;
         pieces.clear();
         if (Helpers::SplitStatementViews(statement, " \t\n\v\f\r", pieces) == Err::kMissingQuote) {
             RecordError(Err::kMissingQuote, "");
         }
+        wordCount = 0;
         for (; wordCount < 2 && wordCount < pieces.size(); ++wordCount) {
             words[wordCount] = pieces[wordCount];
         }
+    } else if (inWord && wordCount < 2) {
+        words[wordCount++] = statement.substr(wordStart);
     }
     Kind kind = Kind::kInstruction;
     std::string_view keyword;
@@ -85,7 +94,7 @@ Kind Z80Parser::ClassifyStatement(const std::string& statement) {
         // what decides is a register or memory operand of the bit instructions after the comma.
         const size_t after = static_cast<size_t>(keyword.data() - statement.data()) + 3;
         const std::vector<std::string> operands =
-            Helpers::SplitAtUnquotedCommas(std::string_view(statement).substr(after));
+            Helpers::SplitAtUnquotedCommas(statement.substr(after));
         if (operands.size() >= 2) {
             std::string target = operands[1];
             Helpers::RemoveSpaces(target);
@@ -97,22 +106,23 @@ Kind Z80Parser::ClassifyStatement(const std::string& statement) {
     return kind;
 }
 
-Result Z80Parser::DispatchStatement(std::string statement) {
+Result Z80Parser::DispatchStatement(std::string_view written) {
     ++statementsEvaluated;
     // The handlers read a label as "NAME: statement": a label joined to its statement by the
-    // colon, or written without one before a mnemonic, is brought to that form. The listing and
-    // a macro body keep the statement as it was written.
-    std::string written;
+    // colon, or written without one before a mnemonic, is brought to that form in `separated`.
+    // The listing and a macro body keep the statement as it was written; a statement in that
+    // form already, the common case, is handed on as it is.
     std::string separated;
-    if (SeparateJoinedLabel(statement, separated)) {
-        written = std::exchange(statement, std::move(separated));
+    std::string_view statement = written;
+    if (SeparateJoinedLabel(written, separated)) {
+        statement = separated;
     }
     const Kind kind = ClassifyStatement(statement);
-    if (kind == Kind::kInstruction && written.empty() &&
-        SeparateColonlessLabel(statement, separated)) {
-        written = std::exchange(statement, std::move(separated));
+    if (kind == Kind::kInstruction && separated.empty() &&
+        SeparateColonlessLabel(written, separated)) {
+        statement = separated;
     }
-    const std::string& asWritten = written.empty() ? statement : written;
+    const std::string_view asWritten = written;
     // Kept as written: the second pass reads DB and DW operands from it again.
     StatementRecord* record = RecordStatement(asWritten, kind);
 
@@ -204,34 +214,34 @@ Result Z80Parser::DispatchStatement(std::string statement) {
 
     switch (kind) {
     case Kind::kEqu:
-        HandleEqu(std::move(statement));
+        HandleEqu(statement);
         return Result::kDone;
     case Kind::kSet:
     case Kind::kDefl:
-        HandleSet(std::move(statement), kind);
+        HandleSet(statement, kind);
         return Result::kDone;
     case Kind::kOrg:
-        HandleOrg(std::move(statement));
+        HandleOrg(statement);
         return Result::kDone;
     case Kind::kDb:
-        HandleDb(std::move(statement), "DB", *record);
+        HandleDb(statement, "DB", *record);
         return CountProgramBytes(*record);
     case Kind::kDefb:
-        HandleDb(std::move(statement), "DEFB", *record);
+        HandleDb(statement, "DEFB", *record);
         return CountProgramBytes(*record);
     case Kind::kDefm:
-        HandleDb(std::move(statement), "DEFM", *record);
+        HandleDb(statement, "DEFM", *record);
         return CountProgramBytes(*record);
     case Kind::kDw:
     case Kind::kDefw:
-        HandleDw(std::move(statement), kind, *record);
+        HandleDw(statement, kind, *record);
         return CountProgramBytes(*record);
     case Kind::kDs:
     case Kind::kDefs:
-        HandleDs(std::move(statement), kind, *record);
+        HandleDs(statement, kind, *record);
         return CountProgramBytes(*record);
     case Kind::kInstruction:
-        HandleInstruction(std::move(statement));
+        HandleInstruction(statement);
         return CountProgramBytes(records.CurrentStatement());
     case Kind::kInclude:
         return HandleInclude(statement);

@@ -22,7 +22,7 @@ Result Z80Parser::StopAtFile(Err code, const std::string& detail) {
     return FatalResult(code);
 }
 
-Result Z80Parser::HandleInclude(const std::string& statement) {
+Result Z80Parser::HandleInclude(std::string_view statement) {
     bool exact = false;
     const std::string name = Helpers::FileOperand(statement, "INCLUDE", exact);
     // The lines of a file are read by the first pass's loop, which an expansion (or a library)
@@ -49,7 +49,7 @@ Result Z80Parser::HandleInclude(const std::string& statement) {
     return StopAtFile(Err::kIncludeOpen, path);
 }
 
-Result Z80Parser::HandleIncbin(const std::string& statement, StatementRecord& record) {
+Result Z80Parser::HandleIncbin(std::string_view statement, StatementRecord& record) {
     const uint32_t address = locationCounter;
     bool exact = false;
     const std::string name = Helpers::FileOperand(statement, "INCBIN", exact);
@@ -83,7 +83,7 @@ Result Z80Parser::HandleIncbin(const std::string& statement, StatementRecord& re
     record.bytes.Append(bytes.data(), bytes.size());
     locationCounter += static_cast<uint32_t>(bytes.size());
     if (hasLabel) {
-        DefineDataLabel(statement, Kind::kDb, address);
+        DefineDataLabel(std::string(statement), Kind::kDb, address);
     }
     return Result::kDone;
 }

@@ -47,9 +47,9 @@ void Z80Parser::CheckDisplacementRange(uint16_t value, bool relative) {
     }
 }
 
-void Z80Parser::HandleInstruction(std::string text) {
+void Z80Parser::HandleInstruction(std::string_view text) {
     const uint32_t address = locationCounter;
-    Helpers::TrimSpaces(text);
+    text = Helpers::TrimmedView(text);
 
     if (Helpers::HasLabelPrefix(text)) {
         bool hasColon = false;
@@ -59,15 +59,17 @@ void Z80Parser::HandleInstruction(std::string text) {
         entry.value = static_cast<uint16_t>(address);
         entry.definingLine = DefiningLine();
         DefineLabel(std::move(entry));
-        text.erase(0, text.find(':') + 1);
+        text.remove_prefix(text.find(':') + 1);
         if (text.empty()) {
             return;
         }
     }
 
-    Helpers::TrimSpaces(text);
+    text = Helpers::TrimmedView(text);
+    std::string rewritten; // the text as a register option rewrote it
     if (options.RegisterSubstitution()) {
-        text = SubstituteRegisterNames(text);
+        rewritten = SubstituteRegisterNames(std::string(text));
+        text = rewritten;
     }
     const std::string_view firstWord = Helpers::FirstWord(text);
     const auto mnemonicEnd = static_cast<std::ptrdiff_t>(firstWord.size());
@@ -78,7 +80,8 @@ void Z80Parser::HandleInstruction(std::string text) {
         return;
     }
     if (options.RegisterOffset()) {
-        text = ApplyRegisterOffsets(text, mnemonic, mnemonicEnd);
+        rewritten = ApplyRegisterOffsets(std::string(text), mnemonic, mnemonicEnd);
+        text = rewritten;
     }
 
     Encoding encoding = encoder.Encode(text, mnemonic, found->second, mnemonicEnd, true);
@@ -91,8 +94,8 @@ void Z80Parser::HandleInstruction(std::string text) {
     EmitEncoding(encoding, text, mnemonicEnd, address);
 }
 
-void Z80Parser::EmitEncoding(Encoding& encoding, const std::string& text,
-                             std::ptrdiff_t mnemonicEnd, uint32_t address) {
+void Z80Parser::EmitEncoding(Encoding& encoding, std::string_view text, std::ptrdiff_t mnemonicEnd,
+                             uint32_t address) {
     StatementRecord& record = CurrentStatementRecord();
     switch (encoding.operand) {
     case OperandKind::kNone:

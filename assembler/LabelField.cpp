@@ -56,7 +56,7 @@ bool Z80Parser::IsMacroName(std::string_view word) const {
     return macros.Contains(word);
 }
 
-bool Z80Parser::SeparateJoinedLabel(const std::string& statement, std::string& separated) const {
+bool Z80Parser::SeparateJoinedLabel(std::string_view statement, std::string& separated) const {
     const size_t name = NameLength(statement);
     if (name == 0 || name + 1 >= statement.size() || statement[name] != ':' ||
         IsBlank(statement[name + 1])) {
@@ -87,7 +87,7 @@ size_t Z80Parser::ColonlessLabelLength(std::string_view statement, bool instruct
     return IsReservedWord(statement.substr(0, name)) ? 0 : name;
 }
 
-bool Z80Parser::SeparateColonlessLabel(const std::string& statement, std::string& separated) const {
+bool Z80Parser::SeparateColonlessLabel(std::string_view statement, std::string& separated) const {
     const size_t name = ColonlessLabelLength(statement, true);
     if (name == 0) {
         return false;

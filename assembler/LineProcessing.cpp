@@ -2,66 +2,68 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
-Result Z80Parser::ProcessLine(std::string& line) {
+Result Z80Parser::ProcessLine(std::string_view line) {
     // A leading line number is dropped; the blank after it goes with the trimming.
     size_t digits = 0;
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
         ++digits;
     }
-    line.erase(0, digits);
-    Helpers::TrimSpaces(line);
-    RecordSourceLine(line, false);
-    if (line.empty()) {
+    const std::string_view text = Helpers::TrimmedView(line.substr(digits));
+    // One walk finds the comment, upper-cases the statements and finds the '!' between them.
+    const Helpers::SourceLineScan scan = Helpers::ScanSourceLine(text, lineText, lineBangs);
+    RecordSourceLine(text.substr(0, scan.commentStart), text.substr(scan.commentStart), false);
+    if (lineText.empty()) {
         return Result::kDone;
     }
-    Helpers::UpperOutsideQuotes(line);
-
-    // Views of `line`, which stays as it is below; the vector is kept from line to line.
-    std::vector<std::string_view>& pieces = linePieces;
-    pieces.clear();
-    if (Helpers::SplitStatementViews(line, "!", pieces) == Err::kMissingQuote) {
-        RecordError(Err::kMissingQuote, line);
+    if (scan.missingQuote) {
+        RecordError(Err::kMissingQuote, lineText);
         return Result::kRecorded;
     }
-
+    // The statements are views of `lineText`, which stays as it is below.
+    lineBangs.push_back(lineText.size());
+    size_t begin = 0;
     Result result = Result::kDone;
-    for (std::string_view view : pieces) {
-        std::string piece(Helpers::TrimmedView(view));
-        if (piece.empty()) {
+    for (const size_t bang : lineBangs) {
+        std::string_view statement =
+            Helpers::TrimmedView(std::string_view(lineText).substr(begin, bang - begin));
+        begin = bang + 1;
+        if (statement.empty()) {
             continue;
         }
         // A call inside a repeat block being collected is collected with it; "M MACRO" defines
         // M again and does not call it. Without macros there is nothing to look for.
         const bool mayCall = !macros.Empty() && !InSkippedBlock() && !collector.InDefinition() &&
-                             !collector.CollectingBlock() && !Helpers::IsDefinitionStatement(piece);
+                             !collector.CollectingBlock() &&
+                             !Helpers::IsDefinitionStatement(statement);
         if (mayCall) {
             // A label in front of a call is a statement of its own, defined at the address
             // where the expansion starts.
-            const size_t labelField = LabelBeforeMacroCall(piece);
+            const size_t labelField = LabelBeforeMacroCall(statement);
             if (labelField > 0) {
-                std::string label = piece.substr(0, labelField);
+                std::string label(statement.substr(0, labelField));
                 if (label.back() != ':') {
                     label += ':';
                 }
-                piece = Helpers::Trimmed(std::string_view(piece).substr(labelField));
-                const Result dispatched = DispatchStatement(std::move(label));
+                statement = Helpers::TrimmedView(statement.substr(labelField));
+                const Result dispatched = DispatchStatement(label);
                 if (IsFatal(dispatched)) {
                     return dispatched;
                 }
             }
         }
-        const int32_t macroPosition = mayCall ? FindMacroCall(piece) : MacroTable::kNotFound;
+        const int32_t macroPosition = mayCall ? FindMacroCall(statement) : MacroTable::kNotFound;
         if (macroPosition >= 0) {
             // The whole line is the call statement, its arguments those of this statement;
             // later pieces of the line are not processed.
-            const Result expansion = ExpandMacroCall(line, piece, macroPosition);
+            const Result expansion =
+                ExpandMacroCall(lineText, std::string(statement), macroPosition);
             if (IsFatal(expansion)) {
                 RecordError(FatalCode(expansion), "");
                 return expansion;
             }
             return expansion == Result::kEndMet ? Result::kEndMet : Result::kDone;
         }
-        const Result dispatched = DispatchStatement(std::move(piece));
+        const Result dispatched = DispatchStatement(statement);
         // END ends the line; so does a fatal result, which a later statement's result must not
         // replace (the first pass would go on after a library that could not be opened).
         if (dispatched == Result::kEndMet || IsFatal(dispatched)) {

@@ -12,7 +12,7 @@ void Z80Parser::ForgetStaleLevels() {
     }
 }
 
-void Z80Parser::BeginMacroDefinition(const std::string& statement) {
+void Z80Parser::BeginMacroDefinition(std::string_view statement) {
     std::string name = Helpers::MacroNameOf(statement);
 
     // "M MACRO ..." inside the definition of M is a body line of M that opens a level of its
@@ -52,14 +52,14 @@ void Z80Parser::BeginMacroDefinition(const std::string& statement) {
     RecordStatement("*** " + name + " ========= STORED MACRO DEFINITION START =========");
 }
 
-void Z80Parser::StoreMacroLine(const std::string& statement) {
+void Z80Parser::StoreMacroLine(std::string_view statement) {
     const int32_t target = collector.Target();
     if (macros.Holds(target)) {
         macros.At(target).AddLine(statement);
     }
 }
 
-Result Z80Parser::HandleEndm(const std::string&) {
+Result Z80Parser::HandleEndm(std::string_view) {
     if (!expansion.InMacroCall() &&
         (collector.CollectingBlock() || collector.BlockInDefinition())) {
         RecordStatement(" ========= INLINE MACRO DEFINITION END ========= ");

@@ -356,7 +356,7 @@ Result Z80Parser::DispatchGenerated(std::string statement) {
     return result;
 }
 
-void Z80Parser::HandleLocal(const std::string& statement) {
+void Z80Parser::HandleLocal(std::string_view statement) {
     // A block's LOCAL statement replaces the names of an earlier one; a macro's adds to them.
     collector.Block().locals.clear();
     const size_t keyword = statement.find("LOCAL");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-Result Z80Parser::HandleMaclib(const std::string& statement) {
+Result Z80Parser::HandleMaclib(std::string_view statement) {
     bool exact = false;
     std::string name = Helpers::FileOperand(statement, "MACLIB", exact);
     // The including file's folder first, then the -I folders in order. CP/M's MACLIB names a

@@ -94,7 +94,7 @@ Result Z80Parser::Run() {
             break;
         }
     }
-    std::string line; // one buffer for every line, so that reading a line allocates nothing
+    std::string_view line; // valid until the next line is read
     while (!IsFatal(result)) {
         if (inputSource == 1) {
             if (files.AtEnd()) {
@@ -104,7 +104,7 @@ Result Z80Parser::Run() {
                 }
                 break;
             }
-            line.assign(files.ReadLine());
+            line = files.ReadLine();
             if (files.IncludeDepth() == 0) {
                 ++mainLineCount;
             }
@@ -114,7 +114,7 @@ Result Z80Parser::Run() {
                 LeaveLibrary();
                 continue;
             }
-            line.assign(libraryFile.ReadLine());
+            line = libraryFile.ReadLine();
             ++libraryLineCount;
             ++linesRead;
         }
@@ -122,12 +122,14 @@ Result Z80Parser::Run() {
             WriteProgress(console, linesRead);
         }
         if (line.empty()) {
-            RecordSourceLine(line, false);
+            RecordSourceLine({}, {}, false);
             continue;
         }
         if (line[0] == '*' || line[0] == ';') {
-            line.insert(0, 1, ' ');
-            RecordSourceLine(line, true);
+            // The whole line is the comment, listed one column further right.
+            lineText.assign(1, ' ');
+            lineText += line;
+            RecordSourceLine(lineText, lineText, true);
             continue;
         }
         result = ProcessLine(line);
@@ -300,12 +302,11 @@ void Z80Parser::ReportListingFailure() {
     outputFailed = true;
 }
 
-void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
+void Z80Parser::RecordSourceLine(std::string_view line, std::string_view comment,
+                                 bool isCommentLine) {
     try {
         LineRecord record;
         record.isCommentLine = isCommentLine;
-        // The line loses its comment, which starts at the first ';' outside quotes.
-        const std::string comment = isCommentLine ? std::string() : Helpers::SplitComment(line);
         // Library and included lines carry the same mark; each numbers its own file's lines.
         if (inputSource == 2) {
             record.lineNumber = libraryLineCount;
@@ -316,7 +317,7 @@ void Z80Parser::RecordSourceLine(std::string& line, bool isCommentLine) {
             record.fileIndex = static_cast<uint16_t>(files.FileIndex());
             record.fromLibrary = files.IncludeDepth() > 0;
         }
-        records.AppendLine(record, line, isCommentLine ? std::string_view(line) : comment);
+        records.AppendLine(record, line, comment);
     } catch (const std::bad_alloc& failure) {
         ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
     }

@@ -8,7 +8,7 @@ namespace {
 constexpr std::string_view kWordBreaks = " \t\n\v\f\r";
 
 // Position of the block keyword: the first word of the statement, or the second after a label.
-size_t KeywordPosition(const std::string& statement, std::string_view keyword) {
+size_t KeywordPosition(std::string_view statement, std::string_view keyword) {
     if (Helpers::FirstWord(statement) == keyword) {
         return 0;
     }
@@ -24,7 +24,7 @@ size_t KeywordPosition(const std::string& statement, std::string_view keyword) {
 }
 
 // The start of the dummy: after the keyword and the white space that follows it.
-size_t DummyStart(const std::string& statement, size_t keywordEnd) {
+size_t DummyStart(std::string_view statement, size_t keywordEnd) {
     size_t p = keywordEnd;
     while (p < statement.size() && Helpers::IsCSpace(statement[p])) {
         ++p;
@@ -94,7 +94,7 @@ bool IsRepeatKind(Kind kind) {
 
 } // namespace
 
-void Z80Parser::DefineRepeatLabel(const std::string& statement) {
+void Z80Parser::DefineRepeatLabel(std::string_view statement) {
     bool hasColon = false;
     LabelEntry entry;
     entry.name = Helpers::ExtractLabel(statement, hasColon);
@@ -105,7 +105,7 @@ void Z80Parser::DefineRepeatLabel(const std::string& statement) {
     DefineLabel(std::move(entry));
 }
 
-void Z80Parser::HandleRept(const std::string& statement) {
+void Z80Parser::HandleRept(std::string_view statement) {
     RepeatBlock& block = collector.BeginBlock(ContextKind::kRept, CurrentSite());
     const size_t keyword = KeywordPosition(statement, "REPT");
     if (keyword > 0) {
@@ -135,7 +135,7 @@ void Z80Parser::HandleRept(const std::string& statement) {
     }
 }
 
-Err Z80Parser::HandleIrpc(const std::string& statement) {
+Err Z80Parser::HandleIrpc(std::string_view statement) {
     RepeatBlock& block = collector.BeginBlock(ContextKind::kIrpc, CurrentSite());
     const size_t keyword = KeywordPosition(statement, "IRPC");
     if (keyword > 0) {
@@ -170,7 +170,7 @@ Err Z80Parser::HandleIrpc(const std::string& statement) {
     return Err::kNone;
 }
 
-Err Z80Parser::HandleIrp(const std::string& statement) {
+Err Z80Parser::HandleIrp(std::string_view statement) {
     RepeatBlock& block = collector.BeginBlock(ContextKind::kIrp, CurrentSite());
     const size_t keyword = KeywordPosition(statement, "IRP");
     if (keyword > 0) {
@@ -198,14 +198,14 @@ Err Z80Parser::HandleIrp(const std::string& statement) {
     return Err::kNone;
 }
 
-Result Z80Parser::CollectRepeatLine(const std::string& statement, Kind kind) {
+Result Z80Parser::CollectRepeatLine(std::string_view statement, Kind kind) {
     if (kind == Kind::kEndm && collector.NestedBlocks() == 0) {
         return HandleEndm(statement);
     }
     if (kind == Kind::kMacro) {
         return Result::kDone;
     }
-    collector.Block().body.push_back(statement);
+    collector.Block().body.emplace_back(statement);
     if (IsRepeatKind(kind)) {
         // Each block inside will be one more expansion level when the body is expanded.
         if (static_cast<size_t>(collector.OpenNestedBlock()) + expansion.Depth() >=

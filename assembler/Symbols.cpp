@@ -14,7 +14,7 @@ void Z80Parser::DefineLabel(LabelEntry entry) {
     }
 }
 
-void Z80Parser::HandleEqu(std::string statement) {
+void Z80Parser::HandleEqu(std::string_view statement) {
     if (!Helpers::IsValidLabel(statement)) {
         RecordError(Err::kIllegalLabel, "");
         return;
@@ -118,7 +118,8 @@ void Z80Parser::SettlePendingEqus() {
     locationCounter = savedCounter;
 }
 
-void Z80Parser::HandleSet(std::string statement, Kind kind) {
+void Z80Parser::HandleSet(std::string_view text, Kind kind) {
+    std::string statement(text);
     if (!Helpers::IsValidLabel(statement)) {
         RecordError(Err::kIllegalLabel, "");
         return;

@@ -96,7 +96,9 @@ private:
     void LeaveLibrary();
 
 public:
-    void RecordSourceLine(std::string& line, bool isCommentLine);
+    // Records a new source line: `line` is its text without the comment, `comment` the comment
+    // (the whole line for a comment line).
+    void RecordSourceLine(std::string_view line, std::string_view comment, bool isCommentLine);
     // Records a statement of `kind` (0 for the listing's markers) on the current line, with
     // where it comes from; it becomes the current statement. nullptr when it cannot be kept.
     StatementRecord* RecordStatement(std::string_view text, Kind kind = Kind::kNone);
@@ -116,11 +118,14 @@ public:
 
     // ---- Source line processing (assembler/LineProcessing.cpp) ----
 
-    // Processes `line`, which it changes: the caller's buffer is reused from line to line.
-    Result ProcessLine(std::string& line);
+    // Records and processes one line as read; `line` need not outlive the call.
+    Result ProcessLine(std::string_view line);
 
 private:
-    std::vector<std::string_view> linePieces; // the statements of the line processed, reused
+    // The line processed, without its comment and upper-cased outside quotes: its statements
+    // are views of it. Kept from line to line, like the positions of the '!' between them.
+    std::string lineText;
+    std::vector<size_t> lineBangs;
 
 public:
     // ---- Diagnostics (assembler/Diagnostics.cpp) ----
@@ -158,8 +163,8 @@ public:
 
     // ---- Statement classification and dispatch (assembler/Dispatch.cpp) ----
 
-    Result DispatchStatement(std::string statement);
-    Kind ClassifyStatement(const std::string& statement);
+    Result DispatchStatement(std::string_view statement);
+    Kind ClassifyStatement(std::string_view statement);
     const AssemblyOptions& Options() const { return options; }
 
 private:
@@ -195,10 +200,10 @@ public:
     // letters or digits. A test before the search of the mnemonic table.
     static bool MayBeMnemonic(std::string_view word);
     // "NAME:statement" with no blank after the colon: `separated` gets "NAME: statement".
-    bool SeparateJoinedLabel(const std::string& statement, std::string& separated) const;
+    bool SeparateJoinedLabel(std::string_view statement, std::string& separated) const;
     // An instruction statement "NAME mnemonic ..." whose first word is no reserved word:
     // `separated` gets "NAME: mnemonic ...". A lone unknown word stays as it is.
-    bool SeparateColonlessLabel(const std::string& statement, std::string& separated) const;
+    bool SeparateColonlessLabel(std::string_view statement, std::string& separated) const;
     // Length of the label field (its colon included) of a label followed by a macro call, with
     // or without the colon; 0 when the statement is no such call.
     size_t LabelBeforeMacroCall(std::string_view statement) const;
@@ -213,8 +218,8 @@ public:
 
     // Adds a symbol; a name defined before gets the duplicate-label error.
     void DefineLabel(LabelEntry entry);
-    void HandleEqu(std::string statement);
-    void HandleSet(std::string statement, Kind kind);
+    void HandleEqu(std::string_view statement);
+    void HandleSet(std::string_view statement, Kind kind);
     // Gives the EQUs that named something not yet defined their values at the end of the first
     // pass; those still unknown get error 31 (they depend on each other) or error 8.
     void SettlePendingEqus();
@@ -238,9 +243,9 @@ private:
 public:
     // ---- Control directives (assembler/Control.cpp) ----
 
-    void HandleOrg(std::string statement);
+    void HandleOrg(std::string_view statement);
     Result HandleEnd();
-    void HandleTitle(const std::string& statement);
+    void HandleTitle(std::string_view statement);
     const std::string& Title() const { return title; }
 
 private:
@@ -251,13 +256,13 @@ public:
 
     // The handlers append their bytes to `record`, the statement being handled; `kind` tells
     // the keyword (DW or DEFW, DS or DEFS).
-    void HandleDb(std::string statement, std::string_view keyword, StatementRecord& record);
+    void HandleDb(std::string_view statement, std::string_view keyword, StatementRecord& record);
     // Second pass: the DB operands that named something not yet defined.
     void PatchDb(StatementRecord& record);
     void EncodeDb(const std::string& statement, std::string_view keyword, StatementRecord& record,
                   bool firstPass);
-    void HandleDw(std::string statement, Kind kind, StatementRecord& record);
-    void HandleDs(std::string statement, Kind kind, StatementRecord& record);
+    void HandleDw(std::string_view statement, Kind kind, StatementRecord& record);
+    void HandleDs(std::string_view statement, Kind kind, StatementRecord& record);
     // Second pass: writes the DW operands that referred forward over their placeholders.
     void PatchDw(StatementRecord& record);
     void EncodeDw(const std::string& statement, Kind kind, StatementRecord& record, bool firstPass);
@@ -275,11 +280,11 @@ public:
 
     // True while the statements of a false IF or ELSE part are skipped.
     bool InSkippedBlock() const { return conditions.InSkippedBlock(); }
-    void HandleIf(std::string statement);
+    void HandleIf(std::string_view statement);
     // IFDEF NAME (`wanted` true) and IFNDEF NAME: true when NAME is, or is not, a name defined
     // above this point of the first pass.
-    void HandleIfDefined(const std::string& statement, bool wanted);
-    void HandleElse(std::string statement);
+    void HandleIfDefined(std::string_view statement, bool wanted);
+    void HandleElse(std::string_view statement);
     void HandleEndif();
     // The condition with "NUL operand" (at `position`) replaced by 0FFFFH or 0.
     std::string ResolveNulOperator(const std::string& text, std::ptrdiff_t position);
@@ -317,7 +322,7 @@ public:
     // First pass: defines the statement's label, encodes the instruction and appends its bytes
     // (a zero placeholder for an operand not yet defined). Second pass: patches the current
     // record's placeholder.
-    void HandleInstruction(std::string text);
+    void HandleInstruction(std::string_view text);
 
 private:
     // Gives the encoder the values of the expressions it needs, through the evaluator.
@@ -328,7 +333,7 @@ private:
     };
     // Appends the bytes of `encoding` to the current record, with the operand evaluated (a zero
     // placeholder and a mark for the second pass when it is not yet defined).
-    void EmitEncoding(Encoding& encoding, const std::string& text, std::ptrdiff_t mnemonicEnd,
+    void EmitEncoding(Encoding& encoding, std::string_view text, std::ptrdiff_t mnemonicEnd,
                       uint32_t address);
     void PatchInstruction();
     Encoding EncodeAgain();
@@ -361,12 +366,12 @@ public:
     // ---- Macro definitions (assembler/MacroDefinition.cpp) ----
 
     // The MACRO handler: opens a definition, or a nested level of the one being stored.
-    void BeginMacroDefinition(const std::string& statement);
+    void BeginMacroDefinition(std::string_view statement);
     // Appends a statement to the body of the macro being defined.
-    void StoreMacroLine(const std::string& statement);
+    void StoreMacroLine(std::string_view statement);
     // The ENDM handler: ends a repeat block (and expands it), a definition level or a call
     // level. 1, or what the expansion of a block ended with (END met, or a fatal result).
-    Result HandleEndm(const std::string& statement);
+    Result HandleEndm(std::string_view statement);
     // A repeat block written inside a macro definition: stored with it, and a level its ENDM
     // closes.
     void OpenRepeatInDefinition() { collector.OpenBlockInDefinition(); }
@@ -397,7 +402,7 @@ public:
     // Replaces every label defined in the innermost call's body by its suffixed form.
     void ApplyLabelSuffixes(std::string& line) const;
     // The LOCAL handler: names for the macro being defined, or for the repeat block collected.
-    void HandleLocal(const std::string& statement);
+    void HandleLocal(std::string_view statement);
     // Records `recordText` as a call statement and expands the call written in `callText` in a
     // context of its own. 1, END met (2006), or a fatal result (10008, 10009 when expansions
     // nest too deeply).
@@ -426,28 +431,28 @@ public:
     // ---- Repeat blocks (assembler/RepeatBlocks.cpp) ----
 
     // The start statements: each defines its label and begins collecting the block.
-    void HandleRept(const std::string& statement);
+    void HandleRept(std::string_view statement);
     // Err::kNone, or Err::kSyntax when the statement has no comma after the dummy.
-    Err HandleIrpc(const std::string& statement);
+    Err HandleIrpc(std::string_view statement);
     // Err::kNone, or Err::kSyntax when the statement has no comma after the dummy or no <...>
     // list.
-    Err HandleIrp(const std::string& statement);
+    Err HandleIrp(std::string_view statement);
     // Takes a statement into the block being collected; its ENDM expands the block. 1, or what
     // the expansion ended with, or 10009 when blocks written in it nest too deeply.
-    Result CollectRepeatLine(const std::string& statement, Kind kind);
+    Result CollectRepeatLine(std::string_view statement, Kind kind);
     // Expands a collected block in a context of its own: its body once per count or element,
     // with fresh local labels and label suffixes and the dummy replaced. 1, END met (2006), or
     // a fatal result.
     Result ExpandBlock(RepeatBlock block);
     // Defines the label in front of a REPT, IRPC or IRP statement.
-    void DefineRepeatLabel(const std::string& statement);
+    void DefineRepeatLabel(std::string_view statement);
     // Dispatches one line of an expanded block; a macro call among them is expanded.
     Result DispatchRepeatLine(std::string line);
 
     // ---- Macro libraries (assembler/MacroLibrary.cpp) ----
 
     // The MACLIB handler: 1, or 10007 when the library cannot be opened.
-    Result HandleMaclib(const std::string& statement);
+    Result HandleMaclib(std::string_view statement);
 
 private:
     // Every library opened, in order (a deque: the paths stay where they are, since contexts
@@ -461,10 +466,10 @@ public:
     // INCLUDE: the first pass goes on in the named file and comes back after its last line
     // (1), or stops: 10013 the file cannot be read, 10014 nested too deeply, 10015 a file
     // inside itself, 10016 in a macro call, a repeat block or a library.
-    Result HandleInclude(const std::string& statement);
+    Result HandleInclude(std::string_view statement);
     // INCBIN: the named file's bytes at the location counter (1), or a stop as for INCLUDE
     // (10011 when they pass the program's byte bound).
-    Result HandleIncbin(const std::string& statement, StatementRecord& record);
+    Result HandleIncbin(std::string_view statement, StatementRecord& record);
     // The stop of INCLUDE or INCBIN with `code`: shown on the console with `detail` (the file,
     // or the chain of files) and recorded on the statement.
     Result StopAtFile(Err code, const std::string& detail);

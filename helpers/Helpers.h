@@ -43,7 +43,7 @@ std::string Trimmed(std::string_view text);
 // The file named after `keyword` in `statement` (MACLIB, INCLUDE, INCBIN). The statement was
 // upper-cased outside quotes: a name in apostrophes or double quotes is taken exactly as written
 // (`exact`), any other name may match a file whose name differs only in case.
-std::string FileOperand(const std::string& statement, std::string_view keyword, bool& exact);
+std::string FileOperand(std::string_view statement, std::string_view keyword, bool& exact);
 // The characters trimming removes at both ends: space, '|', tab, LF, VT, FF, CR.
 constexpr bool IsTrimmedCharacter(char ch) {
     return ch == ' ' || ch == '|' || (ch >= '\t' && ch <= '\r');
@@ -82,6 +82,17 @@ std::vector<std::string> SplitAtUnquotedCommas(std::string_view text);
 void UpperOutsideQuotes(std::string& text);
 // Cuts `text` before its comment (the first ';' outside quotes) and returns the comment.
 std::string SplitComment(std::string& text);
+// What one walk over a source line finds: where its comment starts (the first ';' outside
+// quotes, or the line's length) and whether a string is left open at its end.
+struct SourceLineScan {
+    size_t commentStart = 0;
+    bool missingQuote = false;
+};
+// The walk of a source line that SplitComment, UpperOutsideQuotes and SplitStatementViews on
+// '!' make in turn, made once: `upper` receives the text before the comment upper-cased outside
+// quotes, and `bangs` (cleared first) the positions of every '!' outside quotes in it.
+SourceLineScan ScanSourceLine(std::string_view text, std::string& upper,
+                              std::vector<size_t>& bangs);
 // True for the characters that may stand next to a delimited word: white space and
 // ! & ' ( ) * + , - / : < = >.
 bool IsWordDelimiter(char ch);

@@ -252,6 +252,39 @@ std::string SplitComment(std::string& text) {
     return {};
 }
 
+SourceLineScan ScanSourceLine(std::string_view text, std::string& upper,
+                              std::vector<size_t>& bangs) {
+    SourceLineScan scan;
+    bangs.clear();
+    upper.resize(text.size());
+    char* out = upper.data();
+    char quote = 0;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\'' || ch == '"') {
+            if (OpensOrClosesString(text, i, quote)) {
+                quote = quote == 0 ? ch : 0;
+            }
+            out[i] = ch;
+        } else if (quote != 0) {
+            out[i] = ch;
+        } else if (ch == ';') {
+            break;
+        } else {
+            if (ch == '!') {
+                bangs.push_back(i);
+            }
+            out[i] = Upper(ch);
+        }
+    }
+    upper.resize(i);
+    scan.commentStart = i;
+    // A comment starts outside every string; a string still open at the end was never closed.
+    scan.missingQuote = quote != 0;
+    return scan;
+}
+
 TextPos FindDelimitedWord(std::string& text, TextPos from, std::string_view word,
                           bool dropAmpersand) {
     if (from < 0 || static_cast<size_t>(from) > text.size()) {
@@ -317,7 +350,7 @@ void RemoveDollars(std::string& text) {
     std::erase(text, '$');
 }
 
-std::string FileOperand(const std::string& statement, std::string_view keyword, bool& exact) {
+std::string FileOperand(std::string_view statement, std::string_view keyword, bool& exact) {
     const size_t at = statement.find(keyword);
     std::string name =
         at == std::string::npos ? std::string() : Trimmed(statement.substr(at + keyword.size()));

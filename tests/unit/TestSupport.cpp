@@ -59,8 +59,7 @@ HandlerFixture::HandlerFixture() : parser("unit.asm", console) {
 }
 
 void HandlerFixture::NewLine(const std::string& text) {
-    std::string line = text;
-    parser.RecordSourceLine(line, false);
+    parser.RecordSourceLine(text, {}, false);
 }
 
 void HandlerFixture::Org(uint16_t address) {
