@@ -210,6 +210,68 @@ TEST(SplitComment, LongLineOfStringsIsLinear) {
     EXPECT_EQ(comment, "; end");
 }
 
+TEST(ScanSourceLine, MatchesCommentCaseAndSplitMadeInTurn) {
+    // The one walk must find what the three walks it replaces find, one after the other, on
+    // any mix of quotes, AF', ';' and '!'.
+    std::mt19937 random(7);
+    const std::string_view alphabet = "aAfFx'\";! \t,";
+    std::string upper;
+    std::vector<size_t> bangs;
+    for (int n = 0; n < 20000; ++n) {
+        std::string text(random() % 14, ' ');
+        for (char& ch : text) {
+            ch = alphabet[random() % alphabet.size()];
+        }
+        SCOPED_TRACE(text);
+        const SourceLineScan scan = ScanSourceLine(text, upper, bangs);
+
+        std::string code = text;
+        const std::string comment = SplitComment(code);
+        EXPECT_EQ(text.substr(scan.commentStart), comment);
+        UpperOutsideQuotes(code);
+        EXPECT_EQ(upper, code);
+        std::vector<std::string_view> pieces;
+        const Err split = SplitStatementViews(code, "!", pieces);
+        EXPECT_EQ(scan.missingQuote, split == Err::kMissingQuote);
+        if (split == Err::kNone) {
+            std::vector<std::string_view> scanned;
+            size_t begin = 0;
+            for (size_t bang : bangs) {
+                if (bang > begin) {
+                    scanned.push_back(std::string_view(upper).substr(begin, bang - begin));
+                }
+                begin = bang + 1;
+            }
+            scanned.push_back(std::string_view(upper).substr(begin));
+            EXPECT_EQ(scanned, pieces);
+        }
+    }
+}
+
+TEST(ScanSourceLine, FindsCommentBangsAndOpenString) {
+    struct Case {
+        std::string_view in, upper;
+        size_t commentStart;
+        std::vector<size_t> bangs;
+        bool missingQuote;
+    } cases[] = {
+        {"ld a,'x' ! nop ; c!", "LD A,'x' ! NOP ",     15, {9},  false},
+        {"ex af,af' ! db ';!'", "EX AF,AF' ! DB ';!'", 19, {10}, false},
+        {"db 'it\"s;!",         "DB 'it\"s;!",         10, {},   true },
+        {"",                    "",                    0,  {},   false},
+    };
+    std::string upper = "left over";
+    std::vector<size_t> bangs{99};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        const SourceLineScan scan = ScanSourceLine(c.in, upper, bangs);
+        EXPECT_EQ(upper, c.upper);
+        EXPECT_EQ(scan.commentStart, c.commentStart);
+        EXPECT_EQ(bangs, c.bangs);
+        EXPECT_EQ(scan.missingQuote, c.missingQuote);
+    }
+}
+
 TEST(FindDelimitedWord, AcceptsOnlyDelimitedWords) {
     struct Case {
         std::string text;
