@@ -6,7 +6,8 @@
 
 namespace {
 
-// Bits of a DW record's pass2Flag: operand i uses bit i; operands past the last bit share it.
+// Bits of a DW record's second-pass marks: operand i uses bit i; operands past the last bit share
+// it.
 constexpr size_t kLastMarkBit = 31;
 
 uint32_t OperandMark(size_t index) {
@@ -64,8 +65,8 @@ void Z80Parser::PatchDb(StatementRecord& record) {
 }
 
 // Both passes of DB, as of DW: the first appends every byte (zero for an operand naming
-// something not yet defined, whose bit it sets in pass2Flag), the second evaluates the marked
-// operands again and writes them over their placeholders.
+// something not yet defined, whose bit it sets in its second-pass marks), the second evaluates the
+// marked operands again and writes them over their placeholders.
 void Z80Parser::EncodeDb(const std::string& statement, std::string_view keyword,
                          StatementRecord& record, bool firstPass) {
     const uint32_t address = locationCounter;
@@ -107,7 +108,7 @@ void Z80Parser::EncodeDb(const std::string& statement, std::string_view keyword,
             }
             WarnIfNotAByte(evaluation);
             bytes.Append(static_cast<uint8_t>(value));
-        } else if ((record.pass2Flag & static_cast<int32_t>(mark)) != 0) {
+        } else if ((records.SecondPassMarks(record) & static_cast<int32_t>(mark)) != 0) {
             const Evaluation evaluation = Evaluate(piece);
             WarnIfNotAByte(evaluation);
             record.bytes.PatchByte(locationCounter - address,
@@ -127,8 +128,7 @@ void Z80Parser::FinishDataStatement(const std::string& statement, Kind kind,
                                     bool hasLabel, uint32_t address) {
     record.bytes.Append(bytes.data(), bytes.size());
     if (marks != 0) {
-        record.pass2Flag |= static_cast<int32_t>(marks);
-        record.pass2Kind = kind;
+        records.MarkForSecondPass(record, kind, static_cast<int32_t>(marks));
     }
     if (hasLabel) {
         DefineDataLabel(statement, kind, address);
@@ -144,8 +144,8 @@ void Z80Parser::PatchDw(StatementRecord& record) {
 }
 
 // Both passes of DW: the first appends every word (zero for an operand not yet defined, whose
-// bit it sets in pass2Flag), the second evaluates the marked operands again and writes them
-// over their placeholders.
+// bit it sets in its second-pass marks), the second evaluates the marked operands again and writes
+// them over their placeholders.
 void Z80Parser::EncodeDw(const std::string& statement, Kind kind, StatementRecord& record,
                          bool firstPass) {
     const uint32_t address = locationCounter;
@@ -184,7 +184,7 @@ void Z80Parser::EncodeDw(const std::string& statement, Kind kind, StatementRecor
                 marks |= mark;
             }
             bytes.AppendWord(value);
-        } else if ((record.pass2Flag & static_cast<int32_t>(mark)) != 0) {
+        } else if ((records.SecondPassMarks(record) & static_cast<int32_t>(mark)) != 0) {
             const Evaluation evaluation = Evaluate(piece);
             // The placeholder of this operand sits where its first byte was placed.
             record.bytes.PatchWord(locationCounter - address,

@@ -124,9 +124,9 @@ void Z80Parser::RecordError(Err code, std::string_view text, std::string_view de
         return;
     }
     statement.errorCode = code;
-    if (statement.diagnostic != kNoDiagnostic) {
+    if (const uint32_t noted = records.DiagnosticOf(statement); noted != kNoDiagnostic) {
         // The place was noted in the first pass.
-        Diagnostic& kept = diagnostics.At(statement.diagnostic);
+        Diagnostic& kept = diagnostics.At(noted);
         kept.code = code;
         kept.detail = detail;
         return;
@@ -142,7 +142,7 @@ void Z80Parser::RecordError(Err code, std::string_view text, std::string_view de
         diagnostic.location.file = FilePath(line.fileIndex);
         diagnostic.location.line = line.lineNumber;
     }
-    statement.diagnostic = diagnostics.Add(std::move(diagnostic));
+    records.SetDiagnostic(statement, diagnostics.Add(std::move(diagnostic)));
 }
 
 void Z80Parser::KeepStatementLocation() {
@@ -150,8 +150,10 @@ void Z80Parser::KeepStatementLocation() {
         return;
     }
     StatementRecord& statement = records.CurrentStatement();
-    if (statement.diagnostic == kNoDiagnostic && statement.pass2Flag != 0) {
-        statement.diagnostic = diagnostics.Add(Diagnostic{Err::kNone, CurrentLocation(), {}});
+    if (records.DiagnosticOf(statement) == kNoDiagnostic &&
+        records.SecondPassMarks(statement) != 0) {
+        records.SetDiagnostic(statement,
+                              diagnostics.Add(Diagnostic{Err::kNone, CurrentLocation(), {}}));
     }
 }
 
@@ -166,10 +168,10 @@ void Z80Parser::PrintDiagnostic(const LineRecord& line, const StatementRecord& s
         return;
     }
     const DiagnosticStyle style{settings.colourDiagnostics};
-    if (statement.diagnostic != kNoDiagnostic) {
+    if (const uint32_t noted = records.DiagnosticOf(statement); noted != kNoDiagnostic) {
         // A handler may have replaced the code on the record itself (8 by 21 in a macro): the
         // record's code is the one listed.
-        Diagnostic kept = diagnostics.At(statement.diagnostic);
+        Diagnostic kept = diagnostics.At(noted);
         kept.code = statement.errorCode;
         *settings.diagnosticStream << FormatDiagnostic(kept, style);
         return;

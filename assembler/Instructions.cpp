@@ -10,8 +10,7 @@ namespace {
 // mnemonic's end).
 void MarkForSecondPass(RecordStore& records, StatementRecord& record, OperandKind kind,
                        std::string_view text, int32_t param, uint16_t base = 0) {
-    record.pass2Flag = 1;
-    record.pass2Kind = Kind::kInstruction;
+    records.MarkForSecondPass(record, Kind::kInstruction, 1);
     Fixup& fixup = records.MakeFixup(record);
     fixup.kind = kind;
     fixup.text = records.StoreText(text);
@@ -139,7 +138,7 @@ void Z80Parser::EmitWordOperand(const Encoding& encoding, std::string expression
         MarkForSecondPass(records, record, OperandKind::kWord, prepared,
                           records.FixupOf(record).param);
     } else {
-        record.pass2Flag = 0;
+        records.ClearSecondPass(record);
     }
     record.bytes.AppendBigEndian(encoding.opcode, encoding.KnownLength());
     record.bytes.AppendWord(value);
@@ -172,7 +171,7 @@ void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string expression
         MarkForSecondPass(records, record, OperandKind::kByte, prepared,
                           static_cast<int32_t>(encoding.role), relative ? base : uint16_t{0});
     } else {
-        record.pass2Flag = 0;
+        records.ClearSecondPass(record);
         if (encoding.role != ByteRole::kPlain) {
             CheckDisplacementRange(value, relative);
         } else {

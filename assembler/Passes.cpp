@@ -260,27 +260,21 @@ void Z80Parser::SecondPass() {
 
 void Z80Parser::PatchForwardReferences() {
     pass = 2;
-    // Re-evaluate the statements whose operands referred forward; `$` keeps its first-pass
-    // meaning because the location counter is set back to the statement's own address.
-    const auto lineCount = static_cast<uint32_t>(records.LineCount());
-    for (uint32_t line = 0; line < lineCount; ++line) {
-        const auto statementCount = static_cast<uint32_t>(records.Line(line).statements.size());
-        for (uint32_t statement = 0; statement < statementCount; ++statement) {
-            records.Select(line, statement);
-            StatementRecord& record = records.CurrentStatement();
-            if (record.pass2Flag == 0) {
-                continue;
-            }
-            locationCounter = record.address;
-            if (record.pass2Kind == Kind::kInstruction) {
-                PatchInstruction();
-            } else if (record.pass2Kind == Kind::kDw) {
-                PatchDw(record);
-            } else if (record.pass2Kind == Kind::kDb) {
-                PatchDb(record);
-            }
+    // Re-evaluate the statements whose operands referred forward (the records keep a list of
+    // them); `$` keeps its first-pass meaning because the location counter is set back to the
+    // statement's own address.
+    records.VisitMarked([this] {
+        StatementRecord& record = records.CurrentStatement();
+        locationCounter = record.address;
+        const Kind kind = records.SecondPassKind(record);
+        if (kind == Kind::kInstruction) {
+            PatchInstruction();
+        } else if (kind == Kind::kDw) {
+            PatchDw(record);
+        } else if (kind == Kind::kDb) {
+            PatchDb(record);
         }
-    }
+    });
 }
 
 void Z80Parser::WriteListing(uint32_t lineCount) {

@@ -98,3 +98,20 @@ StatementRecord& RecordStore::AppendStatementTo(size_t line, std::string_view te
     record.textSize = static_cast<uint32_t>(kept.size());
     return record;
 }
+
+void RecordStore::MarkForSecondPass(StatementRecord& record, Kind kind, int32_t marks) {
+    StatementExtra& extra = ExtraOf(record);
+    extra.pass2Flag |= marks;
+    extra.pass2Kind = kind;
+    if (extra.listed || extra.pass2Flag == 0) {
+        return;
+    }
+    // The statement being handled has its place at hand; any other sends the second pass
+    // over every statement.
+    if (HasStatement() && &record == &CurrentStatement()) {
+        marked.push_back(Place{currentLine, currentStatement});
+        extra.listed = true;
+    } else {
+        markedUnlisted = true;
+    }
+}

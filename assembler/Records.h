@@ -4,10 +4,13 @@
 
 #include "Codes.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,25 +18,22 @@
 #include <vector>
 
 // The bytes a statement emits, in address order. One is kept for every statement of the
-// source, so up to 8 bytes (every instruction and most data) are held inside the object, in
-// the room of the pointer to a block, and only longer runs take a block of their own.
+// source, so the object is one word: up to 7 bytes (every instruction and most data) are held
+// inside it, and a longer run takes a block of its own whose header holds its count and room.
+// The word's lowest bit tells the two apart: a block's address is even, the inline form sets
+// the bit and keeps its count in the rest of that byte.
 class ByteList {
 public:
-    ByteList() noexcept : local{} {}
+    ByteList() noexcept { SetInline(0); }
     ~ByteList() { Release(); }
-    ByteList(const ByteList& other) : local{} { Append(other.data(), other.size()); }
-    ByteList(ByteList&& other) noexcept : count(other.count), capacity(other.capacity) {
-        if (other.IsLocal()) {
-            std::memcpy(local, other.local, kLocalSize);
-        } else {
-            heap = other.heap;
-        }
-        other.count = 0;
-        other.capacity = kLocalSize;
+    ByteList(const ByteList& other) : ByteList() { Append(other.data(), other.size()); }
+    ByteList(ByteList&& other) noexcept {
+        std::memcpy(word, other.word, sizeof word);
+        other.SetInline(0);
     }
     ByteList& operator=(const ByteList& other) {
         if (this != &other) {
-            count = 0;
+            clear();
             Append(other.data(), other.size());
         }
         return *this;
@@ -41,41 +41,42 @@ public:
     ByteList& operator=(ByteList&& other) noexcept {
         if (this != &other) {
             Release();
-            count = other.count;
-            capacity = other.capacity;
-            if (other.IsLocal()) {
-                std::memcpy(local, other.local, kLocalSize);
-            } else {
-                heap = other.heap;
-            }
-            other.count = 0;
-            other.capacity = kLocalSize;
+            std::memcpy(word, other.word, sizeof word);
+            other.SetInline(0);
         }
         return *this;
     }
 
-    size_t size() const { return count; }
-    bool empty() const { return count == 0; }
-    const uint8_t* data() const { return IsLocal() ? local : heap; }
+    size_t size() const { return IsInline() ? word[kTagAt] >> 1 : Heap()->count; }
+    bool empty() const { return size() == 0; }
+    const uint8_t* data() const { return IsInline() ? word + kInlineAt : HeapBytes(); }
     uint8_t operator[](size_t index) const { return data()[index]; }
-    void clear() { count = 0; }
+    void clear() {
+        Release();
+        SetInline(0);
+    }
 
     void Append(uint8_t byte) {
-        Reserve(size_t{count} + 1);
-        Data()[count++] = byte;
+        if (IsInline()) {
+            const size_t count = word[kTagAt] >> 1;
+            if (count < kInlineSize) {
+                word[kInlineAt + count] = byte;
+                SetInline(count + 1);
+                return;
+            }
+        }
+        Append(&byte, 1);
     }
     void Append(const uint8_t* bytes, size_t size) {
-        Reserve(size_t{count} + size);
         if (size != 0) {
-            std::memcpy(Data() + count, bytes, size);
+            std::memcpy(Extend(size), bytes, size);
         }
-        count += static_cast<uint32_t>(size);
     }
     // `size` copies of `byte`.
     void AppendRepeated(size_t size, uint8_t byte) {
-        Reserve(size_t{count} + size);
-        std::memset(Data() + count, byte, size);
-        count += static_cast<uint32_t>(size);
+        if (size != 0) {
+            std::memset(Extend(size), byte, size);
+        }
     }
     // The low `size` bytes of `value`, most significant first (an opcode and its prefixes).
     void AppendBigEndian(uint64_t value, size_t size) {
@@ -91,49 +92,87 @@ public:
     // Overwrites the byte at `offset`, or the word (low byte first) there; nothing when it
     // lies outside the list.
     void PatchByte(size_t offset, uint8_t byte) {
-        if (offset < count) {
-            Data()[offset] = byte;
+        if (offset < size()) {
+            Bytes()[offset] = byte;
         }
     }
     void PatchWord(size_t offset, uint16_t value) {
-        if (offset + 2 <= count) {
-            Data()[offset] = static_cast<uint8_t>(value);
-            Data()[offset + 1] = static_cast<uint8_t>(value >> 8);
+        if (offset + 2 <= size()) {
+            Bytes()[offset] = static_cast<uint8_t>(value);
+            Bytes()[offset + 1] = static_cast<uint8_t>(value >> 8);
         }
     }
+    // Room for `size` bytes in all, so that appending up to them allocates nothing.
     void Reserve(size_t size) {
-        if (size > capacity) {
-            Grow(size);
+        if (size > kInlineSize && (IsInline() || size > Heap()->capacity)) {
+            Move(size);
         }
     }
 
 private:
-    static constexpr uint32_t kLocalSize = 8;
-    bool IsLocal() const { return capacity == kLocalSize; }
-    uint8_t* Data() { return IsLocal() ? local : heap; }
+    struct Block {
+        uint32_t count;
+        uint32_t capacity;
+    };
+    static constexpr size_t kInlineSize = 7;
+    static constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+    // The byte holding the word's lowest bit, where a block's address is stored, and where the
+    // inline bytes start.
+    static constexpr size_t kTagAt = kLittleEndian ? 0 : 7;
+    static constexpr size_t kPointerAt = kLittleEndian ? 0 : 8 - sizeof(Block*);
+    static constexpr size_t kInlineAt = kLittleEndian ? 1 : 0;
+    static_assert(sizeof(Block*) <= 8 && alignof(Block) % 2 == 0);
+
+    bool IsInline() const { return (word[kTagAt] & 1) != 0; }
+    void SetInline(size_t count) { word[kTagAt] = static_cast<uint8_t>(count << 1 | 1); }
+    Block* Heap() const {
+        Block* block;
+        std::memcpy(&block, word + kPointerAt, sizeof block);
+        return block;
+    }
+    const uint8_t* HeapBytes() const { return reinterpret_cast<const uint8_t*>(Heap() + 1); }
+    uint8_t* Bytes() {
+        return IsInline() ? word + kInlineAt : reinterpret_cast<uint8_t*>(Heap() + 1);
+    }
     void Release() {
-        if (!IsLocal()) {
-            delete[] heap;
+        if (!IsInline()) {
+            ::operator delete(Heap());
         }
     }
-    void Grow(size_t size) {
-        const size_t doubled = size_t{capacity} * 2;
+    // Makes room for `more` bytes after the last and counts them; where they go.
+    uint8_t* Extend(size_t more) {
+        const size_t count = size();
+        if (count + more <= kInlineSize && IsInline()) {
+            SetInline(count + more);
+            return word + kInlineAt + count;
+        }
+        if (IsInline() || count + more > Heap()->capacity) {
+            Move(count + more);
+        }
+        Block* block = Heap();
+        block->count = static_cast<uint32_t>(count + more);
+        return reinterpret_cast<uint8_t*>(block + 1) + count;
+    }
+    // Moves the bytes to a block with room for at least `size` bytes.
+    void Move(size_t size) {
+        const size_t count = this->size();
+        const size_t doubled = 2 * (IsInline() ? kInlineSize + 1 : size_t{Heap()->capacity});
         const size_t room = size > doubled ? size : doubled;
-        auto* block = new uint8_t[room];
+        if (room > UINT32_MAX) {
+            throw std::bad_alloc();
+        }
+        auto* block = static_cast<Block*>(::operator new(sizeof(Block) + room));
+        block->count = static_cast<uint32_t>(count);
+        block->capacity = static_cast<uint32_t>(room);
         if (count != 0) {
-            std::memcpy(block, data(), count);
+            std::memcpy(block + 1, data(), count);
         }
         Release();
-        heap = block;
-        capacity = static_cast<uint32_t>(room);
+        std::memset(word, 0, sizeof word);
+        std::memcpy(word + kPointerAt, &block, sizeof block);
     }
 
-    uint32_t count = 0;
-    uint32_t capacity = kLocalSize;
-    union {
-        uint8_t local[kLocalSize];
-        uint8_t* heap;
-    };
+    alignas(8) uint8_t word[8];
 };
 
 // Texts kept for the whole run (line texts, comments, statement and operand texts) in large
@@ -189,32 +228,38 @@ private:
     size_t free = 0;
 };
 
-// What an instruction waiting for the second pass needs to be completed. Few statements have
-// one, so the records keep them apart and a statement holds the position of its own.
+// What an instruction waiting for the second pass needs to be completed.
 struct Fixup {
     std::string_view text; // what is evaluated (or encoded) again, kept by the record store
     int32_t param = 0;     // the byte operand's role, or the mnemonic's end
     uint16_t base = 0;     // the address a relative operand is measured from
     OperandKind kind = OperandKind::kNone;
 };
-constexpr uint32_t kNoFixup = UINT32_MAX;
 
-// One recorded statement: its text, the bytes it emits and what the second pass needs.
+// What few statements have: a diagnostic's place, or the marks and the fixup of the second
+// pass. The records keep these apart and a statement holds the position of its own.
+struct StatementExtra {
+    Fixup fixup;
+    uint32_t diagnostic = kNoDiagnostic; // its entry in the DiagnosticStore (code and place)
+    int32_t pass2Flag = 0;        // non-zero: re-evaluated in the second pass (DW: operand bit set)
+    Kind pass2Kind = Kind::kNone; // Kind::kInstruction, kDb or kDw
+    bool listed = false;          // in the store's list of statements the second pass visits
+};
+constexpr uint32_t kNoExtra = UINT32_MAX;
+
+// One recorded statement: its text, the bytes it emits and where it came from. One is kept for
+// every statement of the source, so the members are packed into 32 bytes; what few statements
+// need is in their StatementExtra. The text is a view of the store's texts.
 struct StatementRecord {
-    // The members are grouped by size so that the record, one of which is kept for every
-    // statement of the source, has no padding inside. The texts are views of the store's texts.
     std::string_view Text() const { return {textData, textSize}; }
 
     const char* textData = nullptr;
     ByteList bytes;
     uint32_t textSize = 0;
-    Err errorCode = Err::kNone; // the first diagnostic attached to the statement
-    int32_t pass2Flag = 0;      // non-zero: re-evaluated in the second pass (DW: operand bit set)
-    uint32_t diagnostic = kNoDiagnostic; // its entry in the DiagnosticStore (code and place)
-    uint32_t fixup = kNoFixup;           // an instruction waiting for the second pass: its Fixup
+    uint32_t extra = kNoExtra; // its StatementExtra in the store, if it has one
     uint16_t address = 0;
     Kind kind = Kind::kNone;
-    Kind pass2Kind = Kind::kNone; // Kind::kInstruction, kDb or kDw
+    Err errorCode = Err::kNone; // the first diagnostic attached to the statement
     bool isEnd : 1 = false;
     bool fromExpansion : 1 = false;
     bool fromRepeatBlock : 1 = false;
@@ -320,18 +365,38 @@ public:
     // A copy of `text` kept as long as the records.
     std::string_view StoreText(std::string_view text) { return texts.Store(text); }
     // The fixup of `record`, made (empty) when it has none yet.
-    Fixup& MakeFixup(StatementRecord& record) {
-        if (record.fixup == kNoFixup) {
-            record.fixup = static_cast<uint32_t>(fixups.size());
-            fixups.emplace_back();
-        }
-        return fixups[record.fixup];
-    }
+    Fixup& MakeFixup(StatementRecord& record) { return ExtraOf(record).fixup; }
     // The fixup of `record`; an empty one when it has none.
     const Fixup& FixupOf(const StatementRecord& record) const {
         static const Fixup none;
-        return record.fixup < fixups.size() ? fixups[record.fixup] : none;
+        return record.extra < extras.size() ? extras[record.extra].fixup : none;
     }
+    // The position of `record`'s entry in the DiagnosticStore, kNoDiagnostic when it has none.
+    uint32_t DiagnosticOf(const StatementRecord& record) const {
+        return record.extra < extras.size() ? extras[record.extra].diagnostic : kNoDiagnostic;
+    }
+    void SetDiagnostic(StatementRecord& record, uint32_t diagnostic) {
+        ExtraOf(record).diagnostic = diagnostic;
+    }
+    // The marks of the second pass on `record` (0: none; DW: one bit per operand) and the kind
+    // of statement the second pass completes.
+    int32_t SecondPassMarks(const StatementRecord& record) const {
+        return record.extra < extras.size() ? extras[record.extra].pass2Flag : 0;
+    }
+    Kind SecondPassKind(const StatementRecord& record) const {
+        return record.extra < extras.size() ? extras[record.extra].pass2Kind : Kind::kNone;
+    }
+    // Adds `marks` to `record`'s and makes it a statement of `kind` for the second pass.
+    void MarkForSecondPass(StatementRecord& record, Kind kind, int32_t marks);
+    // Takes the marks off `record`: the second pass leaves it as it is.
+    void ClearSecondPass(StatementRecord& record) {
+        if (record.extra < extras.size()) {
+            extras[record.extra].pass2Flag = 0;
+        }
+    }
+    // Calls `visit(line, statement)`, in source order, for every statement that carried marks
+    // of the second pass when it was visited, with that statement selected.
+    template <typename Visit> void VisitMarked(Visit visit);
 
     bool Empty() const { return lines.empty(); }
     size_t LineCount() const { return lines.size(); }
@@ -356,7 +421,9 @@ public:
 private:
     void Swap(RecordStore& other) noexcept {
         lines.swap(other.lines);
-        fixups.swap(other.fixups);
+        extras.swap(other.extras);
+        marked.swap(other.marked);
+        std::swap(markedUnlisted, other.markedUnlisted);
         std::swap(texts, other.texts);
         blocks.swap(other.blocks);
         std::swap(next, other.next);
@@ -366,6 +433,14 @@ private:
     }
     // A new statement at the end of `line`'s statements, moving them where there is room.
     StatementRecord& Grow(LineRecord& line);
+    // The extra of `record`, made when it has none yet.
+    StatementExtra& ExtraOf(StatementRecord& record) {
+        if (record.extra >= extras.size()) {
+            record.extra = static_cast<uint32_t>(extras.size());
+            extras.emplace_back();
+        }
+        return extras[record.extra];
+    }
 
     struct Block {
         StatementRecord* records; // raw room for `capacity` records
@@ -373,8 +448,19 @@ private:
     };
     static constexpr size_t kBlockRecords = 8192;
 
+    // The place of a statement: its line and its position among the line's statements.
+    struct Place {
+        uint32_t line;
+        uint32_t statement;
+        bool operator<(const Place& other) const {
+            return line != other.line ? line < other.line : statement < other.statement;
+        }
+    };
+
     std::vector<LineRecord> lines;
-    std::vector<Fixup> fixups;
+    std::vector<StatementExtra> extras;
+    std::vector<Place> marked;   // the statements marked for the second pass, as they were marked
+    bool markedUnlisted = false; // one was marked that is not in `marked`: all are visited
     TextArena texts;
     std::vector<Block> blocks;
     StatementRecord* next = nullptr; // the first free record of the last block
@@ -382,3 +468,52 @@ private:
     uint32_t currentLine = 0;
     uint32_t currentStatement = 0;
 };
+
+template <typename Visit> void RecordStore::VisitMarked(Visit visit) {
+    const auto lineCount = static_cast<uint32_t>(lines.size());
+    if (markedUnlisted) {
+        for (uint32_t line = 0; line < lineCount; ++line) {
+            const auto statementCount = static_cast<uint32_t>(lines[line].statements.size());
+            for (uint32_t statement = 0; statement < statementCount; ++statement) {
+                Select(line, statement);
+                if (SecondPassMarks(CurrentStatement()) != 0) {
+                    visit();
+                }
+            }
+        }
+        return;
+    }
+    if (!std::is_sorted(marked.begin(), marked.end())) {
+        std::sort(marked.begin(), marked.end());
+    }
+    // A visit may mark its own statement again, which adds nothing to visit.
+    const size_t count = marked.size();
+    for (size_t i = 0; i < count; ++i) {
+#if defined(__GNUC__)
+        // The marked statements lie apart: their line records and then the records themselves
+        // are fetched ahead of the visits, so that the walk does not wait on each in turn.
+        constexpr size_t kLineAhead = 16;
+        constexpr size_t kStatementAhead = 8;
+        if (i + kLineAhead < count) {
+            __builtin_prefetch(&lines[marked[i + kLineAhead].line]);
+        }
+        if (i + kStatementAhead < count) {
+            const Place ahead = marked[i + kStatementAhead];
+            __builtin_prefetch(lines[ahead.line].statements.begin() + ahead.statement);
+        }
+#endif
+        const Place place = marked[i];
+        Select(place.line, place.statement);
+        if (SecondPassMarks(CurrentStatement()) != 0) {
+            visit();
+        }
+    }
+    // The selection a walk over every statement ends with: the last one of the last line that
+    // has any.
+    for (uint32_t line = lineCount; line-- > 0;) {
+        if (!lines[line].statements.empty()) {
+            Select(line, static_cast<uint32_t>(lines[line].statements.size() - 1));
+            break;
+        }
+    }
+}

@@ -37,8 +37,9 @@ void Z80Parser::HandleEqu(std::string_view statement) {
         // Left undefined for now, so that every statement using it waits for the second pass.
         // The statement's place is noted now, for a diagnostic given when the EQU settles.
         StatementRecord& record = records.CurrentStatement();
-        if (record.diagnostic == kNoDiagnostic) {
-            record.diagnostic = diagnostics.Add(Diagnostic{Err::kNone, CurrentLocation(), {}});
+        if (records.DiagnosticOf(record) == kNoDiagnostic) {
+            records.SetDiagnostic(record,
+                                  diagnostics.Add(Diagnostic{Err::kNone, CurrentLocation(), {}}));
         }
         pendingEqus.push_back({std::move(entry.name), std::move(operand),
                                static_cast<uint16_t>(locationCounter), records.CurrentLineIndex(),

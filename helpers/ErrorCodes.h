@@ -5,7 +5,7 @@
 
 // Codes below kFirstWarning are errors, all others (the 10001.. control codes included) are
 // warnings. The texts live in Helpers::ErrorText.
-enum class Err : int32_t {
+enum class Err : int16_t {
     kNone = 0,
     kMissingOperand = 4,
     kDuplicateLabel = 5,

@@ -81,8 +81,8 @@ TEST(DataDirectives, LabelsTakeTheAddressBeforeTheData) {
 TEST(DataDirectives, ForwardWordsArePatchedInTheSecondPass) {
     Assembly assembly = Assemble(" ORG 200H\n DW FWD,1,$,FWD+1\nFWD EQU 1234H\n END\n");
     const StatementRecord& record = assembly.parser->Records().Lines()[1].statements.at(0);
-    EXPECT_EQ(record.pass2Kind, Kind::kDw);
-    EXPECT_EQ(record.pass2Flag, 0b1001);
+    EXPECT_EQ(assembly.parser->Records().SecondPassKind(record), Kind::kDw);
+    EXPECT_EQ(assembly.parser->Records().SecondPassMarks(record), 0b1001);
     EXPECT_EQ(Hex(record.bytes), "3412"
                                  "0100"
                                  "0402"
@@ -118,10 +118,10 @@ TEST(DataDirectives, CounterDoesNotWrapButAddressesDo) {
     EXPECT_EQ(parser.LocationCounter(), 0x8000u + 0xFFFFu + 1u);
 }
 
-// A statement's bytes sit inside the record up to 16 and in a block of their own past that;
+// A statement's bytes sit inside the record up to 7 and in a block of their own past that;
 // both must survive the moves of a growing line and a copy, and patches stay inside the list.
 TEST(ByteList, KeepsItsBytesAcrossTheInlineLimit) {
-    for (size_t count : {0u, 1u, 15u, 16u, 17u, 40u, 70000u}) {
+    for (size_t count : {0u, 1u, 6u, 7u, 8u, 9u, 16u, 17u, 40u, 70000u}) {
         ByteList bytes;
         for (size_t i = 0; i < count; ++i) {
             bytes.Append(static_cast<uint8_t>(i * 7));
@@ -152,6 +152,9 @@ TEST(ByteList, KeepsItsBytesAcrossTheInlineLimit) {
             EXPECT_EQ(copy[count - 1], 0xBE);
             EXPECT_EQ(assigned[count - 1], static_cast<uint8_t>((count - 1) * 7));
         }
+        copy.clear(); // a list emptied, from either form, takes bytes again
+        copy.AppendWord(0x5AA5);
+        EXPECT_EQ(Hex(copy), "A55A");
     }
     ByteList opcode;
     opcode.AppendBigEndian(0xDDCB05C6, 4);

@@ -124,7 +124,7 @@ TEST(HandleInstruction, WritesOperandBytesAfterTheOpcode) {
         StatementRecord& record = program.Statement(c.text);
         EXPECT_EQ(Hex(record.bytes), c.bytes);
         EXPECT_EQ(record.errorCode, c.error);
-        EXPECT_EQ(record.pass2Flag, 0);
+        EXPECT_EQ(program.parser.Records().SecondPassMarks(record), 0);
         EXPECT_EQ(program.parser.LocationCounter(), record.bytes.size());
     }
 }
@@ -152,8 +152,8 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     program.fixture.Org(0x100);
     StatementRecord* byte = &program.Statement("LD A,FWD");
     EXPECT_EQ(Hex(byte->bytes), "3E00");
-    EXPECT_EQ(byte->pass2Flag, 1);
-    EXPECT_EQ(byte->pass2Kind, Kind::kInstruction);
+    EXPECT_EQ(program.parser.Records().SecondPassMarks(*byte), 1);
+    EXPECT_EQ(program.parser.Records().SecondPassKind(*byte), Kind::kInstruction);
     EXPECT_EQ(program.parser.Records().FixupOf(*byte).kind, OperandKind::kByte);
     EXPECT_EQ(program.parser.Records().FixupOf(*byte).text, "FWD");
     StatementRecord* word = &program.Statement("LD HL,FWD+1");
@@ -168,7 +168,7 @@ TEST(HandleInstruction, PatchesForwardReferencesInTheSecondPass) {
     StatementRecord* restart = &program.Statement("RST LATER");
     EXPECT_EQ(Hex(restart->bytes), "");
     EXPECT_EQ(program.parser.Records().FixupOf(*restart).kind, OperandKind::kDeferredRestart);
-    EXPECT_EQ(restart->pass2Flag, 1);
+    EXPECT_EQ(program.parser.Records().SecondPassMarks(*restart), 1);
     const uint32_t restartAddress = restart->address;
     EXPECT_EQ(program.Statement("FWD: NOP").address, restartAddress + 1);
     program.Define("OFS", 3);
@@ -255,7 +255,7 @@ TEST(HandleInstruction, AdvancesByTheBytesItWritesForAnyText) {
         const StatementRecord& record = program.Statement(text);
         const uint32_t advance = program.parser.LocationCounter() - before;
         if (program.parser.Records().FixupOf(record).kind == OperandKind::kDeferredRestart &&
-            record.pass2Flag != 0) {
+            program.parser.Records().SecondPassMarks(record) != 0) {
             EXPECT_EQ(advance, 1u) << text;
             EXPECT_EQ(Hex(record.bytes), "") << text;
         } else {

@@ -185,3 +185,46 @@ TEST(ProcessLine, EndStopsTheRestOfTheLine) {
     EXPECT_EQ(fixture.parser.ProcessLine(text), Result::kEndMet);
     EXPECT_EQ(fixture.parser.CurrentLineRecord().statements.size(), 1u);
 }
+
+// The second pass visits only the statements marked for it, in source order whatever the order
+// they were marked in, skips those whose marks were taken off, and visits every statement when
+// one was marked that was not the statement being handled.
+TEST(RecordStore, VisitsTheMarkedStatementsInSourceOrder) {
+    for (bool markAnother : {false, true}) {
+        SCOPED_TRACE(markAnother);
+        RecordStore records;
+        for (int line = 0; line < 4; ++line) {
+            records.AppendLine(LineRecord{}, "", "");
+            for (int statement = 0; statement < 2; ++statement) {
+                records.AppendStatementTo(records.LineCount() - 1, "").address =
+                    static_cast<uint16_t>(16 * line + statement);
+            }
+        }
+        const auto mark = [&records](uint32_t line, uint32_t statement) {
+            records.Select(line, statement);
+            records.MarkForSecondPass(records.CurrentStatement(), Kind::kDw, 1 << statement);
+        };
+        mark(2, 1);
+        mark(0, 0);
+        mark(3, 0);
+        records.ClearSecondPass(records.CurrentStatement());
+        mark(0, 0); // again: visited once
+        if (markAnother) {
+            records.Select(1, 1);
+            records.MarkForSecondPass(records.MutableLines()[3].statements[1], Kind::kDb, 4);
+        }
+        std::vector<uint16_t> visited;
+        records.VisitMarked([&] {
+            visited.push_back(records.CurrentStatement().address);
+            EXPECT_NE(records.SecondPassMarks(records.CurrentStatement()), 0);
+        });
+        const std::vector<uint16_t> expected = markAnother ? std::vector<uint16_t>{0x00, 0x21, 0x31}
+                                                           : std::vector<uint16_t>{0x00, 0x21};
+        EXPECT_EQ(visited, expected);
+        EXPECT_EQ(records.SecondPassKind(records.MutableLines()[2].statements[1]), Kind::kDw);
+        EXPECT_EQ(records.SecondPassMarks(records.MutableLines()[2].statements[1]), 2);
+        // The selection left is the last statement, as after a walk over all of them.
+        EXPECT_EQ(records.CurrentLineIndex(), 3u);
+        EXPECT_EQ(records.CurrentStatementIndex(), 1u);
+    }
+}
