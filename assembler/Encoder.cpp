@@ -898,13 +898,13 @@ void Encoder::EncodeJumpCall(std::string_view text, int32_t code, std::ptrdiff_t
         }
         return;
     }
-    const std::string condition = Helpers::Trimmed(view.substr(start, comma - start));
-    const std::optional<int32_t> cc = OpcodeTables::Find(tables.conditionCodes, condition);
-    if (!cc) {
+    const int32_t cc =
+        tables.ConditionCode(Helpers::TrimmedView(view.substr(start, comma - start)));
+    if (cc < 0) {
         FailEncoding();
         return;
     }
-    SetWordOperand((jump ? 0xC2 : 0xC4) + 8 * *cc, 3, view.substr(comma + 1));
+    SetWordOperand((jump ? 0xC2 : 0xC4) + 8 * cc, 3, view.substr(comma + 1));
 }
 
 void Encoder::EncodeReturn(std::string_view text, std::ptrdiff_t mnemonicEnd) {
@@ -912,13 +912,12 @@ void Encoder::EncodeReturn(std::string_view text, std::ptrdiff_t mnemonicEnd) {
         SetForm(0xC9, 1);
         return;
     }
-    const std::optional<int32_t> cc =
-        OpcodeTables::Find(tables.conditionCodes, OperandRest(text, mnemonicEnd));
-    if (!cc) {
+    const int32_t cc = tables.ConditionCode(OperandRest(text, mnemonicEnd));
+    if (cc < 0) {
         FailEncoding();
         return;
     }
-    SetForm(0xC0 + 8 * *cc, 1);
+    SetForm(0xC0 + 8 * cc, 1);
 }
 
 // JR, JR cc (NZ, Z, NC, C only) and DJNZ; the displacement byte is worked out by the
@@ -937,13 +936,13 @@ void Encoder::EncodeRelative(std::string_view text, int32_t code, std::ptrdiff_t
         result.role = ByteRole::kRelative;
         return;
     }
-    const std::string condition = Helpers::Trimmed(view.substr(start, comma - start));
-    const std::optional<int32_t> cc = OpcodeTables::Find(tables.conditionCodes, condition);
-    if (!cc || *cc > 3) { // JR knows NZ, Z, NC and C only
+    const int32_t cc =
+        tables.ConditionCode(Helpers::TrimmedView(view.substr(start, comma - start)));
+    if (cc < 0 || cc > 3) { // JR knows NZ, Z, NC and C only
         FailEncoding();
         return;
     }
-    SetByteOperand(0x20 + 8 * *cc, 2, view.substr(comma + 1));
+    SetByteOperand(0x20 + 8 * cc, 2, view.substr(comma + 1));
     result.role = ByteRole::kRelative;
 }
 
@@ -955,8 +954,11 @@ void Encoder::EncodeRestart(std::string_view text, std::ptrdiff_t mnemonicEnd) {
         FailEncoding();
         return;
     }
-    std::optional<int32_t> number = OpcodeTables::Find(tables.restartOperands, rest);
-    if (!number) {
+    const int32_t written = tables.RestartNumber(rest);
+    std::optional<int32_t> number;
+    if (written >= 0) {
+        number = written;
+    } else {
         const ExpressionValues::Value evaluated = values.Evaluate(rest);
         if (!evaluated.defined) {
             if (firstPass) {

@@ -71,10 +71,10 @@ public:
     // or Err::kNone.
     static Err DisplacementRangeError(uint16_t value, bool relative);
 
-    static constexpr int32_t kNoRegister = -1;
+    static constexpr int32_t kNoRegister = OpcodeTables::kAbsent;
     // The code of a register name of registerCodes, or kNoRegister.
     int32_t RegisterCode(std::string_view name) const {
-        return OpcodeTables::Find(tables.registerCodes, name).value_or(kNoRegister);
+        return tables.RegisterCode(name); // kAbsent is kNoRegister
     }
     // The register letter of a register code 0 to 7; empty for 6 (M) and any other code.
     static std::string_view RegisterName(int32_t code);

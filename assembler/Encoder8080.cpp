@@ -112,7 +112,7 @@ void Encoder::Encode8080(std::string_view text, int32_t code, std::ptrdiff_t mne
     const std::string afterComma =
         comma == std::string::npos ? std::string() : Helpers::Trimmed(rest.substr(comma + 1));
     auto pairOf = [&](std::string_view name) {
-        return OpcodeTables::Find(tables.pairCodes8080, name).value_or(kNoRegister);
+        return tables.PairCode8080(name); // kAbsent is kNoRegister
     };
     auto registerOf = [&](std::string_view name) {
         const int32_t r = RegisterCode(name);

@@ -73,8 +73,8 @@ void Z80Parser::HandleInstruction(std::string_view text) {
     const std::string_view firstWord = Helpers::FirstWord(text);
     const auto mnemonicEnd = static_cast<std::ptrdiff_t>(firstWord.size());
     const std::string mnemonic(firstWord);
-    const auto found = tables.mnemonicCodes.find(mnemonic);
-    if (found == tables.mnemonicCodes.end()) {
+    const int32_t code = tables.MnemonicCode(mnemonic);
+    if (code == OpcodeTables::kAbsent) {
         RecordError(Err::kUnknownInstruction, "");
         return;
     }
@@ -83,7 +83,7 @@ void Z80Parser::HandleInstruction(std::string_view text) {
         text = rewritten;
     }
 
-    Encoding encoding = encoder.Encode(text, mnemonic, found->second, mnemonicEnd, true);
+    Encoding encoding = encoder.Encode(text, mnemonic, code, mnemonicEnd, true);
     if (encoding.error != Err::kNone) {
         RecordError(encoding.error, "");
     }
@@ -189,13 +189,13 @@ Encoding Z80Parser::EncodeAgain() {
     const std::string text(fixup.text);
     const std::ptrdiff_t mnemonicEnd = fixup.param;
     const std::string_view mnemonic = Helpers::FirstWord(text);
-    const auto found = tables.mnemonicCodes.find(mnemonic);
-    if (found == tables.mnemonicCodes.end()) {
+    const int32_t code = tables.MnemonicCode(mnemonic);
+    if (code == OpcodeTables::kAbsent) {
         Encoding failed;
         failed.failed = true;
         return failed;
     }
-    Encoding encoding = encoder.Encode(text, mnemonic, found->second, mnemonicEnd, false);
+    Encoding encoding = encoder.Encode(text, mnemonic, code, mnemonicEnd, false);
     if (encoding.error != Err::kNone) {
         RecordError(encoding.error, "");
     }

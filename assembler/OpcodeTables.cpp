@@ -16,6 +16,13 @@ void Fill(TextMap<Value>& table, const std::pair<const char*, Value> (&entries)[
     }
 }
 
+template <unsigned Bits, size_t N>
+void Fill(ShortKeyTable<Bits>& table, const Entry (&entries)[N]) {
+    for (const auto& [key, value] : entries) {
+        table.Add(key, value);
+    }
+}
+
 const Entry kMnemonics[] = {
   // Z80 without prefix: the base opcode the encoder derives the forms from.
     {"NOP",  0x00  },
@@ -337,6 +344,11 @@ OpcodeTables::OpcodeTables() {
     Fill(restartOperands, kRestarts);
     Fill(registerCodes, kRegisters);
     Fill(pairCodes8080, kPairs8080);
+    Fill(mnemonics, kMnemonics);
+    Fill(registers, kRegisters);
+    Fill(conditions, kConditions);
+    Fill(restarts, kRestarts);
+    Fill(pairs8080, kPairs8080);
     Fill(offsetMnemonics, kOffsetMnemonics);
 }
 

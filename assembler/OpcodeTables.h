@@ -4,6 +4,7 @@
 #include "assembler/Codes.h"
 #include "helpers/TextMap.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,69 @@ constexpr int32_t kAF = 16, kAFAlt = 17;
 constexpr int32_t kIXH = 18, kIXL = 19, kIYH = 20, kIYL = 21; // the index register halves
 } // namespace Reg
 
+// A fixed set of short keys (1 to 7 characters) with their values. A key is packed with its
+// length into one 64-bit word, which is both its hash and what is compared: a lookup reads the
+// characters once and probes a small open-addressed table, without hashing or comparing strings.
+// `Bits` sets the number of slots (2^Bits), at least twice the number of keys.
+template <unsigned Bits> class ShortKeyTable {
+public:
+    static constexpr int32_t kAbsent = -1;
+
+    // Adds `key` with `value` (not negative); a key already there keeps its first value.
+    void Add(std::string_view key, int32_t value) {
+        const uint64_t packed = Pack(key);
+        if (packed == 0 || value < 0 || count + 1 > kSlots / 2) {
+            return;
+        }
+        size_t slot = SlotOf(packed);
+        while (keys[slot] != 0 && keys[slot] != packed) {
+            slot = (slot + 1) % kSlots;
+        }
+        if (keys[slot] == 0) {
+            keys[slot] = packed;
+            values[slot] = value;
+            ++count;
+        }
+    }
+    // The value of `key`, or kAbsent.
+    int32_t Find(std::string_view key) const {
+        const uint64_t packed = Pack(key);
+        if (packed == 0) {
+            return kAbsent;
+        }
+        for (size_t slot = SlotOf(packed);; slot = (slot + 1) % kSlots) {
+            if (keys[slot] == packed) {
+                return values[slot];
+            }
+            if (keys[slot] == 0) {
+                return kAbsent;
+            }
+        }
+    }
+    size_t Size() const { return count; }
+
+private:
+    static constexpr size_t kSlots = size_t{1} << Bits;
+    // The characters in the low seven bytes, the length in the high one; 0 for a text that
+    // cannot be a key (empty or longer than seven characters).
+    static uint64_t Pack(std::string_view key) {
+        if (key.empty() || key.size() > 7) {
+            return 0;
+        }
+        uint64_t packed = static_cast<uint64_t>(key.size()) << 56;
+        for (size_t i = 0; i < key.size(); ++i) {
+            packed |= static_cast<uint64_t>(static_cast<unsigned char>(key[i])) << (8 * i);
+        }
+        return packed;
+    }
+    static size_t SlotOf(uint64_t packed) {
+        return static_cast<size_t>((packed * 0x9E3779B97F4A7C15ULL) >> (64 - Bits));
+    }
+    std::array<uint64_t, kSlots> keys{}; // 0: a free slot
+    std::array<int32_t, kSlots> values{};
+    size_t count = 0;
+};
+
 // Built once per assembler and never changed afterwards. Every lookup is an exact,
 // case-sensitive match on an upper-case key.
 struct OpcodeTables {
@@ -43,6 +107,15 @@ struct OpcodeTables {
     // The value of `key`, or nothing when the key is absent.
     static std::optional<int32_t> Find(const TextMap<int32_t>& table, std::string_view key);
 
+    // The lookups of the instruction path: the same keys and values as mnemonicCodes,
+    // registerCodes, conditionCodes, restartOperands and pairCodes8080, or kAbsent.
+    static constexpr int32_t kAbsent = -1;
+    int32_t MnemonicCode(std::string_view word) const { return mnemonics.Find(word); }
+    int32_t RegisterCode(std::string_view name) const { return registers.Find(name); }
+    int32_t ConditionCode(std::string_view name) const { return conditions.Find(name); }
+    int32_t RestartNumber(std::string_view text) const { return restarts.Find(text); }
+    int32_t PairCode8080(std::string_view name) const { return pairs8080.Find(name); }
+
     // False when `word` is certainly no key of statementKeywords, or of operatorWords: most
     // words of an instruction, and labels, are passed over without a search.
     bool MayBeKeyword(std::string_view word) const { return keywordStarts.MayContain(word); }
@@ -51,6 +124,11 @@ struct OpcodeTables {
     }
 
 private:
+    ShortKeyTable<9> mnemonics;
+    ShortKeyTable<6> registers;
+    ShortKeyTable<5> conditions;
+    ShortKeyTable<6> restarts;
+    ShortKeyTable<4> pairs8080;
     TextStartFilter keywordStarts;
     TextStartFilter operatorWordStarts;
 };

@@ -1,7 +1,9 @@
 // The fixed tables hold exactly the entries of the source language.
 #include "assembler/OpcodeTables.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
+#include <string>
 
 TEST(OpcodeTables, SizesMatchTheLanguage) {
     const OpcodeTables tables;
@@ -67,5 +69,42 @@ TEST(OpcodeTables, KeywordFilterPassesEveryKeyword) {
     }
     for (const char* word : {"L1", "START", "K12", "E5", "X", ""}) {
         EXPECT_FALSE(tables.MayBeOperatorWord(word)) << word;
+    }
+}
+
+// The packed lookups of the instruction path hold every key of their maps with the same value,
+// and nothing else: no other case, no prefix or extension of a key, no text with a NUL.
+TEST(OpcodeTables, PackedLookupsAgreeWithTheMaps) {
+    const OpcodeTables tables;
+    struct Table {
+        const TextMap<int32_t>& map;
+        int32_t (OpcodeTables::*find)(std::string_view) const;
+    } pairs[] = {
+        {tables.mnemonicCodes,   &OpcodeTables::MnemonicCode },
+        {tables.registerCodes,   &OpcodeTables::RegisterCode },
+        {tables.conditionCodes,  &OpcodeTables::ConditionCode},
+        {tables.restartOperands, &OpcodeTables::RestartNumber},
+        {tables.pairCodes8080,   &OpcodeTables::PairCode8080 },
+    };
+    for (const Table& t : pairs) {
+        auto find = [&](std::string_view key) { return (tables.*t.find)(key); };
+        for (const auto& [key, value] : t.map) {
+            EXPECT_EQ(find(key), value) << key;
+            std::string lower = key;
+            for (char& ch : lower) {
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            }
+            const std::string others[] = {lower,     key + '\0',
+                                          key + ' ', key + key + key,
+                                          " " + key, key.substr(0, key.size() - 1)};
+            for (const std::string& other : others) {
+                if (!t.map.contains(other)) {
+                    EXPECT_EQ(find(other), OpcodeTables::kAbsent) << key;
+                }
+            }
+        }
+        for (const char* absent : {"", "X", "LDIRXYZW", "NOPNOPNOP", "(HL)"}) {
+            EXPECT_EQ(find(absent), OpcodeTables::kAbsent) << absent;
+        }
     }
 }
