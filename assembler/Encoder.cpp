@@ -138,25 +138,25 @@ size_t MatchingParenthesis(std::string_view text, size_t open) {
 // True when the trimmed operand is one parenthesised term, "(...)" with the closing ')' as its
 // last character; `inner` receives the trimmed text between. Anything written before the '(' or
 // after the ')' (HIGH(X), (X)+1) makes the operand an expression instead.
-bool IsParenthesised(std::string_view operand, std::string& inner) {
-    const std::string trimmed = Helpers::Trimmed(operand);
+bool IsParenthesised(std::string_view operand, std::string_view& inner) {
+    const std::string_view trimmed = Helpers::TrimmedView(operand);
     if (trimmed.empty() || trimmed.front() != '(' ||
         MatchingParenthesis(trimmed, 0) != trimmed.size() - 1) {
         return false;
     }
-    inner = Helpers::Trimmed(std::string_view(trimmed).substr(1, trimmed.size() - 2));
+    inner = Helpers::TrimmedView(trimmed.substr(1, trimmed.size() - 2));
     return true;
 }
 
 // The register part of a memory operand. Only IX and IY take a displacement: (IX+5) gives IX,
 // while (HL+1) or (BC+1) name no register (they are then an address expression).
-std::string RegisterPartOf(std::string_view inner) {
+std::string_view RegisterPartOf(std::string_view inner) {
     const size_t sign = inner.find_first_of("+-");
     if (sign == std::string_view::npos) {
-        return Helpers::Trimmed(inner);
+        return Helpers::TrimmedView(inner);
     }
-    std::string part = Helpers::Trimmed(inner.substr(0, sign));
-    return part == "IX" || part == "IY" ? part : std::string(inner);
+    const std::string_view part = Helpers::TrimmedView(inner.substr(0, sign));
+    return part == "IX" || part == "IY" ? part : inner;
 }
 
 // The rotate and shift group's base opcode. SRL's key value 0x30 stands for the 0x38 group,
@@ -257,12 +257,12 @@ Encoder::OperandPair Encoder::SplitOperands(std::string_view text,
         view.substr(start, comma == std::string_view::npos ? comma : comma - start);
     const std::string_view second =
         comma == std::string_view::npos ? std::string_view() : view.substr(comma + 1);
-    pair.first = Helpers::Trimmed(first);
-    pair.second = Helpers::Trimmed(second);
+    pair.first = Helpers::TrimmedView(first);
+    pair.second = Helpers::TrimmedView(second);
 
     if (open != std::string_view::npos) {
         const bool inSecond = comma != std::string_view::npos && comma < open;
-        std::string inner;
+        std::string_view inner;
         if (IsParenthesised(inSecond ? second : first, inner)) {
             (inSecond ? pair.second : pair.first) = inner;
             (inSecond ? pair.secondIsMemory : pair.firstIsMemory) = true;
@@ -279,7 +279,7 @@ Encoder::SingleOperand Encoder::AnalyseOperand(std::string_view text,
                                                std::ptrdiff_t mnemonicEnd) const {
     SingleOperand operand;
     const std::string_view rest = OperandRest(text, mnemonicEnd);
-    std::string inner;
+    std::string_view inner;
     if (IsParenthesised(rest, inner)) {
         operand.isMemory = true;
         operand.code = RegisterCode(RegisterPartOf(inner));
@@ -300,7 +300,7 @@ Encoder::BitOperands Encoder::AnalyseBitOperands(std::string_view text,
     }
     operands.hasComma = true;
     // A decimal number 0 to 7; anything else (an expression, a label) is no bit number.
-    const std::string number = Helpers::Trimmed(view.substr(start, comma - start));
+    const std::string_view number = Helpers::TrimmedView(view.substr(start, comma - start));
     int32_t bit = number.empty() ? -1 : 0;
     for (const char ch : number) {
         if (ch < '0' || ch > '9') {
@@ -316,12 +316,12 @@ Encoder::BitOperands Encoder::AnalyseBitOperands(std::string_view text,
     operands.bit = bit;
     operands.bitText = number;
     const std::string_view after = view.substr(comma + 1);
-    std::string inner;
+    std::string_view inner;
     if (IsParenthesised(after, inner)) {
         operands.isMemory = true;
         operands.code = RegisterCode(RegisterPartOf(inner));
     } else {
-        operands.code = RegisterCode(Helpers::Trimmed(after));
+        operands.code = RegisterCode(Helpers::TrimmedView(after));
     }
     return operands;
 }
@@ -739,7 +739,7 @@ void Encoder::EncodeSub(std::string_view text, std::ptrdiff_t mnemonicEnd) {
     const size_t comma = FindOperandComma(view, start);
     if (comma != std::string_view::npos) {
         const std::string operand = Helpers::Trimmed(view.substr(comma + 1));
-        if (Helpers::Trimmed(view.substr(start, comma - start)) != "A" ||
+        if (Helpers::TrimmedView(view.substr(start, comma - start)) != "A" ||
             FindOperandComma(operand, 0) != std::string::npos) {
             FailEncoding();
             return;
@@ -883,7 +883,7 @@ void Encoder::EncodeJumpCall(std::string_view text, int32_t code, std::ptrdiff_t
     const size_t comma = view.find(',', start);
     if (comma == std::string_view::npos) {
         const std::string_view rest = OperandRest(text, mnemonicEnd);
-        std::string inner;
+        std::string_view inner;
         const bool parenthesised = jump && IsParenthesised(rest, inner);
         if (rest.empty()) {
             FailEncoding();
@@ -908,7 +908,7 @@ void Encoder::EncodeJumpCall(std::string_view text, int32_t code, std::ptrdiff_t
 }
 
 void Encoder::EncodeReturn(std::string_view text, std::ptrdiff_t mnemonicEnd) {
-    if (Helpers::Trimmed(text) == "RET") {
+    if (Helpers::TrimmedView(text) == "RET") {
         SetForm(0xC9, 1);
         return;
     }
@@ -993,7 +993,7 @@ void Encoder::EncodeInOut(std::string_view text, int32_t code, std::ptrdiff_t mn
         FailEncoding();
         return;
     }
-    std::string port;
+    std::string_view port;
     const size_t comma = rest.find(',');
     if (comma == std::string::npos) { // IN n, OUT n, IN (n), OUT (n)
         const bool parenthesised = IsParenthesised(rest, port);
@@ -1008,10 +1008,10 @@ void Encoder::EncodeInOut(std::string_view text, int32_t code, std::ptrdiff_t mn
         SetByteOperand(code, 2, parenthesised ? port : rest);
         return;
     }
-    const std::string before = Helpers::Trimmed(std::string_view(rest).substr(0, comma));
-    const std::string after = Helpers::Trimmed(std::string_view(rest).substr(comma + 1));
-    const std::string& portText = in ? after : before;
-    const std::string& registerText = in ? before : after;
+    const std::string_view before = Helpers::TrimmedView(rest.substr(0, comma));
+    const std::string_view after = Helpers::TrimmedView(rest.substr(comma + 1));
+    const std::string_view portText = in ? after : before;
+    const std::string_view registerText = in ? before : after;
     const bool portC = in ? (IsParenthesised(after, port) && port == "C") : Helpers::IsPortC(text);
     if (portC && !options.Mnemonics8080() && registerText == (in ? "F" : "0")) {
         SetForm(in ? 0xED70 : 0xED71, 2); // IN F,(C) and OUT (C),0 (undocumented)
@@ -1044,7 +1044,7 @@ void Encoder::EncodeInterruptMode(std::string_view text, std::ptrdiff_t mnemonic
 
 // Rotates and shifts of the CB group; RLC and RRC alone are the 8080 accumulator rotates.
 void Encoder::EncodeRotate(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd) {
-    const std::string whole = Helpers::Trimmed(text);
+    const std::string_view whole = Helpers::TrimmedView(text);
     if (code == Code::kRlc && whole == "RLC") {
         SetForm(0x07, 1);
         return;
@@ -1063,7 +1063,7 @@ void Encoder::EncodeRotate(std::string_view text, int32_t code, std::ptrdiff_t m
     const size_t comma = FindOperandComma(view, start);
     if (comma != std::string_view::npos) {
         // RLC (IX+d),r and the others (undocumented): the result is also copied into r.
-        std::string inner;
+        std::string_view inner;
         const int32_t index = IsParenthesised(view.substr(start, comma - start), inner)
                                   ? RegisterCode(RegisterPartOf(inner))
                                   : kNoRegister;

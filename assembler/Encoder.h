@@ -83,8 +83,8 @@ public:
 
     // The two operands of an instruction. A memory operand is held without its parentheses.
     struct OperandPair {
-        std::string first;
-        std::string second;
+        std::string_view first; // views of the text given to SplitOperands
+        std::string_view second;
         int32_t firstCode = kNoRegister;
         int32_t secondCode = kNoRegister;
         std::ptrdiff_t memoryPosition = -1; // the '(' of the memory operand in the text
@@ -100,8 +100,8 @@ public:
     // The operands of BIT, RES and SET.
     struct BitOperands {
         bool hasComma = false;
-        int32_t bit = -1;    // -1 when the bit number is not a decimal number 0 to 7
-        std::string bitText; // the bit number as written
+        int32_t bit = -1;         // -1 when the bit number is not a decimal number 0 to 7
+        std::string_view bitText; // the bit number as written (a view of the text)
         int32_t code = kNoRegister;
         bool isMemory = false;
     };

@@ -107,10 +107,12 @@ void Encoder::Encode8080(std::string_view text, int32_t code, std::ptrdiff_t mne
     const int64_t opcode = code & 0xFF;
     const std::string_view rest = OperandRest(text, mnemonicEnd);
     const size_t comma = rest.find(',');
-    const std::string beforeComma =
-        comma == std::string::npos ? std::string() : Helpers::Trimmed(rest.substr(0, comma));
-    const std::string afterComma =
-        comma == std::string::npos ? std::string() : Helpers::Trimmed(rest.substr(comma + 1));
+    const std::string_view beforeComma = comma == std::string_view::npos
+                                             ? std::string_view()
+                                             : Helpers::TrimmedView(rest.substr(0, comma));
+    const std::string_view afterComma = comma == std::string_view::npos
+                                            ? std::string_view()
+                                            : Helpers::TrimmedView(rest.substr(comma + 1));
     auto pairOf = [&](std::string_view name) {
         return tables.PairCode8080(name); // kAbsent is kNoRegister
     };

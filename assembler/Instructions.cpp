@@ -48,53 +48,54 @@ void Z80Parser::CheckDisplacementRange(uint16_t value, bool relative) {
 
 void Z80Parser::HandleInstruction(std::string_view text) {
     const uint32_t address = locationCounter;
-    text = Helpers::TrimmedView(text);
+    std::string_view statement = Helpers::TrimmedView(text);
 
-    if (Helpers::HasLabelPrefix(text)) {
+    if (Helpers::HasLabelPrefix(statement)) {
         bool hasColon = false;
         LabelEntry entry;
-        entry.name = Helpers::ExtractLabel(text, hasColon);
+        entry.name = Helpers::ExtractLabel(statement, hasColon);
         entry.kind = Kind::kInstructionLabel;
         entry.value = static_cast<uint16_t>(address);
         entry.definingLine = DefiningLine();
         DefineLabel(std::move(entry));
-        text.remove_prefix(text.find(':') + 1);
-        if (text.empty()) {
+        statement.remove_prefix(statement.find(':') + 1);
+        if (statement.empty()) {
             return;
         }
+        statement = Helpers::TrimmedView(statement);
     }
 
-    text = Helpers::TrimmedView(text);
-    std::string rewritten; // the text as a register option rewrote it
+    // The register options rewrite the text; each rewriting is kept while the text is read.
+    std::string substituted;
     if (options.RegisterSubstitution()) {
-        rewritten = SubstituteRegisterNames(std::string(text));
-        text = rewritten;
+        substituted = SubstituteRegisterNames(std::string(statement));
+        statement = substituted;
     }
-    const std::string_view firstWord = Helpers::FirstWord(text);
-    const auto mnemonicEnd = static_cast<std::ptrdiff_t>(firstWord.size());
-    const std::string mnemonic(firstWord);
+    const std::string_view mnemonic = Helpers::FirstWord(statement);
+    const auto mnemonicEnd = static_cast<std::ptrdiff_t>(mnemonic.size());
     const int32_t code = tables.MnemonicCode(mnemonic);
     if (code == OpcodeTables::kAbsent) {
         RecordError(Err::kUnknownInstruction, "");
         return;
     }
+    std::string offset;
     if (options.RegisterOffset()) {
-        rewritten = ApplyRegisterOffsets(std::string(text), mnemonic, mnemonicEnd);
-        text = rewritten;
+        offset = ApplyRegisterOffsets(std::string(statement), mnemonic, mnemonicEnd);
+        statement = offset;
     }
 
-    Encoding encoding = encoder.Encode(text, mnemonic, code, mnemonicEnd, true);
+    Encoding encoding = encoder.Encode(statement, mnemonic, code, mnemonicEnd, true);
     if (encoding.error != Err::kNone) {
         RecordError(encoding.error, "");
     }
     if (encoding.failed) {
         return; // no form matched: nothing is emitted and the location counter stays
     }
-    EmitEncoding(encoding, text, mnemonicEnd, address);
+    EmitEncoding(encoding, statement, mnemonicEnd, address);
 }
 
-void Z80Parser::EmitEncoding(Encoding& encoding, std::string_view text, std::ptrdiff_t mnemonicEnd,
-                             uint32_t address) {
+void Z80Parser::EmitEncoding(const Encoding& encoding, std::string_view text,
+                             std::ptrdiff_t mnemonicEnd, uint32_t address) {
     StatementRecord& record = CurrentStatementRecord();
     switch (encoding.operand) {
     case OperandKind::kNone:
@@ -103,10 +104,10 @@ void Z80Parser::EmitEncoding(Encoding& encoding, std::string_view text, std::ptr
         return;
     case OperandKind::kByte:
         record.bytes.AppendBigEndian(encoding.opcode, encoding.KnownLength());
-        EmitByteOperand(encoding, std::move(encoding.operandText), address);
+        EmitByteOperand(encoding, encoding.operandText, address);
         return;
     case OperandKind::kWord:
-        EmitWordOperand(encoding, std::move(encoding.operandText));
+        EmitWordOperand(encoding, encoding.operandText);
         return;
     case OperandKind::kDeferredIndexed:
         // Zero placeholders of the full length; the second pass encodes the text again.
@@ -125,7 +126,7 @@ void Z80Parser::EmitEncoding(Encoding& encoding, std::string_view text, std::ptr
 }
 
 // The known bytes and the operand word of the current record in the first pass.
-void Z80Parser::EmitWordOperand(const Encoding& encoding, std::string expression) {
+void Z80Parser::EmitWordOperand(const Encoding& encoding, std::string_view expression) {
     if (expression.empty()) {
         RecordError(Err::kMissingOperand, "");
     }
@@ -148,7 +149,7 @@ void Z80Parser::EmitWordOperand(const Encoding& encoding, std::string expression
 // The operand byte of the current record in the first pass. A relative operand that names a
 // label or '$' is a target address: the byte is its distance from the address after the
 // two-byte instruction. A plain number is the displacement itself.
-void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string expression,
+void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string_view expression,
                                 uint32_t address) {
     if (expression.empty()) {
         RecordError(Err::kMissingOperand, "");

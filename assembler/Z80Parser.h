@@ -333,13 +333,13 @@ private:
     };
     // Appends the bytes of `encoding` to the current record, with the operand evaluated (a zero
     // placeholder and a mark for the second pass when it is not yet defined).
-    void EmitEncoding(Encoding& encoding, std::string_view text, std::ptrdiff_t mnemonicEnd,
+    void EmitEncoding(const Encoding& encoding, std::string_view text, std::ptrdiff_t mnemonicEnd,
                       uint32_t address);
     void PatchInstruction();
     Encoding EncodeAgain();
     void RepeatDeferredEncoding();
-    void EmitByteOperand(const Encoding& encoding, std::string expression, uint32_t address);
-    void EmitWordOperand(const Encoding& encoding, std::string expression);
+    void EmitByteOperand(const Encoding& encoding, std::string_view expression, uint32_t address);
+    void EmitWordOperand(const Encoding& encoding, std::string_view expression);
     // Records the range error of a relative or index displacement `value` (two's complement).
     void CheckDisplacementRange(uint16_t value, bool relative);
 
