@@ -95,6 +95,9 @@ size_t FindOperandComma(std::string_view text, size_t from) {
 // True when `text` holds a ',' outside quotes and brackets: a second operand where the form
 // takes one.
 bool HasOperandComma(std::string_view text) {
+    if (text.find(',') == std::string_view::npos) {
+        return false; // the common case, without the walk
+    }
     bool quoted = false;
     int depth = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -151,8 +154,11 @@ bool IsParenthesised(std::string_view operand, std::string_view& inner) {
 // The register part of a memory operand. Only IX and IY take a displacement: (IX+5) gives IX,
 // while (HL+1) or (BC+1) name no register (they are then an address expression).
 std::string_view RegisterPartOf(std::string_view inner) {
-    const size_t sign = inner.find_first_of("+-");
-    if (sign == std::string_view::npos) {
+    size_t sign = 0;
+    while (sign < inner.size() && inner[sign] != '+' && inner[sign] != '-') {
+        ++sign;
+    }
+    if (sign == inner.size()) {
         return Helpers::TrimmedView(inner);
     }
     const std::string_view part = Helpers::TrimmedView(inner.substr(0, sign));
@@ -247,9 +253,21 @@ Encoder::OperandPair Encoder::SplitOperands(std::string_view text,
     OperandPair pair;
     const std::string_view view(text);
     const size_t start = OperandStart(view, mnemonicEnd);
-    size_t open = view.find('(', start);
-    const size_t quote = view.find('\'', start);
-    const size_t comma = view.find(',', start);
+    // The first '(', apostrophe and comma, in one walk.
+    constexpr size_t kNone = std::string_view::npos;
+    size_t open = kNone;
+    size_t quote = kNone;
+    size_t comma = kNone;
+    for (size_t i = start; i < view.size(); ++i) {
+        const char ch = view[i];
+        if (ch == '(' && open == kNone) {
+            open = i;
+        } else if (ch == '\'' && quote == kNone) {
+            quote = i;
+        } else if (ch == ',' && comma == kNone) {
+            comma = i;
+        }
+    }
     if (quote < open) {
         open = std::string_view::npos; // the parenthesis belongs to a character constant
     }
