@@ -64,9 +64,8 @@ size_t OperandStart(std::string_view text, TextPos mnemonicEnd) {
 // True when `operands` may name an index register half: IXH, IXL, IYH or IYL stands in it. An
 // operand can be one of these names only then, so the operands need not be split otherwise.
 bool MayNameIndexHalf(std::string_view operands) {
-    for (size_t i = operands.find('I'); i != std::string_view::npos && i + 2 < operands.size();
-         i = operands.find('I', i + 1)) {
-        if ((operands[i + 1] == 'X' || operands[i + 1] == 'Y') &&
+    for (size_t i = 0; i + 2 < operands.size(); ++i) {
+        if (operands[i] == 'I' && (operands[i + 1] == 'X' || operands[i + 1] == 'Y') &&
             (operands[i + 2] == 'H' || operands[i + 2] == 'L')) {
             return true;
         }
@@ -143,7 +142,7 @@ size_t MatchingParenthesis(std::string_view text, size_t open) {
 // after the ')' (HIGH(X), (X)+1) makes the operand an expression instead.
 bool IsParenthesised(std::string_view operand, std::string_view& inner) {
     const std::string_view trimmed = Helpers::TrimmedView(operand);
-    if (trimmed.empty() || trimmed.front() != '(' ||
+    if (trimmed.size() < 2 || trimmed.front() != '(' || trimmed.back() != ')' ||
         MatchingParenthesis(trimmed, 0) != trimmed.size() - 1) {
         return false;
     }

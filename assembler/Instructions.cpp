@@ -50,7 +50,8 @@ void Z80Parser::HandleInstruction(std::string_view text) {
     const uint32_t address = locationCounter;
     std::string_view statement = Helpers::TrimmedView(text);
 
-    if (Helpers::HasLabelPrefix(statement)) {
+    // A label prefix ends at a ':'; most statements have none and need no closer look.
+    if (statement.find(':') != std::string_view::npos && Helpers::HasLabelPrefix(statement)) {
         bool hasColon = false;
         LabelEntry entry;
         entry.name = Helpers::ExtractLabel(statement, hasColon);
