@@ -1,97 +1,92 @@
 // The Intel HEX file: the recorded bytes in runs of contiguous addresses, 16 bytes a record.
 #include "assembler/HexWriter.h"
-#include "helpers/Helpers.h"
+#include "assembler/ListingFormat.h"
+#include "assembler/OutputBuffer.h"
 #include "platform/OutputFile.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <cstring>
 #include <exception>
-#include <fstream>
-#include <vector>
 
 namespace {
 
 constexpr uint32_t kAddressSpace = 0x10000;
 constexpr size_t kRecordBytes = 16;
+// The most one record takes: ':', count, address, type, 16 bytes, checksum, line end.
+constexpr size_t kRecordMost = 1 + 2 + 4 + 2 + 2 * kRecordBytes + 2 + 1;
 
-// Collects the records of one file and hands them to `file` in blocks, so that the text of a
-// large program is never held whole. A run is the contiguous bytes still to be written, starting at
-// `runAddress`; records never pass address FFFFH.
-class RecordBlocks {
+// Makes the records of one file into `out` (none without it: then only the addresses are
+// followed). A run is the contiguous bytes still to be written, from `runAddress`; its bytes
+// wait in `pending` until they fill a record, and records never pass address FFFFH.
+class RecordMaker {
 public:
-    explicit RecordBlocks(std::ostream& file) : file(file) {}
+    explicit RecordMaker(OutputBuffer* out) : out(out) {}
 
     // Starts a new run at `address`.
     void Start(uint32_t address) {
-        run.clear();
-        consumed = 0;
+        pendingCount = 0;
         runAddress = address & 0xFFFF;
     }
 
-    // Appends bytes to the run and writes every record it can already complete.
+    // Appends bytes to the run and writes every record they complete.
     void Append(const uint8_t* bytes, size_t count) {
-        run.insert(run.end(), bytes, bytes + count);
-        while (Pending() >= NextRecordSize()) {
-            WriteRecord(NextRecordSize());
+        while (count != 0) {
+            const size_t record = RecordSize();
+            const size_t taken = std::min(count, record - pendingCount);
+            std::memcpy(pending + pendingCount, bytes, taken);
+            pendingCount += taken;
+            bytes += taken;
+            count -= taken;
+            if (pendingCount == record) {
+                WriteRecord();
+            }
         }
     }
 
-    // Writes what is left of the run, ending with a record of the remaining (possibly zero)
-    // bytes.
-    void Flush() {
-        while (Pending() >= NextRecordSize()) {
-            WriteRecord(NextRecordSize());
-        }
-        WriteRecord(Pending());
-    }
+    // Ends the run with a record of its remaining (possibly zero) bytes.
+    void Flush() { WriteRecord(); }
 
-    // The end record, and whatever text is still held.
+    // The end record.
     void End() {
-        text += ":00000001FF\n";
-        Write();
+        if (out != nullptr) {
+            out->Put(":00000001FF\n");
+        }
     }
 
 private:
-    size_t Pending() const { return run.size() - consumed; }
     // A full record, or the bytes up to the end of the address space.
-    size_t NextRecordSize() const {
-        return std::min<size_t>(kRecordBytes, kAddressSpace - runAddress);
+    size_t RecordSize() const { return std::min<size_t>(kRecordBytes, kAddressSpace - runAddress); }
+
+    // Writes the pending bytes as one record, its checksum made as its digits are.
+    void WriteRecord() {
+        if (out != nullptr) {
+            const auto& pairs = ListingFormat::kHexPairs.text;
+            char* at = out->Room(kRecordMost);
+            unsigned sum = static_cast<unsigned>(pendingCount) + (runAddress >> 8) + runAddress;
+            auto put = [&at, &pairs](unsigned value) {
+                std::memcpy(at, pairs + 2 * (value & 0xFF), 2);
+                at += 2;
+            };
+            *at++ = ':';
+            put(static_cast<unsigned>(pendingCount));
+            put(runAddress >> 8);
+            put(runAddress);
+            put(0);
+            for (size_t i = 0; i < pendingCount; ++i) {
+                put(pending[i]);
+                sum += pending[i];
+            }
+            put(0u - sum);
+            *at++ = '\n';
+            out->Advance(at);
+        }
+        runAddress = (runAddress + static_cast<uint32_t>(pendingCount)) % kAddressSpace;
+        pendingCount = 0;
     }
 
-    void WriteRecord(size_t count) {
-        unsigned sum = static_cast<unsigned>(count) + (runAddress >> 8) + (runAddress & 0xFF);
-        text += ':';
-        Helpers::AppendHexByte(text, static_cast<unsigned>(count));
-        Helpers::AppendHexByte(text, runAddress >> 8);
-        Helpers::AppendHexByte(text, runAddress);
-        text += "00";
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t byte = run[consumed + i];
-            Helpers::AppendHexByte(text, byte);
-            sum += byte;
-        }
-        Helpers::AppendHexByte(text, (256 - (sum % 256)) % 256);
-        text += '\n';
-        consumed += count;
-        runAddress = (runAddress + static_cast<uint32_t>(count)) % kAddressSpace;
-        if (consumed > 2048) {
-            run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(consumed));
-            consumed = 0;
-        }
-        if (text.size() >= kBlockSize) {
-            Write();
-        }
-    }
-
-    void Write() {
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
-    }
-
-    static constexpr size_t kBlockSize = 1 << 16;
-    std::ostream& file;
-    std::string text;
-    std::vector<uint8_t> run;
-    size_t consumed = 0; // bytes of `run` already written
+    OutputBuffer* out;
+    uint8_t pending[kRecordBytes];
+    size_t pendingCount = 0;
     uint32_t runAddress = 0;
 };
 
@@ -116,8 +111,7 @@ bool HexWriter::WriteFile(const std::string& hexPath, const RecordStore& records
     }
     if (!write) {
         if (endSeen) {
-            std::ostream nowhere(nullptr); // only the start and end addresses are wanted
-            WriteRecords(records, nowhere);
+            WriteRecords(records, nullptr); // only the start and end addresses are wanted
         }
         if (Platform::RemoveIfPresent(hexPath)) {
             console << "\n===========: OLDER HEX FILE " << hexPath << " REMOVED :===========\n";
@@ -127,22 +121,14 @@ bool HexWriter::WriteFile(const std::string& hexPath, const RecordStore& records
     Platform::OutputFile output;
     std::string failure;
     try {
-        std::ofstream file;
         if (!output.Create(hexPath)) {
             failure = output.Error();
         } else {
-            file.open(output.TemporaryPath(), std::ios::out | std::ios::trunc | std::ios::binary);
-            if (!file) {
-                failure = Platform::SystemError(errno);
-            }
-        }
-        if (failure.empty()) {
-            WriteRecords(records, file);
-            file.flush();
-            const int writeError = errno;
-            file.close();
-            if (!file) {
-                failure = Platform::SystemError(writeError);
+            OutputBuffer file(kBlockSize);
+            file.SendTo(output);
+            WriteRecords(records, &file);
+            if (!file.Flush()) {
+                failure = file.Error();
             } else if (!output.Commit()) {
                 failure = output.Error();
             }
@@ -162,8 +148,8 @@ bool HexWriter::WriteFile(const std::string& hexPath, const RecordStore& records
     return true;
 }
 
-void HexWriter::WriteRecords(const RecordStore& records, std::ostream& file) {
-    RecordBlocks writer(file);
+void HexWriter::WriteRecords(const RecordStore& records, OutputBuffer* file) {
+    RecordMaker writer(file);
     bool started = false;
     uint32_t nextAddress = 0;
     bool ended = false;

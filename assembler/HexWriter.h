@@ -2,6 +2,7 @@
 // end addresses the run reports.
 #pragma once
 
+#include "assembler/OutputBuffer.h"
 #include "assembler/Records.h"
 
 #include <cstdint>
@@ -22,8 +23,9 @@ public:
     bool WriteFile(const std::string& path, const RecordStore& records, bool endSeen,
                    bool hasErrors);
     // Writes the records of the program up to its END to `file`, 16 bytes a record in runs of
-    // contiguous addresses, then the end record; notes the start and end addresses.
-    void WriteRecords(const RecordStore& records, std::ostream& file);
+    // contiguous addresses, then the end record; notes the start and end addresses (all that
+    // is done without a file).
+    void WriteRecords(const RecordStore& records, OutputBuffer* file);
     // The system's reason the file could not be written.
     const std::string& Error() const { return error; }
 
@@ -33,6 +35,8 @@ public:
     uint16_t EndAddress() const { return endAddress; }
 
 private:
+    static constexpr size_t kBlockSize = size_t{1} << 16; // the text written out at a time
+
     std::ostream& console;
     std::string error;
     uint16_t startAddress = 0;

@@ -6,8 +6,7 @@
 #include <exception>
 
 using ListingFormat::AppendDecimal;
-using ListingFormat::AppendHex;
-using ListingFormat::AppendRight;
+using ListingFormat::ColumnWriter;
 
 namespace {
 
@@ -65,18 +64,27 @@ std::string_view TypeText(Kind kind) {
     }
 }
 
-// Appends one row: name, defining line, value in hexadecimal and decimal, type.
-void AppendRow(std::string& text, const LabelEntry& label) {
-    AppendRight(text, label.name, 20);
-    text.append(2, ' ');
-    AppendDecimal(text, label.definingLine, 4, '0');
-    text.append(2, ' ');
-    AppendHex(text, label.value, 4, '0');
-    text += '(';
-    AppendDecimal(text, label.value, 5, '0');
-    text += ')';
-    text += TypeText(label.kind);
-    text += '\n';
+// The most a row takes.
+size_t RowMost(const LabelEntry& label) {
+    return std::max<size_t>(label.name.size(), 20) + 2 + ColumnWriter::DecimalMost(4) + 2 +
+           ColumnWriter::HexMost(4) + 1 + ColumnWriter::DecimalMost(5) + 1 + 5 + 1;
+}
+
+// Writes one row at `at`, in room for RowMost: name, defining line, value in hexadecimal and
+// decimal, type. Returns the row's end.
+char* PutRow(char* at, const LabelEntry& label) {
+    ColumnWriter text(at);
+    text.Right(label.name, 20);
+    text.Fill(2, ' ');
+    text.Decimal(label.definingLine, 4, '0');
+    text.Fill(2, ' ');
+    text.Hex(label.value, 4, '0');
+    text.Put('(');
+    text.Decimal(label.value, 5, '0');
+    text.Put(')');
+    text.Put(TypeText(label.kind));
+    text.Put('\n');
+    return text.End();
 }
 
 // Appends a count line and the list of line numbers under it, each followed by ",".
@@ -109,24 +117,30 @@ void ListingWriter::PrintLabelTable(const SymbolTable& symbols, const AssemblyOp
         const bool toConsole = options.ConsoleListing();
         const bool toFile = Writing();
         std::string text;
-        auto flush = [&] {
-            if (toConsole) {
-                console.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (toFile) {
+            fileText.Put(kTableHeading);
+            for (const SortKey& key : sorted) {
+                fileText.Advance(PutRow(fileText.Room(RowMost(*key.label)), *key.label));
             }
-            if (toFile) {
-                out->write(text.data(), static_cast<std::streamsize>(text.size()));
+            if (attached) {
+                fileText.Flush();
             }
-            text.clear();
-        };
-        if (toConsole || toFile) {
+        }
+        if (toConsole) {
+            // Gathered in blocks: the echo of a large table is never held whole.
             text += kTableHeading;
             for (const SortKey& key : sorted) {
-                AppendRow(text, *key.label);
+                const size_t start = text.size();
+                text.resize(start + RowMost(*key.label));
+                text.resize(
+                    static_cast<size_t>(PutRow(text.data() + start, *key.label) - text.data()));
                 if (text.size() >= kFlushSize) {
-                    flush();
+                    console.write(text.data(), static_cast<std::streamsize>(text.size()));
+                    text.clear();
                 }
             }
-            flush();
+            console.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
         }
 
         // The summary always goes to the console; there, errors stand out under a banner.
@@ -157,7 +171,10 @@ void ListingWriter::PrintLabelTable(const SymbolTable& symbols, const AssemblyOp
             } else {
                 text += "\nNO WARNINGS FOUND\n";
             }
-            out->write(text.data(), static_cast<std::streamsize>(text.size()));
+            fileText.Put(text);
+            if (attached) {
+                fileText.Flush();
+            }
         }
     } catch (const std::exception& failure) {
         ReportInternalFailure("Error Printing Labels: ", failure.what(), __LINE__);

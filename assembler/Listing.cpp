@@ -22,9 +22,6 @@ constexpr size_t kColumnWidth = 20;     // the bytes and the statement columns
 constexpr size_t kLongBytesIndent = 13; // where byte texts too long for their column restart
 constexpr size_t kSymbolNameWidth = 10;
 
-// A listing is many times the size of its source: a large buffer writes it in few calls.
-constexpr size_t kFileBufferSize = 1 << 18;
-
 // True when the statement at `index` gives no listing line: an empty text, "ENDM", or, inside
 // an expansion or repeat block, a statement followed by one at the same address (only the
 // statements that advance the address, and the last, are shown). A statement whose diagnostic
@@ -53,7 +50,7 @@ void ListingWriter::AppendStatementForm(uint32_t position, const LineRecord& lin
             ColumnWriter::DecimalMost(kNumberWidth) + 9 + ColumnWriter::HexMost(kNumberWidth) + 1 +
             1 + kLongBytesIndent + std::max(2 * statement.bytes.size(), kColumnWidth) + 2 +
             std::max(statement.Text().size(), kColumnWidth) + 2 + line.Comment().size() + 1;
-        ColumnWriter text(fileText, most);
+        ColumnWriter text(fileText.Room(most));
         text.Decimal(line.lineNumber, kNumberWidth, ' ');
         text.Fill(9, ' ');
         text.Hex(statement.address, kNumberWidth, ' ');
@@ -72,7 +69,7 @@ void ListingWriter::AppendStatementForm(uint32_t position, const LineRecord& lin
             text.Put(line.Comment());
         }
         text.Put('\n');
-        text.Finish();
+        fileText.Advance(text.End());
     }
     if (to.toConsole) {
         std::string& text = consoleText;
@@ -96,24 +93,33 @@ void ListingWriter::AppendStatementForm(uint32_t position, const LineRecord& lin
 void ListingWriter::AppendSymbolForm(uint32_t position, const LineRecord& line,
                                      std::string_view statement, const LabelEntry& symbol,
                                      const LineOutput& to) {
-    auto append = [&](std::string& text, uint32_t number, bool withComment) {
-        AppendDecimal(text, number, kNumberWidth, '0');
+    if (to.toFile) {
+        const size_t most = ColumnWriter::DecimalMost(kNumberWidth) + 4 + 27 +
+                            std::max(symbol.name.size(), kSymbolNameWidth) + 3 +
+                            ColumnWriter::HexMost(kNumberWidth) + 3 + statement.size() +
+                            line.Comment().size() + 1;
+        ColumnWriter text(fileText.Room(most));
+        text.Decimal(line.lineNumber, kNumberWidth, '0');
+        text.Fill(4 + 27, ' ');
+        text.Right(symbol.name, kSymbolNameWidth);
+        text.Put(" = ");
+        text.Hex(symbol.value, kNumberWidth, ' ');
+        text.Fill(3, ' ');
+        text.Put(statement);
+        text.Put(line.Comment());
+        text.Put('\n');
+        fileText.Advance(text.End());
+    }
+    if (to.toConsole) {
+        std::string& text = consoleText;
+        AppendDecimal(text, position, kNumberWidth, '0');
         text.append(4 + 27, ' ');
         AppendRight(text, symbol.name, kSymbolNameWidth);
         text += " = ";
         AppendHex(text, symbol.value, kNumberWidth, ' ');
         text.append(3, ' ');
         text += statement;
-        if (withComment) {
-            text += line.Comment();
-        }
         text += '\n';
-    };
-    if (to.toFile) {
-        append(fileText, line.lineNumber, true);
-    }
-    if (to.toConsole) {
-        append(consoleText, position, false);
     }
 }
 
@@ -142,7 +148,7 @@ void ListingWriter::HandleErrorCode(const ListingInputs& inputs, const LineRecor
         message += '\n';
     }
     if (to.toFile) {
-        fileText += message;
+        fileText.Put(message);
     }
     if (to.toConsole) {
         consoleText += message;
@@ -150,32 +156,27 @@ void ListingWriter::HandleErrorCode(const ListingInputs& inputs, const LineRecor
 }
 
 bool ListingWriter::Open(const std::string& path) {
-    buffer = std::make_unique<char[]>(kFileBufferSize);
-    file.rdbuf()->pubsetbuf(buffer.get(), kFileBufferSize);
     if (!output.Create(path)) {
         error = output.Error();
         output.Discard();
         return false;
     }
-    file.open(output.TemporaryPath(), std::ios::out | std::ios::trunc);
-    if (!file) {
-        error = Platform::SystemError(errno);
-        output.Discard();
-        return false;
-    }
-    out = &file;
+    fileText.SendTo(output);
+    opened = true;
+    attached = false;
     return true;
 }
 
 bool ListingWriter::Commit() {
-    if (!file.is_open()) {
+    if (!opened) {
+        if (attached) {
+            fileText.Flush();
+        }
         return true;
     }
-    file.flush();
-    const int flushError = errno;
-    file.close();
-    if (file.fail()) {
-        error = Platform::SystemError(flushError != 0 ? flushError : errno);
+    opened = false;
+    if (!fileText.Flush()) {
+        error = fileText.Error();
     } else if (!output.Commit()) {
         error = output.Error();
     } else {
@@ -209,7 +210,10 @@ void ListingWriter::PrintHeader(std::string_view title, const AssemblyOptions& o
     header += options.RegisterOffset() ? " OPTIONS: USING REG OFFSET ACTIVE"
                                        : " OPTIONS: USING REG OFFSET DISABLED";
     header += '\n';
-    *out << header;
+    fileText.Put(header);
+    if (attached) {
+        fileText.Flush();
+    }
 }
 
 void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
@@ -224,9 +228,11 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
         const bool omitted =
             options.OmitLibraryLines() &&
             (line.fromLibrary || (!line.statements.empty() && line.statements[0].fromLibrary));
-        fileText.clear();
         consoleText.clear();
         const LineOutput to{!omitted && Writing(), !omitted && options.ConsoleListing()};
+        if (to.toFile) {
+            fileText.StartPiece();
+        }
         const uint32_t position = lineIndex + 1;
 
         if (line.isCommentLine) {
@@ -237,8 +243,10 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
                 comment.remove_prefix(1);
             }
             if (to.toFile) {
-                fileText += comment;
-                fileText += '\n';
+                char* at = fileText.Room(comment.size() + 1);
+                at += comment.copy(at, comment.size());
+                *at++ = '\n';
+                fileText.Advance(at);
             }
         } else {
             const StatementSpan& statements = line.statements;
@@ -301,18 +309,22 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
             // A comment that ends none of the line's listing lines (an indented comment, a
             // comment after ENDM or in a macro body) stands on a line of its own before them.
             if (!commentShown && !line.Comment().empty() && to.toFile) {
-                fileText.insert(0, 1, '\n');
-                fileText.insert(0, line.Comment());
+                fileText.InsertAtPiece("\n");
+                fileText.InsertAtPiece(line.Comment());
             }
         }
 
-        if (to.toFile && !fileText.empty()) {
-            ListingFormat::WriteText(*out, fileText);
+        if (to.toFile) {
+            fileText.EndPiece();
+            if (attached) {
+                fileText.Flush();
+            }
         }
         if (to.toConsole && !consoleText.empty()) {
             ListingFormat::WriteText(console, consoleText);
         }
     } catch (const std::exception& failure) {
+        fileText.DropPiece(); // a line is listed whole or not at all
         ReportInternalFailure("Error Printing Pass2: ", failure.what(), __LINE__, "  of File: ");
         console << " TXT File Line = " << line.lineNumber << '\n';
     }

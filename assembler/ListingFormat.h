@@ -1,14 +1,32 @@
-// Column formatting shared by the listing and the label table: texts and numbers right-aligned
-// in a minimum width, appended to a buffer that is reused from line to line.
+// Column formatting shared by the listing, the label table and the HEX file: texts and numbers
+// right-aligned in a minimum width, appended to a string or written in place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 namespace ListingFormat {
+
+// The two-character texts of all the values of a byte (hexadecimal, "00" to "FF") or of two
+// decimal digits ("00" to "99"), one after the other: a digit pair is one copy.
+struct DigitPairs {
+    char text[512];
+};
+constexpr DigitPairs MakeDigitPairs(unsigned base, unsigned count) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    DigitPairs pairs{};
+    for (unsigned value = 0; value < count; ++value) {
+        pairs.text[2 * value] = kDigits[value / base];
+        pairs.text[2 * value + 1] = kDigits[value % base];
+    }
+    return pairs;
+}
+inline constexpr DigitPairs kHexPairs = MakeDigitPairs(16, 256);
+inline constexpr DigitPairs kDecimalPairs = MakeDigitPairs(10, 100);
 
 // Appends `text` right-aligned in at least `width` characters, filled on the left with `fill`;
 // a longer text is appended whole.
@@ -21,12 +39,20 @@ inline void AppendRight(std::string& out, std::string_view text, size_t width, c
 
 // The decimal digits of `value`, written at the end of `digits`.
 inline std::string_view DecimalDigits(uint32_t value, char (&digits)[10]) {
-    size_t count = 0;
-    do {
-        digits[sizeof digits - ++count] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return std::string_view(digits + sizeof digits - count, count);
+    char* const end = digits + sizeof digits;
+    char* at = end;
+    while (value >= 100) {
+        at -= 2;
+        std::memcpy(at, kDecimalPairs.text + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        at -= 2;
+        std::memcpy(at, kDecimalPairs.text + 2 * value, 2);
+    } else {
+        *--at = static_cast<char>('0' + value);
+    }
+    return std::string_view(at, static_cast<size_t>(end - at));
 }
 
 // The upper-case hexadecimal digits of `value`, written at the end of `digits`.
@@ -42,10 +68,8 @@ inline std::string_view HexDigits(uint32_t value, char (&digits)[8]) {
 
 // Writes the two upper-case hexadecimal digits of each of `count` bytes to `out`.
 inline void PutHexBytes(char* out, const uint8_t* bytes, size_t count) {
-    constexpr char kHexDigits[] = "0123456789ABCDEF";
     for (size_t i = 0; i < count; ++i) {
-        out[2 * i] = kHexDigits[bytes[i] >> 4];
-        out[2 * i + 1] = kHexDigits[bytes[i] & 0xF];
+        std::memcpy(out + 2 * i, kHexPairs.text + 2 * bytes[i], 2);
     }
 }
 
@@ -73,16 +97,12 @@ inline void AppendHex(std::string& out, uint32_t value, size_t width, char fill)
     AppendRight(out, HexDigits(value, digits), width, fill);
 }
 
-// Writes one listing line at the end of `out` with a single growth of the buffer: made with
-// the most the line can take, it puts the columns in place and Finish() cuts `out` to what was
-// put. The same columns as the Append functions, without a length check for each piece.
+// Writes the columns of a listing line at `at`, in room the caller has made for the most the
+// line can take (OutputBuffer::Room): the same columns as the Append functions, without a
+// length check for each piece. End() is where the text put ends.
 class ColumnWriter {
 public:
-    ColumnWriter(std::string& out, size_t most) : out(out) {
-        const size_t start = out.size();
-        out.resize(start + most);
-        at = out.data() + start;
-    }
+    explicit ColumnWriter(char* at) : at(at) {}
     ColumnWriter(const ColumnWriter&) = delete;
     ColumnWriter& operator=(const ColumnWriter&) = delete;
 
@@ -91,14 +111,9 @@ public:
     static constexpr size_t HexMost(size_t width) { return width > 8 ? width : 8; }
 
     void Put(char ch) { *at++ = ch; }
-    void Put(std::string_view text) {
-        text.copy(at, text.size());
-        at += text.size();
-    }
+    void Put(std::string_view text) { at += text.copy(at, text.size()); }
     void Fill(size_t count, char fill) {
-        for (size_t i = 0; i < count; ++i) {
-            at[i] = fill;
-        }
+        std::memset(at, fill, count);
         at += count;
     }
     void Right(std::string_view text, size_t width, char fill = ' ') {
@@ -123,10 +138,9 @@ public:
         char digits[8];
         Right(HexDigits(value, digits), width, fill);
     }
-    void Finish() { out.resize(static_cast<size_t>(at - out.data())); }
+    char* End() const { return at; }
 
 private:
-    std::string& out;
     char* at;
 };
 

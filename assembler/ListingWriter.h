@@ -4,14 +4,13 @@
 #pragma once
 
 #include "assembler/Options.h"
+#include "assembler/OutputBuffer.h"
 #include "assembler/Records.h"
 #include "assembler/SymbolTable.h"
 #include "platform/OutputFile.h"
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,10 +36,14 @@ public:
     // Error() set, when it cannot be made. Without a call to Open (or Attach) nothing is listed
     // in a file, but the console echo and the counts go on.
     bool Open(const std::string& path);
-    // Lists into `stream`, which the caller keeps open, instead of a file.
-    void Attach(std::ostream& stream) { out = &stream; }
+    // Lists into `stream`, which the caller keeps open, instead of a file; each line is
+    // written to it as soon as it is made.
+    void Attach(std::ostream& stream) {
+        fileText.SendTo(stream);
+        attached = true;
+    }
     // True while a listing is being written and no write to it has failed.
-    bool Writing() const { return out != nullptr && out->good(); }
+    bool Writing() const { return fileText.Good(); }
 
     // The title, time-stamp and options lines at the top of the listing file.
     void PrintHeader(std::string_view title, const AssemblyOptions& options);
@@ -83,15 +86,15 @@ private:
                                std::string_view fileSeparator = "Of File: ");
 
     std::ostream& console;
-    // The file's buffer, set before the file is opened; declared first so that it outlives the
-    // file.
-    std::unique_ptr<char[]> buffer;
-    std::ofstream file; // writes output's temporary file
-    Platform::OutputFile output;
-    std::ostream* out = nullptr; // the listing's stream: `file` once opened, or one attached
+    Platform::OutputFile output; // the listing file, once opened
+    bool opened = false;
+    bool attached = false;
     std::string error;
     std::vector<uint32_t> errorLines;
     std::vector<uint32_t> warningLines;
-    std::string fileText;    // the file text of the line being listed, reused line to line
-    std::string consoleText; // its console echo
+    // The listing's text on its way to the file (or the attached stream): every line is made
+    // in place in its block, which is written out when full. Declared after `output`, which it
+    // writes to.
+    OutputBuffer fileText{size_t{1} << 18};
+    std::string consoleText; // the console echo of the line being listed, reused line to line
 };

@@ -1,18 +1,7 @@
-// The operand split of the data directives and the hexadecimal text of a byte.
+// The operand split of the data directives.
 #include "helpers/Helpers.h"
 
 namespace Helpers {
-
-namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-} // namespace
-
-void AppendHexByte(std::string& text, unsigned value) {
-    text += kHexDigits[(value >> 4) & 0xF];
-    text += kHexDigits[value & 0xF];
-}
 
 bool SplitDataOperands(std::string_view field, std::vector<std::string>& pieces) {
     pieces.clear();

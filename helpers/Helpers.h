@@ -165,8 +165,6 @@ void RemoveDollars(std::string& text);
 
 // ---- Data directives (helpers/Data.cpp) ----
 
-// Appends the low byte of `value` as two upper-case hex digits.
-void AppendHexByte(std::string& text, unsigned value);
 // The operands of DB or DW: the pieces between the commas that stand outside quoted strings
 // (apostrophes or double quotes) and outside brackets, so DW POW(2,10) is one operand. An empty
 // piece after a final comma is not produced. False when a quoted string is not closed.

@@ -3,14 +3,16 @@
 // that keep a run from writing over its inputs or reading what is no file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace Platform {
 
 // One output file in the making. Create() makes an empty temporary file beside `path` (the
 // same folder, so the rename never crosses file systems) with the permissions a new file gets;
-// the caller writes it through its own stream opened on TemporaryPath() and closes it; Commit()
-// renames it into place. A file never committed is removed (Discard, or the destructor).
+// the caller writes it either with Write() or through its own stream opened on TemporaryPath()
+// and closed before Commit(), which renames it into place. A file never committed is removed
+// (Discard, or the destructor).
 class OutputFile {
 public:
     OutputFile() = default;
@@ -21,7 +23,11 @@ public:
     // False, with Error() set, when the temporary file cannot be made.
     bool Create(const std::string& path);
     const std::string& TemporaryPath() const { return temporary; }
-    // Makes the written file the output; false, with Error() set, when it cannot be renamed.
+    // Appends `size` bytes to the temporary file, all of them (a short or interrupted write is
+    // taken up again); false, with Error() set, when the system refuses them.
+    bool Write(const char* data, size_t size);
+    // Makes the written file the output; false, with Error() set, when what Write() wrote cannot
+    // be completed or the file cannot be renamed.
     bool Commit();
     // Removes the temporary file, if any.
     void Discard();
@@ -32,6 +38,7 @@ private:
     std::string target;
     std::string temporary;
     std::string error;
+    int descriptor = -1; // the temporary file, open for Write() until Commit or Discard
 };
 
 // True when both paths name the same existing file (through links too: same device and inode).

@@ -37,14 +37,34 @@ bool OutputFile::Create(const std::string& path) {
     std::string pattern = path.substr(0, nameAt) + "." + path.substr(nameAt) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int descriptor = mkstemp(name.data());
+    descriptor = mkstemp(name.data());
     if (descriptor < 0) {
         error = SystemError(errno);
         return false;
     }
     fchmod(descriptor, NewFileMode());
-    close(descriptor);
     temporary.assign(name.data());
+    return true;
+}
+
+bool OutputFile::Write(const char* data, size_t size) {
+    if (descriptor < 0) {
+        error = SystemError(EBADF);
+        return false;
+    }
+    while (size != 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            // A write that takes nothing without a reason can only mean a full device.
+            error = SystemError(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
     return true;
 }
 
@@ -52,6 +72,16 @@ bool OutputFile::Commit() {
     if (temporary.empty()) {
         error = "no file was written";
         return false;
+    }
+    if (descriptor >= 0) {
+        // The file system may report a failed write only when the file is closed.
+        const int closed = close(descriptor);
+        descriptor = -1;
+        if (closed != 0) {
+            error = SystemError(errno);
+            Discard();
+            return false;
+        }
     }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         error = SystemError(errno);
@@ -63,6 +93,10 @@ bool OutputFile::Commit() {
 }
 
 void OutputFile::Discard() {
+    if (descriptor >= 0) {
+        close(descriptor);
+        descriptor = -1;
+    }
     if (!temporary.empty()) {
         unlink(temporary.c_str());
         temporary.clear();

@@ -9,6 +9,7 @@ the reason on stderr. `--list` prints the case names (CTest registers one test p
 """
 import argparse
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -185,6 +186,27 @@ def case_cannot_write_gives_reason(work):
           in done.stdout, "the console gives no reason:\n" + done.stdout)
     check("no/such/folder/w.txt: error: cannot write: No such file or directory" in done.stderr,
           "stderr gives no reason:\n" + done.stderr)
+
+
+def case_write_failing_midway_is_reported(work):
+    # Outputs larger than the file size the process may write: writes fail part of the way
+    # (SIGXFSZ ignored, so they fail with EFBIG instead of ending the process).
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 16, 1 << 16))
+
+    work.write("w.asm", "; large outputs\n" + " DS 0FFFFH,55H\n" * 4 + " END\n")
+    done = subprocess.run([work.binary, "w.asm"], cwd=work.path, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          errors="replace", timeout=LIMIT, preexec_fn=limit_file_size)
+    check(done.returncode == 1, "exit status %d" % done.returncode)
+    for kind, name in (("LISTING", "w.txt"), ("HEX", "w.hex")):
+        check("CANNOT WRITE %s FILE %s: File too large" % (kind, name) in done.stdout,
+              "the console gives no reason for %s:\n%s" % (name, done.stdout))
+        check("%s: error: cannot write: File too large" % name in done.stderr,
+              "stderr gives no reason for %s:\n%s" % (name, done.stderr))
+        check(work.read(name) is None, "a partial %s was left" % name)
+    check(not work.leftovers(), "temporary files left: %s" % work.leftovers())
 
 
 def case_killed_run_leaves_no_partial_hex(work):

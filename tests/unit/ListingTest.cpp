@@ -418,20 +418,44 @@ TEST(ColumnWriter, PutsTheColumnsTheAppendFunctionsGive) {
         expected += c.text;
         expected += '\n';
 
-        std::string written = "kept|";
+        // Written into an output buffer's room, as the listing does, after text already held.
+        std::ostringstream stream;
+        OutputBuffer buffer(8);
+        buffer.SendTo(stream);
+        buffer.Put("kept|");
         const size_t most = ListingFormat::ColumnWriter::DecimalMost(c.width) +
                             ListingFormat::ColumnWriter::HexMost(c.width) +
                             std::max(c.text.size(), c.width) + 3 + c.text.size() + 1;
-        ListingFormat::ColumnWriter writer(written, most);
+        ListingFormat::ColumnWriter writer(buffer.Room(most));
         writer.Decimal(c.number, c.width, c.fill);
         writer.Hex(c.number, c.width, c.fill);
         writer.Right(c.text, c.width, c.fill);
         writer.Fill(3, c.fill);
         writer.Put(c.text);
         writer.Put('\n');
-        writer.Finish();
-        EXPECT_EQ(written, expected);
+        buffer.Advance(writer.End());
+        EXPECT_TRUE(buffer.Flush());
+        EXPECT_EQ(stream.str(), expected);
     }
+}
+
+TEST(OutputBuffer, APieceStaysWholeAcrossWritesAndGrowsTheBlock) {
+    std::ostringstream stream;
+    OutputBuffer buffer(8);
+    buffer.SendTo(stream);
+    buffer.Put("ab\n");
+    buffer.StartPiece();
+    buffer.Put("12345");
+    buffer.Put("67890"); // no room: the text before the piece is written out, the block grows
+    EXPECT_EQ(stream.str(), "ab\n");
+    buffer.InsertAtPiece("c\n");
+    buffer.EndPiece();
+    buffer.StartPiece();
+    buffer.Put("dropped");
+    buffer.DropPiece();
+    buffer.Put("end\n");
+    EXPECT_TRUE(buffer.Flush());
+    EXPECT_EQ(stream.str(), "ab\nc\n1234567890end\n");
 }
 
 TEST(WriteText, EndsInTheStateThatStreamWriteLeaves) {
