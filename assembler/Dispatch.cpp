@@ -3,6 +3,7 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
+#include <array>
 #include <utility>
 
 namespace {
@@ -34,33 +35,57 @@ bool IsBitOperand(std::string_view operand) {
     return (operand.starts_with("(IX") || operand.starts_with("(IY")) && operand.ends_with(")");
 }
 
+// The classes of the keyword search's characters: white space as isspace has it, the quotes,
+// and the characters of a word.
+enum : uint8_t { kWordClass, kBlankClass, kQuoteClass };
+
+constexpr std::array<uint8_t, 256> kWordClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (size_t byte = 0; byte < classes.size(); ++byte) {
+        if (Helpers::IsCSpace(static_cast<char>(byte))) {
+            classes[byte] = kBlankClass;
+        }
+    }
+    classes['\''] = kQuoteClass;
+    classes['"'] = kQuoteClass;
+    return classes;
+}();
+
+uint8_t WordClassOf(char ch) {
+    return kWordClasses[static_cast<unsigned char>(ch)];
+}
+
 } // namespace
 
-Kind Z80Parser::ClassifyStatement(std::string_view statement) {
+Kind Z80Parser::ClassifyStatement(std::string_view statement, bool mayHoldQuotes) {
     // Only the first two words can be the keyword. Without quotes they are the first two runs
-    // of non-blank characters; a quote may hide blanks, and one never closed is an error. One
-    // walk finds the two words and looks for a quote.
+    // of non-blank characters; a quote may hide blanks, and one never closed is an error.
     std::string_view words[2];
     size_t wordCount = 0;
     bool quoted = false;
-    size_t wordStart = 0;
-    bool inWord = false;
-    for (size_t p = 0; p < statement.size(); ++p) {
-        const char ch = statement[p];
-        if (ch == '\'' || ch == '"') {
+    const size_t size = statement.size();
+    size_t p = 0;
+    while (wordCount < 2) {
+        while (p < size && WordClassOf(statement[p]) == kBlankClass) {
+            ++p;
+        }
+        if (p == size) {
+            break;
+        }
+        const size_t begin = p;
+        while (p < size && WordClassOf(statement[p]) == kWordClass) {
+            ++p;
+        }
+        if (p < size && WordClassOf(statement[p]) == kQuoteClass) {
             quoted = true;
             break;
         }
-        const bool blank = Helpers::IsCSpace(ch);
-        if (blank && inWord) {
-            inWord = false;
-            if (wordCount < 2) {
-                words[wordCount++] = statement.substr(wordStart, p - wordStart);
-            }
-        } else if (!blank && !inWord) {
-            inWord = true;
-            wordStart = p;
-        }
+        words[wordCount++] = statement.substr(begin, p - begin);
+    }
+    if (!quoted && mayHoldQuotes && p < size) {
+        const std::string_view rest = statement.substr(p);
+        quoted =
+            rest.find('\'') != std::string_view::npos || rest.find('"') != std::string_view::npos;
     }
     if (quoted) {
         std::vector<std::string_view>& pieces = statementWords;
@@ -72,8 +97,6 @@ Kind Z80Parser::ClassifyStatement(std::string_view statement) {
         for (; wordCount < 2 && wordCount < pieces.size(); ++wordCount) {
             words[wordCount] = pieces[wordCount];
         }
-    } else if (inWord && wordCount < 2) {
-        words[wordCount++] = statement.substr(wordStart);
     }
     Kind kind = Kind::kInstruction;
     std::string_view keyword;
@@ -106,7 +129,7 @@ Kind Z80Parser::ClassifyStatement(std::string_view statement) {
     return kind;
 }
 
-Result Z80Parser::DispatchStatement(std::string_view written) {
+Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes) {
     ++statementsEvaluated;
     // The handlers read a label as "NAME: statement": a label joined to its statement by the
     // colon, or written without one before a mnemonic, is brought to that form in `separated`.
@@ -117,7 +140,7 @@ Result Z80Parser::DispatchStatement(std::string_view written) {
     if (SeparateJoinedLabel(written, separated)) {
         statement = separated;
     }
-    const Kind kind = ClassifyStatement(statement);
+    const Kind kind = ClassifyStatement(statement, mayHoldQuotes);
     if (kind == Kind::kInstruction && separated.empty() &&
         SeparateColonlessLabel(written, separated)) {
         statement = separated;

@@ -63,7 +63,7 @@ Result Z80Parser::ProcessLine(std::string_view line) {
             }
             return expansion == Result::kEndMet ? Result::kEndMet : Result::kDone;
         }
-        const Result dispatched = DispatchStatement(statement);
+        const Result dispatched = DispatchStatement(statement, scan.hasQuote);
         // END ends the line; so does a fatal result, which a later statement's result must not
         // replace (the first pass would go on after a library that could not be opened).
         if (dispatched == Result::kEndMet || IsFatal(dispatched)) {

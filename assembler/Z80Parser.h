@@ -163,8 +163,9 @@ public:
 
     // ---- Statement classification and dispatch (assembler/Dispatch.cpp) ----
 
-    Result DispatchStatement(std::string_view statement);
-    Kind ClassifyStatement(std::string_view statement);
+    // `mayHoldQuotes` false tells that the statement holds no quote (its line has none).
+    Result DispatchStatement(std::string_view statement, bool mayHoldQuotes = true);
+    Kind ClassifyStatement(std::string_view statement, bool mayHoldQuotes = true);
     const AssemblyOptions& Options() const { return options; }
 
 private:

@@ -83,10 +83,11 @@ void UpperOutsideQuotes(std::string& text);
 // Cuts `text` before its comment (the first ';' outside quotes) and returns the comment.
 std::string SplitComment(std::string& text);
 // What one walk over a source line finds: where its comment starts (the first ';' outside
-// quotes, or the line's length) and whether a string is left open at its end.
+// quotes, or the line's length), and its quotes.
 struct SourceLineScan {
     size_t commentStart = 0;
-    bool missingQuote = false;
+    bool hasQuote = false;     // an apostrophe or a double quote before the comment
+    bool missingQuote = false; // a string never closed
 };
 // The walk of a source line that SplitComment, UpperOutsideQuotes and SplitStatementViews on
 // '!' make in turn, made once: `upper` receives the text before the comment upper-cased outside

@@ -18,7 +18,7 @@ bool IsNameCharacter(char ch) {
     return IsNameChar(ch) || ch == '.';
 }
 
-char Upper(char ch) {
+constexpr char Upper(char ch) {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
 }
 
@@ -252,36 +252,66 @@ std::string SplitComment(std::string& text) {
     return {};
 }
 
+namespace {
+
+// Per byte: the byte upper-cased (only a to z change), and whether the line scan must stop at it
+// (a quote, ';' or '!'), so that the common byte costs two lookups and no decision.
+struct LineScanTables {
+    uint8_t upper[256];
+    bool special[256];
+};
+
+constexpr LineScanTables kLineScan = [] {
+    LineScanTables tables{};
+    for (int byte = 0; byte < 256; ++byte) {
+        tables.upper[byte] = static_cast<uint8_t>(Upper(static_cast<char>(byte)));
+        tables.special[byte] = byte == '\'' || byte == '"' || byte == ';' || byte == '!';
+    }
+    return tables;
+}();
+
+} // namespace
+
 SourceLineScan ScanSourceLine(std::string_view text, std::string& upper,
                               std::vector<size_t>& bangs) {
     SourceLineScan scan;
     bangs.clear();
     upper.resize(text.size());
     char* out = upper.data();
-    char quote = 0;
+    const size_t size = text.size();
     size_t i = 0;
-    for (; i < text.size(); ++i) {
+    while (i < size) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!kLineScan.special[byte]) {
+            out[i++] = static_cast<char>(kLineScan.upper[byte]);
+            continue;
+        }
         const char ch = text[i];
-        if (ch == '\'' || ch == '"') {
-            if (OpensOrClosesString(text, i, quote)) {
-                quote = quote == 0 ? ch : 0;
-            }
-            out[i] = ch;
-        } else if (quote != 0) {
-            out[i] = ch;
-        } else if (ch == ';') {
-            break;
-        } else {
-            if (ch == '!') {
-                bangs.push_back(i);
-            }
-            out[i] = Upper(ch);
+        if (ch == ';') {
+            break; // the comment, outside every string
+        }
+        out[i] = ch;
+        if (ch == '!') {
+            bangs.push_back(i++);
+            continue;
+        }
+        scan.hasQuote = true;
+        if (!OpensOrClosesString(text, i, 0)) {
+            ++i; // the apostrophe of AF'
+            continue;
+        }
+        // A string, copied as it is up to the next quote of its kind, which closes it.
+        const size_t close = text.find(ch, i + 1);
+        const size_t end = close == std::string_view::npos ? size : close + 1;
+        std::copy(text.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  text.begin() + static_cast<std::ptrdiff_t>(end), out + i + 1);
+        i = end;
+        if (close == std::string_view::npos) {
+            scan.missingQuote = true;
         }
     }
     upper.resize(i);
     scan.commentStart = i;
-    // A comment starts outside every string; a string still open at the end was never closed.
-    scan.missingQuote = quote != 0;
     return scan;
 }
 

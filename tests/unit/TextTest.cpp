@@ -228,6 +228,7 @@ TEST(ScanSourceLine, MatchesCommentCaseAndSplitMadeInTurn) {
         std::string code = text;
         const std::string comment = SplitComment(code);
         EXPECT_EQ(text.substr(scan.commentStart), comment);
+        EXPECT_EQ(scan.hasQuote, code.find_first_of("'\"") != std::string::npos);
         UpperOutsideQuotes(code);
         EXPECT_EQ(upper, code);
         std::vector<std::string_view> pieces;
