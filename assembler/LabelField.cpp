@@ -44,8 +44,17 @@ bool Z80Parser::MayBeMnemonic(std::string_view word) {
     return true;
 }
 
+TextStartFilter Z80Parser::MnemonicStarts(const OpcodeTables& tables) {
+    TextStartFilter starts;
+    for (const auto& [mnemonic, code] : tables.mnemonicCodes) {
+        starts.Add(mnemonic);
+    }
+    return starts;
+}
+
 bool Z80Parser::IsReservedWord(std::string_view word) const {
-    return (MayBeMnemonic(word) && tables.mnemonicCodes.contains(word)) ||
+    return (MayBeMnemonic(word) && mnemonicStarts.MayContain(word) &&
+            tables.mnemonicCodes.contains(word)) ||
            (tables.MayBeKeyword(word) && tables.statementKeywords.contains(word)) ||
            tables.registerCodes.contains(word) || tables.conditionCodes.contains(word) ||
            (tables.MayBeOperatorWord(word) && tables.operatorWords.contains(word)) ||
@@ -79,7 +88,8 @@ size_t Z80Parser::ColonlessLabelLength(std::string_view statement, bool instruct
     }
     // A directive after the name is the classifier's business: only a statement it left to the
     // instructions (SET b,r among them) or a macro call may start with a label here.
-    const bool mnemonic = MayBeMnemonic(next) && tables.mnemonicCodes.contains(next) &&
+    const bool mnemonic = MayBeMnemonic(next) && mnemonicStarts.MayContain(next) &&
+                          tables.mnemonicCodes.contains(next) &&
                           (instruction || !tables.statementKeywords.contains(next));
     if (!mnemonic && !IsMacroName(next)) {
         return 0;

@@ -200,6 +200,7 @@ public:
     // False for a word that is certainly no mnemonic: every mnemonic is two to four capital
     // letters or digits. A test before the search of the mnemonic table.
     static bool MayBeMnemonic(std::string_view word);
+    static TextStartFilter MnemonicStarts(const OpcodeTables& tables);
     // "NAME:statement" with no blank after the colon: `separated` gets "NAME: statement".
     bool SeparateJoinedLabel(std::string_view statement, std::string& separated) const;
     // An instruction statement "NAME mnemonic ..." whose first word is no reserved word:
@@ -505,6 +506,9 @@ private:
 
     std::ostream& console;
     const OpcodeTables tables;
+    // The first two characters of every mnemonic, asked before the mnemonic table is searched
+    // for the word after a possible label (LabelField.cpp).
+    const TextStartFilter mnemonicStarts = MnemonicStarts(tables);
     LineReader libraryFile;
 
     // ---- Output writers (assembler/Passes.cpp calls them) ----
