@@ -30,6 +30,14 @@ public:
 
     // Appends bytes to the run and writes every record they complete.
     void Append(const uint8_t* bytes, size_t count) {
+        if (pendingCount + count < kRecordBytes && runAddress <= kAddressSpace - kRecordBytes) {
+            // The common case, an instruction's few bytes that complete no record.
+            for (size_t i = 0; i < count; ++i) {
+                pending[pendingCount + i] = bytes[i];
+            }
+            pendingCount += count;
+            return;
+        }
         while (count != 0) {
             const size_t record = RecordSize();
             const size_t taken = std::min(count, record - pendingCount);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -38,6 +39,91 @@ bool IsSkipped(const StatementSpan& statements, size_t index, bool diagnosticPri
            index + 1 < statements.size() && statements[index + 1].address == statement.address;
 }
 
+// The statement form's line is written over blanks laid down 32 at a time, each run one
+// fixed-size copy; the room asked for has kBlankRun characters to spare for the last run.
+constexpr size_t kBlankRun = 32;
+constexpr char kBlanks[kBlankRun + 1] = "                                ";
+
+void PutBlankRun(char* at) {
+    std::memcpy(at, kBlanks, kBlankRun);
+}
+
+// Writes the digits of `value` so that they end at `end` (over blanks already there).
+void PutDecimalBefore(char* end, uint32_t value) {
+    const auto& pairs = ListingFormat::kDecimalPairs.text;
+    while (value >= 100) {
+        end -= 2;
+        std::memcpy(end, pairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        std::memcpy(end - 2, pairs + 2 * value, 2);
+    } else {
+        end[-1] = static_cast<char>('0' + value);
+    }
+}
+
+size_t DecimalCount(uint32_t value) {
+    size_t count = 1;
+    for (uint32_t bound = 10; count < 10 && value >= bound; bound *= 10) {
+        ++count;
+    }
+    return count;
+}
+
+// The file's statement line: line number and address right-aligned in 4, the expansion mark,
+// the bytes right-aligned in 20 (on a line of their own, indented, when longer), the statement
+// right-aligned in 20 and the comment. Needs room for StatementLineMost.
+size_t StatementLineMost(size_t byteCount, size_t textSize, size_t commentSize) {
+    return 10 + 9 + kNumberWidth + 1 + 1 + kLongBytesIndent +
+           std::max(2 * byteCount, kColumnWidth) + 2 + std::max(textSize, kColumnWidth) + 2 +
+           commentSize + 1 + kBlankRun;
+}
+char* PutStatementLine(char* at, uint32_t lineNumber, const StatementRecord& statement,
+                       std::string_view comment) {
+    // Number, 9 blanks, address and mark take at most 10 + 9 + 4 + 1 characters.
+    static_assert(10 + 9 + kNumberWidth + 1 <= kBlankRun);
+    PutBlankRun(at);
+    at += std::max(DecimalCount(lineNumber), kNumberWidth);
+    PutDecimalBefore(at, lineNumber);
+    at += 9 + kNumberWidth;
+    uint32_t address = statement.address;
+    char* digit = at;
+    do {
+        *--digit = "0123456789ABCDEF"[address & 0xF];
+        address >>= 4;
+    } while (address != 0);
+    if (statement.fromExpansion) {
+        *at++ = '+';
+    }
+
+    const size_t byteCount = statement.bytes.size();
+    static_assert(kColumnWidth + 2 <= kBlankRun && kLongBytesIndent + 1 <= kBlankRun);
+    if (2 * byteCount > kColumnWidth) {
+        PutBlankRun(at);
+        *at = '\n';
+        at += 1 + kLongBytesIndent;
+    } else {
+        PutBlankRun(at);
+        at += kColumnWidth - 2 * byteCount;
+    }
+    ListingFormat::PutHexBytes(at, statement.bytes.data(), byteCount);
+    at += 2 * byteCount;
+
+    const std::string_view text = statement.Text();
+    PutBlankRun(at);
+    at += 2;
+    if (text.size() < kColumnWidth) {
+        at += kColumnWidth - text.size();
+    }
+    at += text.copy(at, text.size());
+    PutBlankRun(at);
+    at += 2;
+    at += comment.copy(at, comment.size());
+    *at++ = '\n';
+    return at;
+}
+
 } // namespace
 
 // Appends the statement form: line number, address, expansion mark, bytes, statement and, in
@@ -46,30 +132,11 @@ void ListingWriter::AppendStatementForm(uint32_t position, const LineRecord& lin
                                         const StatementRecord& statement, const LineOutput& to) {
     if (to.toFile) {
         // Written in place: this is the line the listing of a large source consists of.
-        const size_t most =
-            ColumnWriter::DecimalMost(kNumberWidth) + 9 + ColumnWriter::HexMost(kNumberWidth) + 1 +
-            1 + kLongBytesIndent + std::max(2 * statement.bytes.size(), kColumnWidth) + 2 +
-            std::max(statement.Text().size(), kColumnWidth) + 2 + line.Comment().size() + 1;
-        ColumnWriter text(fileText.Room(most));
-        text.Decimal(line.lineNumber, kNumberWidth, ' ');
-        text.Fill(9, ' ');
-        text.Hex(statement.address, kNumberWidth, ' ');
-        if (statement.fromExpansion) {
-            text.Put('+');
-        }
-        if (2 * statement.bytes.size() > kColumnWidth) {
-            text.Put('\n');
-            text.Fill(kLongBytesIndent, ' ');
-        }
-        text.RightHexBytes(statement.bytes.data(), statement.bytes.size(), kColumnWidth);
-        text.Fill(2, ' ');
-        text.Right(statement.Text(), kColumnWidth);
-        text.Fill(2, ' ');
-        if (!statement.inMacroDefinition) {
-            text.Put(line.Comment());
-        }
-        text.Put('\n');
-        fileText.Advance(text.End());
+        const std::string_view comment =
+            statement.inMacroDefinition ? std::string_view() : line.Comment();
+        char* at = fileText.Room(
+            StatementLineMost(statement.bytes.size(), statement.Text().size(), comment.size()));
+        fileText.Advance(PutStatementLine(at, line.lineNumber, statement, comment));
     }
     if (to.toConsole) {
         std::string& text = consoleText;

@@ -122,14 +122,6 @@ public:
         }
         Put(text);
     }
-    // The hexadecimal digits of `count` bytes, right-aligned in at least `width` characters.
-    void RightHexBytes(const uint8_t* bytes, size_t count, size_t width) {
-        if (2 * count < width) {
-            Fill(width - 2 * count, ' ');
-        }
-        PutHexBytes(at, bytes, count);
-        at += 2 * count;
-    }
     void Decimal(uint32_t value, size_t width, char fill) {
         char digits[10];
         Right(DecimalDigits(value, digits), width, fill);
