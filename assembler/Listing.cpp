@@ -325,11 +325,12 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
             // after the symbol form.
             const LabelEntry* symbol = nullptr;
             size_t symbolAt = statements.size();
-            if (line.symbolIndex != kNoSymbol) {
-                if (line.symbolIndex >= symbols.Size()) {
+            if (const uint32_t symbolIndex = inputs.records.SymbolIndexOf(line);
+                symbolIndex != kNoSymbol) {
+                if (symbolIndex >= symbols.Size()) {
                     throw std::out_of_range("symbol position");
                 }
-                const LabelEntry& entry = symbols.At(line.symbolIndex);
+                const LabelEntry& entry = symbols.At(symbolIndex);
                 if (entry.kind == Kind::kEqu || entry.kind == Kind::kSet) {
                     symbol = &entry;
                     symbolAt = 0;

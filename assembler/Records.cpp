@@ -16,18 +16,48 @@ RecordStore::~RecordStore() {
 }
 
 void RecordStore::AppendLine(LineRecord line, std::string_view text, std::string_view comment) {
-    // Text and comment in one piece, the comment right after the text; a comment line's
-    // comment is its text, kept once.
-    const std::string_view kept =
-        line.isCommentLine ? texts.Store(comment) : texts.Store(text, comment);
+    // Text and comment in one piece, the comment right after the text with its size before
+    // both; a comment line's comment is its text, kept once.
+    line.hasComment = !line.isCommentLine && !comment.empty();
+    line.hasSymbol = false;
+    const std::string_view kept = line.isCommentLine ? texts.Store(comment)
+                                  : line.hasComment  ? texts.StoreSized(text, comment)
+                                                     : texts.Store(text);
     line.textData = kept.data();
     line.textSize = static_cast<uint32_t>(line.isCommentLine ? comment.size() : text.size());
-    line.commentSize = static_cast<uint32_t>(comment.size());
     line.statements.first = nullptr;
     line.statements.count = 0;
     lines.push_back(line);
     currentLine = static_cast<uint32_t>(lines.size() - 1);
     currentStatement = 0;
+}
+
+void RecordStore::SetSymbolIndex(uint32_t line, uint32_t symbol) {
+    if (line >= lines.size()) {
+        return;
+    }
+    lines[line].hasSymbol = true;
+    if (!symbolLines.empty() && symbolLines.back().first == line) {
+        symbolLines.back().second = symbol;
+        return;
+    }
+    symbolLinesSorted =
+        symbolLinesSorted && (symbolLines.empty() || symbolLines.back().first < line);
+    symbolLines.emplace_back(line, symbol);
+}
+
+uint32_t RecordStore::FindSymbolIndex(uint32_t line) const {
+    const auto byLine = [](const std::pair<uint32_t, uint32_t>& a,
+                           const std::pair<uint32_t, uint32_t>& b) { return a.first < b.first; };
+    if (!symbolLinesSorted) {
+        // Equal lines keep the order they were set in: the last of them is the one that holds.
+        std::stable_sort(symbolLines.begin(), symbolLines.end(), byLine);
+        symbolLinesSorted = true;
+    }
+    const auto after =
+        std::upper_bound(symbolLines.begin(), symbolLines.end(), std::pair{line, 0u}, byLine);
+    return after != symbolLines.begin() && (after - 1)->first == line ? (after - 1)->second
+                                                                      : kNoSymbol;
 }
 
 StatementRecord& RecordStore::Grow(LineRecord& line) {

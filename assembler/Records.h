@@ -198,6 +198,16 @@ public:
         }
         return {at, size};
     }
+    // The same, with the size of `second` (at most UINT32_MAX) stored just before the copy.
+    std::string_view StoreSized(std::string_view first, std::string_view second) {
+        const auto secondSize = static_cast<uint32_t>(second.size());
+        char* at = Room(sizeof secondSize + first.size() + second.size());
+        std::memcpy(at, &secondSize, sizeof secondSize);
+        at += sizeof secondSize;
+        std::memcpy(at, first.data(), first.size());
+        std::memcpy(at + first.size(), second.data(), second.size());
+        return {at, first.size() + second.size()};
+    }
 
 private:
     static constexpr size_t kBlockSize = size_t{1} << 20;
@@ -295,23 +305,35 @@ private:
 struct LineRecord {
     // The line without its comment, and the comment: from the first ';' outside quotes, the
     // whole line for a comment line. Views of the store's texts.
+    // A comment after the text follows it in the store, its size kept just before the text
+    // (most lines have none, so the record does not keep it).
     std::string_view Text() const { return {textData, textSize}; }
     std::string_view Comment() const {
-        return {isCommentLine ? textData : textData + textSize, commentSize};
+        if (isCommentLine) {
+            return {textData, textSize};
+        }
+        uint32_t size = 0;
+        if (hasComment) {
+            std::memcpy(&size, textData - sizeof size, sizeof size);
+        }
+        return {textData + textSize, size};
     }
 
     // The span's padding after its count holds the next member (the span has no standard
-    // layout, so the compiler may use it): the record is 40 bytes instead of 48.
+    // layout, so the compiler may use it): the record is 32 bytes instead of 40.
     [[no_unique_address]] StatementSpan statements;
     uint32_t textSize = 0;
     const char* textData = nullptr;
-    uint32_t commentSize = 0;
-    uint32_t lineNumber = 0;          // in the file it was read from
-    uint32_t symbolIndex = kNoSymbol; // position in labels of the EQU/SET symbol defined here
-    uint16_t fileIndex = 0;           // the file read: its position in SourceFiles::Files()
-    bool isCommentLine = false;       // a whole-line comment (first column '*' or ';')
-    bool fromLibrary = false;         // read from a macro library or an included file
+    uint32_t lineNumber = 0;        // in the file it was read from
+    uint16_t fileIndex = 0;         // the file read: its position in SourceFiles::Files()
+    bool isCommentLine : 1 = false; // a whole-line comment (first column '*' or ';')
+    bool fromLibrary : 1 = false;   // read from a macro library or an included file
+    bool hasComment : 1 = false;    // set by the store: a comment follows the text
+    bool hasSymbol : 1 = false;     // set by the store: an EQU/SET symbol is defined here
 };
+
+// One of each is kept for every line and statement of the source.
+static_assert(sizeof(LineRecord) <= 32 && sizeof(StatementRecord) <= 32);
 
 // One symbol of the symbol table.
 struct LabelEntry {
@@ -418,11 +440,21 @@ public:
     // For tests and tools that change records by hand.
     std::vector<LineRecord>& MutableLines() { return lines; }
 
+    // The position in the symbol table of the EQU/SET symbol defined on `line` (a record of
+    // this store), kNoSymbol when there is none; the last one set for the line.
+    uint32_t SymbolIndexOf(const LineRecord& line) const {
+        return line.hasSymbol ? FindSymbolIndex(static_cast<uint32_t>(&line - lines.data()))
+                              : kNoSymbol;
+    }
+    void SetSymbolIndex(uint32_t line, uint32_t symbol);
+
 private:
     void Swap(RecordStore& other) noexcept {
         lines.swap(other.lines);
         extras.swap(other.extras);
         marked.swap(other.marked);
+        symbolLines.swap(other.symbolLines);
+        std::swap(symbolLinesSorted, other.symbolLinesSorted);
         std::swap(markedUnlisted, other.markedUnlisted);
         std::swap(texts, other.texts);
         blocks.swap(other.blocks);
@@ -433,6 +465,7 @@ private:
     }
     // A new statement at the end of `line`'s statements, moving them where there is room.
     StatementRecord& Grow(LineRecord& line);
+    uint32_t FindSymbolIndex(uint32_t line) const;
     // The extra of `record`, made when it has none yet.
     StatementExtra& ExtraOf(StatementRecord& record) {
         if (record.extra >= extras.size()) {
@@ -461,6 +494,10 @@ private:
     std::vector<StatementExtra> extras;
     std::vector<Place> marked;   // the statements marked for the second pass, as they were marked
     bool markedUnlisted = false; // one was marked that is not in `marked`: all are visited
+    // The lines that define an EQU/SET symbol and its position, few: in the order set, sorted
+    // by line (the last set for a line kept) when first looked up after a set out of order.
+    mutable std::vector<std::pair<uint32_t, uint32_t>> symbolLines;
+    mutable bool symbolLinesSorted = true;
     TextArena texts;
     std::vector<Block> blocks;
     StatementRecord* next = nullptr; // the first free record of the last block

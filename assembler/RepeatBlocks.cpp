@@ -101,7 +101,7 @@ void Z80Parser::DefineRepeatLabel(std::string_view statement) {
     entry.kind = Kind::kRepeatLabel;
     entry.value = static_cast<uint16_t>(locationCounter);
     entry.definingLine = DefiningLine();
-    CurrentLineRecord().symbolIndex = symbols.Size();
+    records.SetSymbolIndex(records.CurrentLineIndex(), symbols.Size());
     DefineLabel(std::move(entry));
 }
 

@@ -46,7 +46,7 @@ void Z80Parser::HandleEqu(std::string_view statement) {
                                records.CurrentStatementIndex(), entry.definingLine});
         return;
     }
-    records.CurrentLine().symbolIndex = symbols.Size();
+    records.SetSymbolIndex(records.CurrentLineIndex(), symbols.Size());
     DefineLabel(std::move(entry));
 }
 
@@ -93,7 +93,7 @@ void Z80Parser::SettlePendingEqus() {
             }
             settled[i] = true;
             progress = true;
-            records.MutableLines()[pending.line].symbolIndex = symbols.Size();
+            records.SetSymbolIndex(pending.line, symbols.Size());
             DefineLabel({pending.name, Kind::kEqu, evaluation.value, pending.definingLine});
         }
     }
@@ -155,6 +155,6 @@ void Z80Parser::HandleSet(std::string_view text, Kind kind) {
     entry.kind = Kind::kSet;
     entry.value = value;
     entry.definingLine = DefiningLine();
-    records.CurrentLine().symbolIndex = symbols.Size();
+    records.SetSymbolIndex(records.CurrentLineIndex(), symbols.Size());
     DefineLabel(std::move(entry));
 }

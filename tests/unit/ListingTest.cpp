@@ -246,7 +246,7 @@ TEST(ListingLine, SymbolForm) {
         fixture.AddLabel(c.symbol, c.kind, c.value);
         fixture.AddLine(1, "");
         const size_t line = fixture.AddLine(5, "COUNT EQU 1FH ", c.comment);
-        fixture.records.MutableLines()[line].symbolIndex = 1;
+        fixture.records.SetSymbolIndex(line, 1);
         fixture.AddStatement(line, "COUNT EQU 1FH", 0x40, "", c.errorCode);
         EXPECT_EQ(fixture.ListAll(), c.file);
         EXPECT_EQ(fixture.console.str(), c.console);
@@ -258,7 +258,7 @@ TEST(ListingLine, SymbolFormOnlyForEquAndSetSymbols) {
     ListingFixture fixture;
     fixture.AddLabel("LOOP", Kind::kRepeatLabel, 0x10);
     const size_t line = fixture.AddLine(3, "LOOP: REPT 2");
-    fixture.records.MutableLines()[line].symbolIndex = 0;
+    fixture.records.SetSymbolIndex(line, 0);
     fixture.AddStatement(line, "LOOP: REPT 2", 0x10);
     EXPECT_EQ(fixture.ListAll(), "   3           10                              LOOP: REPT 2  \n");
 }
@@ -270,14 +270,14 @@ TEST(ListingLine, SymbolLinesListTheirOtherStatements) {
     // The other statements of an EQU line are listed in their own places with their bytes and
     // diagnostics, the one that defined the symbol in the symbol form.
     const size_t plain = fixture.AddLine(1, "LD A,1 ! X EQU 5 ! NOP");
-    fixture.records.MutableLines()[plain].symbolIndex = 0;
+    fixture.records.SetSymbolIndex(plain, 0);
     fixture.AddStatement(plain, "LD A,1", 0, "3E01", Err::kBadNumber);
     fixture.AddStatement(plain, "X EQU 5", 2).kind = Kind::kEqu;
     fixture.AddStatement(plain, "NOP", 2, "00", Err::kSyntax);
     // A macro call whose expansion defines a symbol: the symbol form, then the whole
     // expansion; the call's own diagnostic is counted once.
     const size_t call = fixture.AddLine(2, "DEFY");
-    fixture.records.MutableLines()[call].symbolIndex = 1;
+    fixture.records.SetSymbolIndex(call, 1);
     StatementRecord& head = fixture.AddStatement(call, "DEFY", 1, "", Err::kMissingMacroParams);
     head.fromExpansion = head.firstOfExpansion = true;
     fixture.AddStatement(call, "Y EQU 6", 1).fromExpansion = true;
@@ -385,7 +385,7 @@ TEST(ListingLine, WithoutAListingFileTheConsoleAndTheCountsGoOn) {
 TEST(ListingLine, AFailureIsReportedAndTheNextLineIsListed) {
     ListingFixture fixture;
     const size_t broken = fixture.AddLine(7, "X EQU 1");
-    fixture.records.MutableLines()[broken].symbolIndex = 5; // no such symbol
+    fixture.records.SetSymbolIndex(broken, 5); // no such symbol
     fixture.AddStatement(broken, "X EQU 1", 0);
     fixture.AddStatement(fixture.AddLine(8, "NOP"), "NOP", 0, "00");
     EXPECT_EQ(fixture.ListAll(), "   8            0                  00                   NOP  \n");

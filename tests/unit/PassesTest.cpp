@@ -228,3 +228,25 @@ TEST(RecordStore, VisitsTheMarkedStatementsInSourceOrder) {
         EXPECT_EQ(records.CurrentStatementIndex(), 1u);
     }
 }
+
+// A line's symbol is the last one set for it, whatever the order the lines were set in (the
+// EQUs that settle between the passes set earlier lines), and a comment survives beside it.
+TEST(RecordStore, KeepsTheLastSymbolSetForEachLine) {
+    RecordStore records;
+    for (int line = 0; line < 5; ++line) {
+        records.AppendLine(LineRecord{}, "X EQU 1", line % 2 == 0 ? "; c" : "");
+    }
+    records.SetSymbolIndex(3, 7);
+    records.SetSymbolIndex(3, 8);
+    records.SetSymbolIndex(1, 4);
+    EXPECT_EQ(records.SymbolIndexOf(records.Line(3)), 8u); // looked up between the sets
+    records.SetSymbolIndex(4, 2);
+    records.SetSymbolIndex(1, 5);
+    records.SetSymbolIndex(9, 1); // no such line: nothing
+    const std::vector<uint32_t> expected{kNoSymbol, 5, kNoSymbol, 8, 2};
+    for (uint32_t line = 0; line < 5; ++line) {
+        EXPECT_EQ(records.SymbolIndexOf(records.Line(line)), expected[line]) << line;
+        EXPECT_EQ(records.Line(line).Text(), "X EQU 1");
+        EXPECT_EQ(records.Line(line).Comment(), line % 2 == 0 ? "; c" : "");
+    }
+}

@@ -27,9 +27,9 @@ TEST(Symbols, EquDefinesWithItsValueAndMarksTheLine) {
     EXPECT_EQ(Find(parser, "COUNT")->definingLine, 2u);
     EXPECT_EQ(Find(parser, "C2")->value, 10);
     EXPECT_NE(Find(parser, "LONGNAME"), nullptr);
-    EXPECT_EQ(parser.Records().Lines()[1].symbolIndex, 0u);
-    EXPECT_EQ(parser.Records().Lines()[2].symbolIndex, 1u);
-    EXPECT_EQ(parser.Records().Lines()[0].symbolIndex, kNoSymbol);
+    EXPECT_EQ(parser.Records().SymbolIndexOf(parser.Records().Lines()[1]), 0u);
+    EXPECT_EQ(parser.Records().SymbolIndexOf(parser.Records().Lines()[2]), 1u);
+    EXPECT_EQ(parser.Records().SymbolIndexOf(parser.Records().Lines()[0]), kNoSymbol);
 }
 
 TEST(Symbols, EquNamingLaterSymbolsSettlesAfterTheFirstPass) {
@@ -56,8 +56,8 @@ TEST(Symbols, SetChangesOneEntry) {
     EXPECT_EQ(Find(parser, "M")->value, 4);
     EXPECT_EQ(Find(parser, "E")->value, 9); // a SET changes an EQU symbol too
     EXPECT_EQ(Find(parser, "E")->kind, Kind::kEqu);
-    EXPECT_EQ(parser.Records().Lines()[0].symbolIndex, 0u);
-    EXPECT_EQ(parser.Records().Lines()[1].symbolIndex, kNoSymbol);
+    EXPECT_EQ(parser.Records().SymbolIndexOf(parser.Records().Lines()[0]), 0u);
+    EXPECT_EQ(parser.Records().SymbolIndexOf(parser.Records().Lines()[1]), kNoSymbol);
 }
 
 TEST(Symbols, ErrorsOfTheDefiners) {
