@@ -11,6 +11,7 @@
 #include "mathparser/CMathParser.h"
 #include "mathparser/Operators.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -270,78 +271,148 @@ bool DividesWithoutFunctions(std::string_view text) {
 
 } // namespace
 
-bool Evaluator::SimpleTokenValue(std::string_view token, int32_t& value,
-                                 bool& labelReferenced) const {
-    if (IsDigit(token[0])) {
-        if (token.find('.') != token.npos) {
-            return false; // a real number: the parser reads it
-        }
-        std::string number(token);
-        return Helpers::ParseNumber(number, value) == Helpers::NumberStatus::kOk;
-    }
-    if (tables.MayBeOperatorWord(token) &&
-        tables.operatorWords.find(token) != tables.operatorWords.end()) {
-        return false;
-    }
-    const uint32_t label = symbols.Find(token);
-    if (label == SymbolTable::kNotFound) {
-        return false;
-    }
-    value = symbols.At(label).value;
-    labelReferenced = true;
-    return true;
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-// The common operands are a number, a label, or two of them added or subtracted. Written
-// without "$", quotes, blanks or anything else, each token is replaced by its decimal value
-// and the sum or difference of two whole numbers is exact, so their value is had here without
-// the text rewriting and the parser; anything else, and any failure, takes the general way.
-bool Evaluator::EvaluateSimple(std::string_view operand, Evaluation& evaluation,
+// Beyond this magnitude a product of whole numbers may no longer be exact in a double.
+constexpr double kExactLimit = 9007199254740992.0; // 2^53
+// Operators the direct way takes in one operand: a chain far below the parser's nesting
+// limit, which refuses long chains with a diagnostic of its own.
+constexpr int kMaxDirectOperators = 64;
+
+void AppendDecimal(std::string& text, int32_t value) {
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, written.ptr);
+}
+
+} // namespace
+
+// operand := blanks ["-" blanks] term {blanks ("+" | "-" | "*") blanks term} blanks
+// term    := number | name
+// The operands written most often. Each token becomes the decimal text the preparation would
+// give it, and the value is computed in the parser's order and precision: a leading "-" negates
+// the first term, "*" binds tighter than "+" and "-", and operators of one level go from left to
+// right, each step an operation on doubles as the parser's nodes do; a long chain is left to the
+// parser. A name that is no label leaves the value undefined, which ends a first-pass
+// evaluation; anything else ("$", quotes, brackets, other operators, operator words, register
+// letters, a real or malformed number, an undefined name in the second pass) is left to the
+// general way.
+bool Evaluator::EvaluateDirect(std::string_view operand, int32_t pass, Evaluation& evaluation,
                                std::string* prepared) {
-    std::size_t split = 0;
-    while (split < operand.size() && IsTokenCharacter(operand[split]) && operand[split] != '$') {
-        ++split;
+    if (prepared != nullptr) {
+        prepared->clear();
     }
-    if (split == 0) {
-        return false;
-    }
-    int32_t left = 0;
+    const std::size_t size = operand.size();
+    std::size_t at = 0;
+    auto copyBlanks = [&] {
+        const std::size_t from = at;
+        while (at < size && IsBlank(operand[at])) {
+            ++at;
+        }
+        if (prepared != nullptr && at > from) {
+            prepared->append(operand.substr(from, at - from));
+        }
+    };
     bool labelReferenced = false;
-    if (split == operand.size()) {
-        if (!SimpleTokenValue(operand, left, labelReferenced)) {
-            return false;
-        }
-        evaluation.labelReferenced = labelReferenced;
+    bool undefined = false;
+    double total = 0;  // the sum of the terms before the current one
+    double term = 0;   // the product being built
+    char addition = 0; // how `term` joins `total`: 0 for the first term, '+' or '-'
+    char joiner = 0;   // the operator before the next term: 0 at the start
+    bool negateFirst = false;
+    int operators = 0;
+    copyBlanks();
+    if (at < size && operand[at] == '-') {
+        negateFirst = true;
         if (prepared != nullptr) {
-            *prepared = std::to_string(left);
+            *prepared += '-';
         }
-        Reduce(left, {}, evaluation);
-        return true;
+        ++at;
+        copyBlanks();
     }
-    const char sign = operand[split];
-    if ((sign != '+' && sign != '-') || split + 1 == operand.size()) {
-        return false;
-    }
-    const std::string_view rightToken = operand.substr(split + 1);
-    for (const char c : rightToken) {
-        if (!IsTokenCharacter(c) || c == '$') {
+    for (;;) {
+        // A term: one token.
+        const std::size_t start = at;
+        while (at < size && IsTokenCharacter(operand[at])) {
+            ++at;
+        }
+        if (at == start) {
             return false;
         }
+        const std::string_view token = operand.substr(start, at - start);
+        int32_t value = 0;
+        if (token.find('$') != token.npos) {
+            return false;
+        }
+        if (IsDigit(token[0])) {
+            std::string_view digits;
+            if (token.find('.') != token.npos ||
+                Helpers::ParseNotation(token, value, digits) != Helpers::NumberStatus::kOk) {
+                return false;
+            }
+            if (prepared != nullptr) {
+                AppendDecimal(*prepared, value);
+            }
+        } else if (tables.MayBeOperatorWord(token) &&
+                   tables.operatorWords.find(token) != tables.operatorWords.end()) {
+            return false;
+        } else if (uint16_t labelValue = 0; symbols.FindValue(token, labelValue)) {
+            value = labelValue;
+            labelReferenced = true;
+            if (prepared != nullptr) {
+                AppendDecimal(*prepared, value);
+            }
+        } else if (pass != 1 || tables.registerLetterCodes.contains(token)) {
+            return false;
+        } else {
+            undefined = true; // a forward reference: the name stays in the prepared text
+            if (prepared != nullptr) {
+                prepared->append(token);
+            }
+        }
+
+        const double factor = static_cast<double>(value);
+        if (joiner == '*') {
+            term = term * factor;
+        } else {
+            term = negateFirst && joiner == 0 ? -factor : factor;
+        }
+        if (std::fabs(term) > kExactLimit) {
+            return false;
+        }
+        copyBlanks();
+        if (at == size) {
+            break;
+        }
+        const char next = operand[at];
+        if ((next != '+' && next != '-' && next != '*') || ++operators > kMaxDirectOperators) {
+            return false;
+        }
+        if (next != '*') {
+            total = addition == 0 ? term : addition == '+' ? total + term : total - term;
+            addition = next;
+        }
+        joiner = next;
+        if (prepared != nullptr) {
+            *prepared += next;
+        }
+        ++at;
+        copyBlanks();
     }
-    int32_t right = 0;
-    if (!SimpleTokenValue(operand.substr(0, split), left, labelReferenced) ||
-        !SimpleTokenValue(rightToken, right, labelReferenced)) {
+    total = addition == 0 ? term : addition == '+' ? total + term : total - term;
+    if (std::fabs(total) > kExactLimit) {
         return false;
     }
     evaluation.labelReferenced = labelReferenced;
-    if (prepared != nullptr) {
-        *prepared = std::to_string(left);
-        *prepared += sign;
-        *prepared += std::to_string(right);
+    if (undefined) {
+        evaluation.defined = false; // known in the second pass
+        return true;
     }
-    const double x = sign == '+' ? static_cast<double>(left) + static_cast<double>(right)
-                                 : static_cast<double>(left) - static_cast<double>(right);
-    Reduce(x, {}, evaluation);
+    Reduce(total, {}, evaluation);
     return true;
 }
 
@@ -365,7 +436,7 @@ void Evaluator::Reduce(double x, std::string_view text, Evaluation& evaluation) 
 Evaluation Evaluator::Evaluate(std::string_view operand, uint32_t locationCounter, int32_t pass,
                                std::string* prepared) {
     Evaluation evaluation;
-    if (EvaluateSimple(operand, evaluation, prepared)) {
+    if (EvaluateDirect(operand, pass, evaluation, prepared)) {
         return evaluation;
     }
     std::string& text = preparedText;

@@ -48,14 +48,11 @@ private:
     // the bad number) or Err::kSyntax (a name that is no label, the first one in `undefinedName`).
     Err Prepare(std::string& text, uint32_t locationCounter, bool& labelReferenced,
                 std::string& undefinedName);
-    // The value of an operand that is one number or label, or two joined by "+" or "-", as
-    // the general way would find it (`prepared` receiving the same text); false, with
-    // `evaluation` and `prepared` untouched, for any other operand or when a token is no
-    // number or label.
-    bool EvaluateSimple(std::string_view operand, Evaluation& evaluation, std::string* prepared);
-    // The value of one token without "$": a number without a fraction, or a label (which sets
-    // `labelReferenced`); false otherwise.
-    bool SimpleTokenValue(std::string_view token, int32_t& value, bool& labelReferenced) const;
+    // The value of an operand made of numbers and labels joined by "+", "-" and "*", as the
+    // general way would find it (`prepared` receiving the same text), computed in one scan;
+    // false, with `evaluation` untouched, for any other operand.
+    bool EvaluateDirect(std::string_view operand, int32_t pass, Evaluation& evaluation,
+                        std::string* prepared);
     // Rounds the computed value `x` of the prepared `text` and reduces it to 16 bits.
     static void Reduce(double x, std::string_view text, Evaluation& evaluation);
     // Computes a prepared text with the parser; false, with its message, when it fails.

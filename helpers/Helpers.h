@@ -150,6 +150,9 @@ enum class NumberStatus {
 // suffix H, O/Q, B or D, plain decimal digits, or a prefix 0X or 0B; anything else that starts
 // with a digit is kFailed, never a partial value. `text` is left as the digits converted.
 NumberStatus ParseNumber(std::string& text, int32_t& value);
+// The notation part of ParseNumber on a text without "$", blanks or sign that starts with a
+// digit: kOk with the value and the digits converted (`digits`), or kFailed.
+NumberStatus ParseNotation(std::string_view text, int32_t& value, std::string_view& digits);
 // Replaces a quoted text by the codes of its characters ("%02X" in mode 2, else "%d"); returns
 // how many. Codes above 7FH are written as 128 to 255.
 int QuotedToCodes(std::string& text, int mode);

@@ -58,11 +58,20 @@ NumberStatus ParseNumber(std::string& text, int32_t& value) {
     if (text.empty() || !IsDecimalDigit(text[0])) {
         return NumberStatus::kNotANumber;
     }
+    std::string_view digits;
+    int32_t number = 0;
+    if (ParseNotation(text, number, digits) != NumberStatus::kOk) {
+        return NumberStatus::kFailed;
+    }
+    text = std::string(digits);
+    value = negate ? -number : number;
+    return NumberStatus::kOk;
+}
+
+NumberStatus ParseNotation(std::string_view all, int32_t& value, std::string_view& digits) {
     // The whole text must be one notation: a prefix 0X or 0B, or digits with a radix suffix, or
     // decimal digits. A suffix H wins over the prefix 0B, so 0B1H and 0BEEFH are hexadecimal.
-    const std::string_view all = text;
     const char last = all.back();
-    std::string_view digits;
     int base = 0;
     if (all.size() > 2 && all[0] == '0' && all[1] == 'X') {
         digits = all.substr(2);
@@ -86,13 +95,7 @@ NumberStatus ParseNumber(std::string& text, int32_t& value) {
         digits = all;
         base = 10;
     }
-    int32_t number = 0;
-    if (!ReadInteger(digits, base, number)) {
-        return NumberStatus::kFailed;
-    }
-    text = std::string(digits);
-    value = negate ? -number : number;
-    return NumberStatus::kOk;
+    return ReadInteger(digits, base, value) ? NumberStatus::kOk : NumberStatus::kFailed;
 }
 
 // Characters above 7FH count as the unsigned codes 128 to 255.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -10,95 +11,124 @@
 #include <utility>
 #include <vector>
 
-// FNV-1a: the keys are short (mnemonics, keywords, labels), where it is cheaper than the
-// library's hash of a string.
-struct TextHash {
-    size_t operator()(std::string_view text) const noexcept {
-        uint64_t hash = 14695981039346656037ULL;
-        for (char ch : text) {
-            hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
-        }
-        return static_cast<size_t>(hash);
-    }
-};
-
-// An open-addressed index of positions. Each slot holds a 32-bit tag of the key's hash and the
-// position of the key plus one (0: an empty slot); the tag also chooses the slot a probe starts
-// from, so the index grows without the keys. The keys live elsewhere (the owner's entries): the
-// index probes linearly from the tag's slot and asks the owner to compare a key only when the
-// tags match. Never more than half full.
+// An open-addressed index of positions whose keys are texts kept by the owner (in its entries).
+// Each slot holds the first 8 characters of its key, its length (255 for any longer one), 8
+// bits of its hash, the key's position plus one (0: an empty slot) and a 16-bit value the owner
+// may keep there. A probe starts at the slot the top bits of the hash choose and goes on
+// linearly; a key of up to 8 characters is decided by the slot alone (and its value read from
+// it, without a visit to the owner's entry), a longer one is compared by the owner only when the
+// slot agrees. Never more than half full; growing asks the owner for the keys again.
 class PositionIndex {
 public:
-    // Room for `count` keys without growing.
-    void Reserve(size_t count) {
+    struct Slot {
+        uint64_t head = 0;
+        uint32_t position = 0; // plus one
+        uint16_t value = 0;
+        uint8_t length = 0;
+        uint8_t tag = 0;
+    };
+
+    // Room for `count` keys without growing; `keyOf(position)` gives the key at a position.
+    template <class KeyOf> void Reserve(size_t count, KeyOf&& keyOf) {
         if (count * 2 > slots.size()) {
-            Rehash(count * 2);
+            Rehash(count * 2, keyOf);
         }
     }
 
-    // The position whose key `matches` (called with a position), or -1; `hash` is the key's.
-    template <class Matches> int64_t Find(uint64_t hash, Matches&& matches) const {
-        if (slots.empty()) {
-            return -1;
-        }
-        const uint32_t tag = Tag(hash);
-        for (size_t at = Home(tag);; at = (at + 1) & mask) {
-            const uint64_t slot = slots[at];
-            if (slot == 0) {
-                return -1;
-            }
-            if (static_cast<uint32_t>(slot >> 32) == tag) {
-                const auto position = static_cast<uint32_t>(slot) - 1;
-                if (matches(position)) {
-                    return position;
-                }
-            }
-        }
+    // The slot of `key`, or nullptr. `sameLongKey(position)` compares a key of more than 8
+    // characters with the key at a position.
+    template <class SameLongKey>
+    const Slot* Find(std::string_view key, SameLongKey&& sameLongKey) const {
+        return FindSlot(key, sameLongKey);
+    }
+    template <class SameLongKey> Slot* Find(std::string_view key, SameLongKey&& sameLongKey) {
+        return const_cast<Slot*>(FindSlot(key, sameLongKey));
     }
 
-    // Adds `position` under `hash`; the caller has made sure that no equal key is indexed.
-    void Insert(uint64_t hash, uint32_t position) {
+    // Adds `key` at `position` with `value`; the caller has made sure that the key is not
+    // indexed. `keyOf(position)` gives the key at a position indexed before.
+    template <class KeyOf>
+    void Insert(std::string_view key, uint32_t position, uint16_t value, KeyOf&& keyOf) {
         if ((count + 1) * 2 > slots.size()) {
-            Rehash(slots.size() * 2);
+            Rehash(slots.size() * 2, keyOf);
         }
-        Place((uint64_t{Tag(hash)} << 32) | (uint64_t{position} + 1));
+        const uint64_t hash = Hash(key);
+        Place(hash, {Head(key), position + 1, value, Length(key), static_cast<uint8_t>(hash)});
         ++count;
     }
 
 private:
-    static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
-    // Fibonacci hashing: the top bits of the product depend on every bit of the tag.
-    size_t Home(uint32_t tag) const {
-        return static_cast<size_t>((uint64_t{tag} * 0x9E3779B97F4A7C15ULL) >> shift);
+    // Up to 8 characters from `from`, zero bytes after a shorter rest.
+    static uint64_t Chunk(std::string_view key, size_t from) {
+        uint64_t chunk = 0;
+        if (key.size() - from >= sizeof chunk) {
+            std::memcpy(&chunk, key.data() + from, sizeof chunk);
+        } else {
+            for (size_t at = key.size(); at-- > from;) {
+                chunk = (chunk << 8) | static_cast<unsigned char>(key[at]);
+            }
+        }
+        return chunk;
     }
-    void Place(uint64_t slot) {
-        size_t at = Home(static_cast<uint32_t>(slot >> 32));
-        while (slots[at] != 0) {
+    static uint64_t Head(std::string_view key) { return Chunk(key, 0); }
+    static uint8_t Length(std::string_view key) {
+        return static_cast<uint8_t>(key.size() < 255 ? key.size() : 255);
+    }
+    static uint64_t Hash(std::string_view key) {
+        uint64_t hash = (Head(key) ^ key.size()) * 0x9E3779B97F4A7C15ULL;
+        for (size_t at = 8; at < key.size(); at += 8) {
+            hash = (hash ^ (hash >> 29) ^ Chunk(key, at)) * 0xBF58476D1CE4E5B9ULL;
+        }
+        return hash ^ (hash >> 31);
+    }
+    template <class SameLongKey>
+    const Slot* FindSlot(std::string_view key, SameLongKey& sameLongKey) const {
+        if (slots.empty()) {
+            return nullptr;
+        }
+        const uint64_t hash = Hash(key);
+        const uint64_t head = Head(key);
+        const uint8_t length = Length(key);
+        const auto tag = static_cast<uint8_t>(hash);
+        for (size_t at = hash >> shift;; at = (at + 1) & mask) {
+            const Slot& slot = slots[at];
+            if (slot.position == 0) {
+                return nullptr;
+            }
+            if (slot.head == head && slot.length == length && slot.tag == tag &&
+                (key.size() <= sizeof head || sameLongKey(slot.position - 1))) {
+                return &slot;
+            }
+        }
+    }
+    void Place(uint64_t hash, const Slot& slot) {
+        size_t at = hash >> shift;
+        while (slots[at].position != 0) {
             at = (at + 1) & mask;
         }
         slots[at] = slot;
     }
-    void Rehash(size_t wanted) {
+    template <class KeyOf> void Rehash(size_t wanted, KeyOf& keyOf) {
         size_t size = 16;
         int bits = 4;
         while (size < wanted) {
             size *= 2;
             ++bits;
         }
-        std::vector<uint64_t> old(size, 0);
+        std::vector<Slot> old(size);
         old.swap(slots);
         mask = size - 1;
         shift = 64 - bits;
-        for (const uint64_t slot : old) {
-            if (slot != 0) {
-                Place(slot);
+        for (const Slot& slot : old) {
+            if (slot.position != 0) {
+                Place(Hash(keyOf(slot.position - 1)), slot);
             }
         }
     }
 
-    std::vector<uint64_t> slots;
+    std::vector<Slot> slots;
     size_t mask = 0;
-    int shift = 64;
+    int shift = 63;
     size_t count = 0;
 };
 
@@ -120,7 +150,7 @@ public:
 
     void reserve(size_t count) {
         entries.reserve(count);
-        index.Reserve(count);
+        index.Reserve(count, KeyOf());
     }
     size_t size() const { return entries.size(); }
     bool empty() const { return entries.empty(); }
@@ -131,11 +161,11 @@ public:
     const_iterator end() const { return entries.data() + entries.size(); }
 
     const_iterator find(std::string_view key) const {
-        const int64_t position = Locate(key, TextHash{}(key));
+        const int64_t position = Locate(key);
         return position < 0 ? end() : begin() + position;
     }
     iterator find(std::string_view key) {
-        const int64_t position = Locate(key, TextHash{}(key));
+        const int64_t position = Locate(key);
         return position < 0 ? end() : begin() + position;
     }
     bool contains(std::string_view key) const { return find(key) != end(); }
@@ -151,14 +181,13 @@ public:
     // it was inserted.
     template <class... Args>
     std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args) {
-        const uint64_t hash = TextHash{}(key);
-        if (const int64_t position = Locate(key, hash); position >= 0) {
+        if (const int64_t position = Locate(key); position >= 0) {
             return {begin() + position, false};
         }
         const auto position = static_cast<uint32_t>(entries.size());
         entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
                              std::forward_as_tuple(std::forward<Args>(args)...));
-        index.Insert(hash, position);
+        index.Insert(key, position, 0, KeyOf());
         return {begin() + position, true};
     }
     template <class... Args>
@@ -167,8 +196,13 @@ public:
     }
 
 private:
-    int64_t Locate(std::string_view key, uint64_t hash) const {
-        return index.Find(hash, [&](uint32_t position) { return entries[position].first == key; });
+    int64_t Locate(std::string_view key) const {
+        const PositionIndex::Slot* slot =
+            index.Find(key, [&](uint32_t position) { return entries[position].first == key; });
+        return slot == nullptr ? -1 : int64_t{slot->position} - 1;
+    }
+    auto KeyOf() const {
+        return [this](uint32_t position) { return std::string_view(entries[position].first); };
     }
 
     std::vector<value_type> entries;

@@ -373,38 +373,50 @@ TEST(Evaluator, AnswersFromItsArgumentsAlone) {
     }
 }
 
-// Numbers, labels and sums or differences of two are computed directly; a trailing blank sends
-// the same operand the general way (preparation and parser), which must agree in every answer.
-// (Operands the parser rejects are left out: its message quotes the blank.)
+// Operands of numbers and labels joined by "+", "-" and "*" are computed directly; in brackets
+// the same operand goes the general way (preparation and parser), which must agree in every
+// answer and in the prepared text. Some rows are left to the general way in both forms (real
+// numbers, malformed numbers, register letters, a sign after an operator, long chains); those
+// the parser rejects are not here, since its message quotes the brackets.
 TEST(Evaluator, DirectWayAgreesWithTheGeneralWay) {
     const OpcodeTables tables;
     SymbolTable symbols;
     symbols.Define(LabelEntry{"EDGE", Kind::kEqu, 0xFF, 1});
     symbols.Define(LabelEntry{"TOP", Kind::kEqu, 0xFFFF, 2});
     symbols.Define(LabelEntry{"E", Kind::kEqu, 3, 3});
+    symbols.Define(LabelEntry{"low_case", Kind::kEqu, 9, 4});
+    symbols.Define(LabelEntry{"A_LONGER_NAME", Kind::kEqu, 11, 5});
     Evaluator evaluator(tables, symbols);
-    const char* operands[] = {
-        "0",           "EDGE",      "TOP",       "TOP+1",      "EDGE-TOP",  "0-1",
-        "0-257",       "65535+1",   "7FFFFFFFH", "0FFFFFFFFH", "80000000H", "7FFFFFFFH+1",
-        "0-7FFFFFFFH", "12Q+0B101", "0X1F-0B1",  "1.5",        "1.5+1",     "1E+5",
-        "E+1",         "1..2",      "0AAH",      "09H+EDGE",   "A",         "12+62",
+    std::string chain64 = "1";
+    for (int i = 0; i < 64; ++i) {
+        chain64 += i % 3 == 0 ? "+EDGE" : i % 3 == 1 ? "-2" : "*3";
+    }
+    // clang-format off
+    const std::string operands[] = {
+        "0", "EDGE", "TOP", "TOP+1", "EDGE-TOP", "0-1", "0-257", "65535+1", "7FFFFFFFH",
+        "0FFFFFFFFH", "80000000H", "7FFFFFFFH+1", "0-7FFFFFFFH", "12Q+0B101", "0X1F-0B1", "1.5",
+        "1.5+1", "1E+5", "E+1", "1..2", "0AAH", "09H+EDGE", "A", "12+62", "-52", " 8", "-0",
+        "-EDGE*2+1", "E*2+5", "2+E*2*EDGE-1", " - 3 * 4 ", "1-2-3", "\t5\t+\tE", "2*-3",
+        "3 - -2", "LATER", "LATER-E", "E-LATER*2", "-LATER", "LATER+1.5", "LATER+0ZH", "LATER+A",
+        "low_case*2", "A_LONGER_NAME-1", "A_LONGER_NAMF", "7FFFFFFFH*7FFFFFFFH*7FFFFFFFH", "+E",
+        chain64, chain64 + "+1",
     };
-    for (const char* operand : operands) {
+    // clang-format on
+    for (const std::string& operand : operands) {
         for (int32_t pass : {1, 2}) {
-            SCOPED_TRACE(std::string(operand) + " in pass " + std::to_string(pass));
+            SCOPED_TRACE(operand + " in pass " + std::to_string(pass));
             std::string direct;
             std::string general;
             const Evaluation a = evaluator.Evaluate(operand, 0x100, pass, &direct);
-            const Evaluation b =
-                evaluator.Evaluate(std::string(operand) + " ", 0x100, pass, &general);
+            const Evaluation b = evaluator.Evaluate("(" + operand + ")", 0x100, pass, &general);
             EXPECT_EQ(a.value, b.value);
             EXPECT_EQ(a.unreduced, b.unreduced);
             EXPECT_EQ(a.defined, b.defined);
             EXPECT_EQ(a.labelReferenced, b.labelReferenced);
             EXPECT_EQ(a.error, b.error);
             EXPECT_EQ(a.detail, b.detail);
-            EXPECT_EQ(a.parserMessage, b.parserMessage);
-            EXPECT_EQ(direct, std::string(Helpers::TrimmedView(general)));
+            EXPECT_EQ(a.parserMessage.empty(), b.parserMessage.empty());
+            EXPECT_EQ("(" + direct + ")", general);
         }
     }
 }

@@ -48,9 +48,13 @@ TEST(Symbols, EquNamingLaterSymbolsSettlesAfterTheFirstPass) {
 }
 
 TEST(Symbols, SetChangesOneEntry) {
-    Assembly assembly = Assemble("N SET 1\nN SET N+1\nM DEFL 4\nE EQU 7\nE SET 9\n END\n");
+    Assembly assembly =
+        Assemble("N SET 1\nN SET N+1\nM DEFL 4\nE EQU 7\nE SET 9\n"
+                 "LONG_NAME SET 1\nLONG_NAME SET LONG_NAME+2\n DW N,E,LONG_NAME\n END\n");
     const Z80Parser& parser = *assembly.parser;
-    EXPECT_EQ(parser.Symbols().Size(), 3u);
+    EXPECT_EQ(parser.Symbols().Size(), 4u);
+    // Operands read the values the SETs left.
+    EXPECT_EQ(Hex(parser.Records().Lines()[7].statements[0].bytes), "020009000300");
     EXPECT_EQ(Find(parser, "N")->value, 2);
     EXPECT_EQ(Find(parser, "N")->kind, Kind::kSet);
     EXPECT_EQ(Find(parser, "M")->value, 4);
@@ -109,14 +113,15 @@ TEST(Symbols, TitleIsKeptForTheListing) {
     EXPECT_EQ(plain.parser->Title(), "DEMO RUN");
 }
 
-// The index grows from empty through many doublings; every name keeps finding its first
-// definition, a later duplicate is kept but never found, and names never defined (prefixes
-// and extensions of defined ones, the empty name) are not found.
+// The index grows from empty through many doublings; every name, short or long, keeps finding
+// its first definition, a later duplicate is kept but never found, and names never defined
+// (prefixes and extensions of defined ones, the empty name) are not found.
 TEST(Symbols, TableFindsFirstDefinitionsAcrossGrowth) {
     SymbolTable table;
     constexpr uint32_t kNames = 5000;
+    // Short names are decided by the index alone; the long ones share their first 8 characters.
     auto nameOf = [](uint32_t i) {
-        std::string name = "N";
+        std::string name = i % 2 == 0 ? "N" : "NAMEPREFIX";
         name += std::to_string(i);
         return name;
     };
@@ -134,7 +139,8 @@ TEST(Symbols, TableFindsFirstDefinitionsAcrossGrowth) {
         position += i % 7 == 0 ? 1 : 0;
     }
     EXPECT_EQ(table.Size(), position);
-    for (const char* absent : {"", "N", "N5000", "N00", "n1", "N1 "}) {
+    for (const char* absent :
+         {"", "N", "N5000", "N00", "n1", "N1 ", "NAMEPREF", "NAMEPREFIX", "NAMEPREFIX2"}) {
         EXPECT_EQ(table.Find(absent), SymbolTable::kNotFound) << absent;
     }
 }
