@@ -5,6 +5,7 @@
 #include "helpers/Helpers.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -365,7 +366,7 @@ void Encoder::SetByteOperand(int64_t value, int32_t length, std::string_view tex
     }
     SetForm(value, length);
     result.operand = OperandKind::kByte;
-    result.operandText = Helpers::TrimmedView(text);
+    KeepOperandText(Helpers::TrimmedView(text));
 }
 
 void Encoder::SetWordOperand(int64_t value, int32_t length, std::string_view text) {
@@ -375,7 +376,7 @@ void Encoder::SetWordOperand(int64_t value, int32_t length, std::string_view tex
     }
     SetForm(value, length);
     result.operand = OperandKind::kWord;
-    result.operandText = Helpers::TrimmedView(text);
+    KeepOperandText(Helpers::TrimmedView(text));
 }
 
 void Encoder::SetDisplacementOperand(int64_t value, int32_t length, std::string_view text) {
@@ -386,6 +387,19 @@ void Encoder::SetDisplacementOperand(int64_t value, int32_t length, std::string_
     }
     SetByteOperand(value, length, displacement);
     result.role = ByteRole::kDisplacement;
+}
+
+void Encoder::KeepOperandText(std::string_view operand) {
+    const std::less<const char*> before;
+    const char* const begin = encodedText.data();
+    const char* const end = begin + encodedText.size();
+    if (operand.empty() ||
+        (!before(operand.data(), begin) && !before(end, operand.data() + operand.size()))) {
+        result.operandText = operand;
+        return;
+    }
+    operandCopy.assign(operand);
+    result.operandText = operandCopy;
 }
 
 void Encoder::Report(Err code) {
@@ -422,6 +436,7 @@ int64_t Encoder::FixedDisplacement(std::string_view text) {
 Encoding Encoder::Encode(std::string_view text, std::string_view mnemonic, int32_t mnemonicCode,
                          std::ptrdiff_t mnemonicEnd, bool inFirstPass) {
     result = Encoding();
+    encodedText = text;
     firstPass = inFirstPass;
     deferred = false;
     Dispatch(text, mnemonic, mnemonicCode, mnemonicEnd);
@@ -430,7 +445,7 @@ Encoding Encoder::Encode(std::string_view text, std::string_view mnemonic, int32
         result.operand = OperandKind::kDeferredIndexed;
         result.opcode = 0;
         result.role = ByteRole::kPlain;
-        result.operandText.clear();
+        result.operandText = {};
     }
     return std::move(result);
 }

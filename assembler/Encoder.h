@@ -29,7 +29,10 @@ struct Encoding {
     // The diagnostic of the encoding (the first found): why it failed, or a displacement out of
     // range or missing in a form that is still emitted.
     Err error = Err::kNone;
-    std::string operandText; // the byte or word operand's expression, trimmed
+    // The byte or word operand's expression, trimmed: a view of the text given to Encode, or of
+    // the encoder's own copy when the operand was rewritten. Valid while that text lives and
+    // until the encoder's next Encode.
+    std::string_view operandText;
 
     // The bytes before the operand, in `opcode`.
     size_t KnownLength() const {
@@ -125,6 +128,10 @@ private:
     void Report(Err code);
     // Reports `code` and marks the encoding failed: nothing is emitted.
     void FailEncoding(Err code = Err::kSyntax);
+    // Makes `operand` the encoding's operand text: kept as a view when it lies in the text being
+    // encoded, else copied into operandCopy (a displacement with its signs folded, a rewritten
+    // statement's operand).
+    void KeepOperandText(std::string_view operand);
     int64_t FixedDisplacement(std::string_view text);
     bool EncodeOption8080(std::string_view text, std::string_view mnemonic, int32_t code,
                           std::ptrdiff_t mnemonicEnd);
@@ -151,8 +158,10 @@ private:
     const OpcodeTables& tables;
     const AssemblyOptions& options;
     ExpressionValues& values;
-    // The encoding being built by Encode, and the pass it is built for.
+    // The encoding being built by Encode, the text it is built from, and the pass it is for.
     Encoding result;
+    std::string_view encodedText;
+    std::string operandCopy;
     bool firstPass = true;
     bool deferred = false; // an expression inside the opcode waits for the second pass
 };

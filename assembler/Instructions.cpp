@@ -185,10 +185,11 @@ void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string_view expre
 
 // Second pass: the current record's instruction encoded again from its text, now that every
 // label is known; the error of the encoding is recorded. Failed when its mnemonic is unknown.
-Encoding Z80Parser::EncodeAgain() {
-    // A copy: recording a diagnostic may add records.
+// `text` receives a copy of the instruction (recording a diagnostic may add records), which the
+// encoding's operand text refers to.
+Encoding Z80Parser::EncodeAgain(std::string& text) {
     const Fixup& fixup = records.FixupOf(CurrentStatementRecord());
-    const std::string text(fixup.text);
+    text = fixup.text;
     const std::ptrdiff_t mnemonicEnd = fixup.param;
     const std::string_view mnemonic = Helpers::FirstWord(text);
     const int32_t code = tables.MnemonicCode(mnemonic);
@@ -207,7 +208,8 @@ Encoding Z80Parser::EncodeAgain() {
 // Second pass: an indexed instruction whose displacement was not defined in the first pass is
 // encoded again from its text; its length cannot change.
 void Z80Parser::RepeatDeferredEncoding() {
-    Encoding encoding = EncodeAgain();
+    std::string text;
+    Encoding encoding = EncodeAgain(text);
     if (encoding.failed ||
         (encoding.operand != OperandKind::kNone && encoding.operand != OperandKind::kByte)) {
         return;
@@ -282,7 +284,8 @@ void Z80Parser::PatchInstruction() {
         RepeatDeferredEncoding();
         return;
     case OperandKind::kDeferredRestart: {
-        const Encoding encoding = EncodeAgain();
+        std::string text;
+        const Encoding encoding = EncodeAgain(text);
         if (!encoding.failed && encoding.operand == OperandKind::kNone) {
             ByteList& bytes = CurrentStatementRecord().bytes;
             bytes.clear();

@@ -338,7 +338,7 @@ private:
     void EmitEncoding(const Encoding& encoding, std::string_view text, std::ptrdiff_t mnemonicEnd,
                       uint32_t address);
     void PatchInstruction();
-    Encoding EncodeAgain();
+    Encoding EncodeAgain(std::string& text);
     void RepeatDeferredEncoding();
     void EmitByteOperand(const Encoding& encoding, std::string_view expression, uint32_t address);
     void EmitWordOperand(const Encoding& encoding, std::string_view expression);

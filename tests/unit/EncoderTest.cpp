@@ -31,16 +31,18 @@ struct EncoderFixture {
     ParserValues values{parser};
     Encoder encoder{tables, options, values};
     Encoding result;
+    std::string source; // the text encoded last, which the result's operand text refers to
 
     // Encodes `text` as the instruction handler would.
     const Encoding& Encode(const std::string& text, bool option8080 = false) {
         fixture.NewLine(text);
         parser.RecordStatement(text);
         options.Apply(option8080 ? "OPTIONS \\8080" : "OPTIONS");
-        const std::string mnemonic(Helpers::FirstWord(text));
+        source = text;
+        const std::string mnemonic(Helpers::FirstWord(source));
         const std::optional<int32_t> code = OpcodeTables::Find(tables.mnemonicCodes, mnemonic);
         EXPECT_TRUE(code.has_value()) << mnemonic;
-        result = encoder.Encode(text, mnemonic, code.value_or(0),
+        result = encoder.Encode(source, mnemonic, code.value_or(0),
                                 static_cast<std::ptrdiff_t>(mnemonic.size()), true);
         return result;
     }
