@@ -4,6 +4,7 @@
 #include "helpers/Helpers.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -101,13 +102,17 @@ Kind Z80Parser::ClassifyStatement(std::string_view statement, bool mayHoldQuotes
     Kind kind = Kind::kInstruction;
     std::string_view keyword;
     for (size_t i = 0; i < wordCount; ++i) {
-        const std::string_view word = Helpers::TrimmedView(words[i]);
+        std::string_view word = words[i];
+        // A word of the blank-separated walk holds no white space; only a '|' at either end
+        // is trimmed from it.
+        if (quoted || (!word.empty() && (word.front() == '|' || word.back() == '|'))) {
+            word = Helpers::TrimmedView(word);
+        }
         if (!tables.MayBeKeyword(word)) {
             continue;
         }
-        auto found = tables.statementKeywords.find(word);
-        if (found != tables.statementKeywords.end()) {
-            kind = found->second;
+        if (const std::optional<Kind> found = tables.KeywordKind(word)) {
+            kind = *found;
             keyword = word;
             break;
         }

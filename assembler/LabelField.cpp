@@ -3,31 +3,62 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
+#include <array>
+#include <cstdint>
+
 namespace {
 
-bool IsLabelStart(char ch) {
-    return Helpers::IsCAlpha(ch) || ch == '?' || ch == '@';
-}
+// The classes of the characters of a name: one that may start it, one that may go on with it
+// ('&' too, as in the names of macro bodies before substitution).
+enum : uint8_t { kNameStart = 1, kNameCharacter = 2 };
 
-// A label character; '&' too, as in the names of macro bodies before substitution.
-bool IsLabelCharacter(char ch) {
-    return Helpers::IsCAlnum(ch) || ch == '$' || ch == '_' || ch == '?' || ch == '@' || ch == '&';
+constexpr std::array<uint8_t, 256> kNameClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (size_t byte = 0; byte < classes.size(); ++byte) {
+        const char ch = static_cast<char>(byte);
+        if (Helpers::IsCAlpha(ch) || ch == '?' || ch == '@') {
+            classes[byte] |= kNameStart;
+        }
+        if (Helpers::IsCAlnum(ch) || ch == '$' || ch == '_' || ch == '?' || ch == '@' ||
+            ch == '&') {
+            classes[byte] |= kNameCharacter;
+        }
+    }
+    return classes;
+}();
+
+bool HasNameClass(char ch, uint8_t nameClass) {
+    return (kNameClasses[static_cast<unsigned char>(ch)] & nameClass) != 0;
 }
 
 bool IsBlank(char ch) {
     return ch == ' ' || ch == '\t';
 }
 
+bool IsUpperOrDigit(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+}
+
 // Length of the name at the start of `text`, 0 when it does not start with one.
 size_t NameLength(std::string_view text) {
-    if (text.empty() || !IsLabelStart(text[0])) {
+    if (text.empty() || !HasNameClass(text[0], kNameStart)) {
         return 0;
     }
     size_t i = 1;
-    while (i < text.size() && IsLabelCharacter(text[i])) {
+    while (i < text.size() && HasNameClass(text[i], kNameCharacter)) {
         ++i;
     }
     return i;
+}
+
+// True when `text` holds nothing from `from` on that trimming keeps.
+bool OnlyTrimmedFrom(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i) {
+        if (!Helpers::IsTrimmedCharacter(text[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -78,19 +109,39 @@ bool Z80Parser::SeparateJoinedLabel(std::string_view statement, std::string& sep
 
 size_t Z80Parser::ColonlessLabelLength(std::string_view statement, bool instruction) const {
     const size_t name = NameLength(statement);
-    if (name == 0 || name == statement.size() || !IsBlank(statement[name])) {
+    const size_t size = statement.size();
+    if (name == 0 || name == size || !IsBlank(statement[name])) {
         return 0;
     }
-    const std::string_view rest = Helpers::TrimmedView(statement.substr(name));
-    const std::string_view next = Helpers::FirstWord(rest);
-    if (next.empty()) {
+    // The next word is the first blank-separated word of the trimmed rest. Only one of 2 to 4
+    // upper-case letters and digits can be a mnemonic: it is read in place, and the word is
+    // cut out in full only when a macro name may stand there instead.
+    size_t begin = name + 1;
+    while (begin < size && Helpers::IsTrimmedCharacter(statement[begin])) {
+        ++begin;
+    }
+    if (begin == size) {
         return 0;
+    }
+    size_t end = begin;
+    while (end < size && end - begin <= 4 && IsUpperOrDigit(statement[end])) {
+        ++end;
+    }
+    const bool mnemonicShape =
+        end - begin >= 2 && end - begin <= 4 &&
+        (end == size || IsBlank(statement[end]) || OnlyTrimmedFrom(statement, end));
+    std::string_view next;
+    if (mnemonicShape) {
+        next = statement.substr(begin, end - begin);
+    } else if (macros.Empty()) {
+        return 0;
+    } else {
+        next = Helpers::FirstWord(Helpers::TrimmedView(statement.substr(name)));
     }
     // A directive after the name is the classifier's business: only a statement it left to the
     // instructions (SET b,r among them) or a macro call may start with a label here.
-    const bool mnemonic = MayBeMnemonic(next) && mnemonicStarts.MayContain(next) &&
-                          tables.mnemonicCodes.contains(next) &&
-                          (instruction || !tables.statementKeywords.contains(next));
+    const bool mnemonic = mnemonicShape && tables.MnemonicCode(next) != OpcodeTables::kAbsent &&
+                          (instruction || !tables.KeywordKind(next));
     if (!mnemonic && !IsMacroName(next)) {
         return 0;
     }

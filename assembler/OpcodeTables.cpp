@@ -324,6 +324,7 @@ OpcodeTables::OpcodeTables() {
     Fill(statementKeywords, kKeywords);
     for (const auto& [keyword, kind] : kKeywords) {
         keywordStarts.Add(keyword);
+        keywords.Add(keyword, static_cast<int32_t>(kind));
     }
     Fill(operatorWords, kOperatorWords);
     for (const auto& [word, number] : kOperatorWords) {

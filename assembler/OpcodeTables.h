@@ -115,6 +115,11 @@ struct OpcodeTables {
     int32_t ConditionCode(std::string_view name) const { return conditions.Find(name); }
     int32_t RestartNumber(std::string_view text) const { return restarts.Find(text); }
     int32_t PairCode8080(std::string_view name) const { return pairs8080.Find(name); }
+    // The statement kind of a directive keyword (the keys of statementKeywords), or nothing.
+    std::optional<Kind> KeywordKind(std::string_view word) const {
+        const int32_t kind = keywords.Find(word);
+        return kind == kAbsent ? std::nullopt : std::optional<Kind>(static_cast<Kind>(kind));
+    }
 
     // False when `word` is certainly no key of statementKeywords, or of operatorWords: most
     // words of an instruction, and labels, are passed over without a search.
@@ -129,6 +134,7 @@ private:
     ShortKeyTable<5> conditions;
     ShortKeyTable<6> restarts;
     ShortKeyTable<4> pairs8080;
+    ShortKeyTable<7> keywords;
     TextStartFilter keywordStarts;
     TextStartFilter operatorWordStarts;
 };
