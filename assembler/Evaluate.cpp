@@ -436,7 +436,12 @@ void Evaluator::Reduce(double x, std::string_view text, Evaluation& evaluation) 
 Evaluation Evaluator::Evaluate(std::string_view operand, uint32_t locationCounter, int32_t pass,
                                std::string* prepared) {
     Evaluation evaluation;
-    if (EvaluateDirect(operand, pass, evaluation, prepared)) {
+    // The prepared text is read only when the value is not yet known: the scan runs again to
+    // make it then, and a defined operand formats no numbers.
+    if (EvaluateDirect(operand, pass, evaluation, nullptr)) {
+        if (!evaluation.defined && prepared != nullptr) {
+            EvaluateDirect(operand, pass, evaluation, prepared);
+        }
         return evaluation;
     }
     std::string& text = preparedText;

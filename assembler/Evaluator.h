@@ -39,7 +39,8 @@ public:
     // Evaluates `operand` at `locationCounter` in `pass` (a name not yet defined is an error
     // only in pass 2). `prepared`, when given, receives the operand with the location counter,
     // labels, numbers and operator words already replaced: the text a later pass evaluates
-    // again with the values of this moment.
+    // again with the values of this moment. It is filled whenever the value is not defined;
+    // for a defined value it may be left as it was.
     Evaluation Evaluate(std::string_view operand, uint32_t locationCounter, int32_t pass,
                         std::string* prepared = nullptr);
 

@@ -303,7 +303,8 @@ public:
 
     // Evaluates an operand to 16 bits at the location counter in the current pass, and records
     // its diagnostic on the current statement (a parser failure also goes to the console).
-    // `prepared`, when given, receives the text the second pass evaluates again.
+    // `prepared`, when given, receives the text the second pass evaluates again (filled
+    // whenever the value is not defined).
     Evaluation Evaluate(std::string_view operand, std::string* prepared = nullptr);
     // Warning 205 when `evaluation`, before its reduction to 16 bits, lies outside -256..255:
     // a byte operand keeps only its low 8 bits.

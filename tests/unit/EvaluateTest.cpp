@@ -310,7 +310,10 @@ TEST(EvaluateExpression, ValuesAnswersAndDiagnostics) {
         EXPECT_EQ(RecordedError(fixture), c.error);
         EXPECT_EQ(!evaluation.defined, c.undefined);
         EXPECT_EQ(evaluation.labelReferenced, c.referenced);
-        EXPECT_EQ(prepared, c.prepared);
+        // The text is needed only for a value not yet defined; a defined one may leave it empty.
+        if (!evaluation.defined || !prepared.empty()) {
+            EXPECT_EQ(prepared, c.prepared);
+        }
         const std::string console = fixture.console.str().substr(consoleBefore);
         EXPECT_EQ(console,
                   c.parserMessage.empty() ? "" : "\nMath Parser Error: " + c.parserMessage + "\n");
@@ -375,9 +378,9 @@ TEST(Evaluator, AnswersFromItsArgumentsAlone) {
 
 // Operands of numbers and labels joined by "+", "-" and "*" are computed directly; in brackets
 // the same operand goes the general way (preparation and parser), which must agree in every
-// answer and in the prepared text. Some rows are left to the general way in both forms (real
-// numbers, malformed numbers, register letters, a sign after an operator, long chains); those
-// the parser rejects are not here, since its message quotes the brackets.
+// answer and, for a value not yet defined, in the prepared text. Some rows are left to the general
+// way in both forms (real numbers, malformed numbers, register letters, a sign after an operator,
+// long chains); those the parser rejects are not here, since its message quotes the brackets.
 TEST(Evaluator, DirectWayAgreesWithTheGeneralWay) {
     const OpcodeTables tables;
     SymbolTable symbols;
@@ -416,7 +419,10 @@ TEST(Evaluator, DirectWayAgreesWithTheGeneralWay) {
             EXPECT_EQ(a.error, b.error);
             EXPECT_EQ(a.detail, b.detail);
             EXPECT_EQ(a.parserMessage.empty(), b.parserMessage.empty());
-            EXPECT_EQ("(" + direct + ")", general);
+            // A defined value need not format its text.
+            if (!a.defined || !direct.empty()) {
+                EXPECT_EQ("(" + direct + ")", general);
+            }
         }
     }
 }
