@@ -279,6 +279,8 @@ bool IsBlank(char c) {
 
 // Beyond this magnitude a product of whole numbers may no longer be exact in a double.
 constexpr double kExactLimit = 9007199254740992.0; // 2^53
+// Below this magnitude a whole number is a 32-bit integer, and adding a half to it is exact.
+constexpr double kWholeLimit = 2147483648.0; // 2^31
 // Operators the direct way takes in one operand: a chain far below the parser's nesting
 // limit, which refuses long chains with a diagnostic of its own.
 constexpr int kMaxDirectOperators = 64;
@@ -336,21 +338,23 @@ bool Evaluator::EvaluateDirect(std::string_view operand, int32_t pass, Evaluatio
     }
     for (;;) {
         // A term: one token.
+        // "$" and "." are noted on the way: both send the operand the general way.
         const std::size_t start = at;
+        bool dollar = false;
+        bool point = false;
         while (at < size && IsTokenCharacter(operand[at])) {
+            dollar = dollar || operand[at] == '$';
+            point = point || operand[at] == '.';
             ++at;
         }
-        if (at == start) {
+        if (at == start || dollar) {
             return false;
         }
         const std::string_view token = operand.substr(start, at - start);
         int32_t value = 0;
-        if (token.find('$') != token.npos) {
-            return false;
-        }
         if (IsDigit(token[0])) {
             std::string_view digits;
-            if (token.find('.') != token.npos ||
+            if (point ||
                 Helpers::ParseNotation(token, value, digits) != Helpers::NumberStatus::kOk) {
                 return false;
             }
@@ -410,6 +414,18 @@ bool Evaluator::EvaluateDirect(std::string_view operand, int32_t pass, Evaluatio
     evaluation.labelReferenced = labelReferenced;
     if (undefined) {
         evaluation.defined = false; // known in the second pass
+        return true;
+    }
+    if (std::fabs(total) < kWholeLimit) {
+        // A whole number within 32 bits: Reduce would round it to itself, and no division
+        // asks for the rounding warning.
+        evaluation.unreduced = total + 0.0; // -0 becomes 0, as the rounding makes it
+        if (total > kLargestValue) {
+            evaluation.error = Err::kValueTooLarge;
+            evaluation.defined = false;
+        }
+        evaluation.value =
+            static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(total)));
         return true;
     }
     Reduce(total, {}, evaluation);

@@ -112,11 +112,15 @@ StatementRecord* RecordStore::AppendStatement(std::string_view text, Kind kind,
     record.textSize = static_cast<uint32_t>(kept.size());
     record.address = origin.address;
     record.kind = kind;
-    record.fromExpansion = origin.fromExpansion;
-    record.fromRepeatBlock = origin.fromRepeatBlock;
-    record.firstOfExpansion = origin.firstOfExpansion;
-    record.inMacroDefinition = origin.inMacroDefinition;
-    record.fromLibrary = origin.fromLibrary;
+    // A new record's marks are all clear; most statements set none of them.
+    if (origin.fromExpansion || origin.fromRepeatBlock || origin.firstOfExpansion ||
+        origin.inMacroDefinition || origin.fromLibrary) {
+        record.fromExpansion = origin.fromExpansion;
+        record.fromRepeatBlock = origin.fromRepeatBlock;
+        record.firstOfExpansion = origin.firstOfExpansion;
+        record.inMacroDefinition = origin.inMacroDefinition;
+        record.fromLibrary = origin.fromLibrary;
+    }
     currentStatement = line.statements.count - 1;
     return &record;
 }
