@@ -5,6 +5,7 @@
 #include "helpers/Helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -72,6 +73,27 @@ bool MayNameIndexHalf(std::string_view operands) {
         }
     }
     return false;
+}
+
+// True for the mnemonics whose H and L forms an index half can stand in: the 8-bit loads, the
+// arithmetic and INC/DEC.
+bool TakesIndexHalf(int32_t code) {
+    switch (code) {
+    case Code::kLd:
+    case Code::kAdd:
+    case Code::kAdc:
+    case Code::kSub:
+    case Code::kSbc:
+    case Code::kAnd:
+    case Code::kXor:
+    case Code::kOr:
+    case Code::kCp:
+    case Code::kInc:
+    case Code::kDec:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Position of the first ',' at or after `from` that stands outside an apostrophe-quoted
@@ -164,6 +186,15 @@ std::string_view RegisterPartOf(std::string_view inner) {
     const std::string_view part = Helpers::TrimmedView(inner.substr(0, sign));
     return part == "IX" || part == "IY" ? part : inner;
 }
+
+// The characters the operand split looks for: '(', the apostrophe and ','.
+constexpr auto kSplitMarks = [] {
+    std::array<bool, 256> marks{};
+    marks['('] = true;
+    marks['\''] = true;
+    marks[','] = true;
+    return marks;
+}();
 
 // The rotate and shift group's base opcode. SRL's key value 0x30 stands for the 0x38 group,
 // and SLL (SLI, SL1) has 0x38 as its key for the 0x30 group that SRL's key already names.
@@ -260,6 +291,9 @@ Encoder::OperandPair Encoder::SplitOperands(std::string_view text,
     size_t comma = kNone;
     for (size_t i = start; i < view.size(); ++i) {
         const char ch = view[i];
+        if (!kSplitMarks[static_cast<unsigned char>(ch)]) {
+            continue; // most characters are none of the three
+        }
         if (ch == '(' && open == kNone) {
             open = i;
         } else if (ch == '\'' && quote == kNone) {
@@ -460,7 +494,11 @@ void Encoder::Dispatch(std::string_view text, std::string_view mnemonic, int32_t
         Encode8080(text, mnemonicCode, mnemonicEnd);
         return;
     }
-    if (EncodeIndexHalves(text, mnemonic, mnemonicCode, mnemonicEnd)) {
+    // Only a few mnemonics take an index half, and only operands that hold "IXH", "IXL",
+    // "IYH" or "IYL" can name one: most statements need no closer look.
+    if (TakesIndexHalf(mnemonicCode) &&
+        MayNameIndexHalf(text.substr(OperandStart(text, mnemonicEnd))) &&
+        EncodeIndexHalves(text, mnemonic, mnemonicCode, mnemonicEnd)) {
         return;
     }
     switch (mnemonicCode) {
@@ -552,23 +590,7 @@ void Encoder::Dispatch(std::string_view text, std::string_view mnemonic, int32_t
 // too. False when no operand names a half.
 bool Encoder::EncodeIndexHalves(std::string_view text, std::string_view mnemonic, int32_t code,
                                 std::ptrdiff_t mnemonicEnd) {
-    switch (code) {
-    case Code::kLd:
-    case Code::kAdd:
-    case Code::kAdc:
-    case Code::kSub:
-    case Code::kSbc:
-    case Code::kAnd:
-    case Code::kXor:
-    case Code::kOr:
-    case Code::kCp:
-    case Code::kInc:
-    case Code::kDec:
-        break;
-    default:
-        return false;
-    }
-    if (!MayNameIndexHalf(text.substr(OperandStart(text, mnemonicEnd)))) {
+    if (!TakesIndexHalf(code) || !MayNameIndexHalf(text.substr(OperandStart(text, mnemonicEnd)))) {
         return false;
     }
     const OperandPair ops = SplitOperands(text, mnemonicEnd);
