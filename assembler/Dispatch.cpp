@@ -36,6 +36,19 @@ bool IsBitOperand(std::string_view operand) {
     return (operand.starts_with("(IX") || operand.starts_with("(IY")) && operand.ends_with(")");
 }
 
+// SET b,r is the Z80 bit instruction, not the directive, whatever the bit expression: what
+// decides is a register or memory operand of the bit instructions after the comma. Kept out of
+// the classifier, which seldom needs it.
+[[gnu::noinline]] bool IsBitInstruction(std::string_view operandsOfSet) {
+    const std::vector<std::string> operands = Helpers::SplitAtUnquotedCommas(operandsOfSet);
+    if (operands.size() < 2) {
+        return false;
+    }
+    std::string target = operands[1];
+    Helpers::RemoveSpaces(target);
+    return IsBitOperand(target);
+}
+
 // The classes of the keyword search's characters: white space as isspace has it, the quotes,
 // and the characters of a word.
 enum : uint8_t { kWordClass, kBlankClass, kQuoteClass };
@@ -117,19 +130,9 @@ Kind Z80Parser::ClassifyStatement(std::string_view statement, bool mayHoldQuotes
             break;
         }
     }
-    if (kind == Kind::kSet) {
-        // SET b,r is the Z80 bit instruction, not the directive, whatever the bit expression:
-        // what decides is a register or memory operand of the bit instructions after the comma.
-        const size_t after = static_cast<size_t>(keyword.data() - statement.data()) + 3;
-        const std::vector<std::string> operands =
-            Helpers::SplitAtUnquotedCommas(statement.substr(after));
-        if (operands.size() >= 2) {
-            std::string target = operands[1];
-            Helpers::RemoveSpaces(target);
-            if (IsBitOperand(target)) {
-                kind = Kind::kInstruction;
-            }
-        }
+    if (kind == Kind::kSet && IsBitInstruction(statement.substr(
+                                  static_cast<size_t>(keyword.data() - statement.data()) + 3))) {
+        kind = Kind::kInstruction;
     }
     return kind;
 }
@@ -140,15 +143,21 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
     // colon, or written without one before a mnemonic, is brought to that form in `separated`.
     // The listing and a macro body keep the statement as it was written; a statement in that
     // form already, the common case, is handed on as it is.
+    // The leading name is measured once for both forms.
+    const size_t name = LeadingNameLength(written);
     std::string separated;
     std::string_view statement = written;
-    if (SeparateJoinedLabel(written, separated)) {
+    if (SeparateJoinedLabel(written, name, separated)) {
         statement = separated;
     }
     const Kind kind = ClassifyStatement(statement, mayHoldQuotes);
-    if (kind == Kind::kInstruction && separated.empty() &&
-        SeparateColonlessLabel(written, separated)) {
-        statement = separated;
+    if (kind == Kind::kInstruction && separated.empty()) {
+        const size_t label = ColonlessLabelLength(written, name, true);
+        if (label > 0) {
+            separated = written;
+            separated.insert(label, 1, ':');
+            statement = separated;
+        }
     }
     const std::string_view asWritten = written;
     // Kept as written: the second pass reads DB and DW operands from it again.

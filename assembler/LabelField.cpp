@@ -96,8 +96,16 @@ bool Z80Parser::IsMacroName(std::string_view word) const {
     return macros.Contains(word);
 }
 
+size_t Z80Parser::LeadingNameLength(std::string_view text) {
+    return NameLength(text);
+}
+
 bool Z80Parser::SeparateJoinedLabel(std::string_view statement, std::string& separated) const {
-    const size_t name = NameLength(statement);
+    return SeparateJoinedLabel(statement, NameLength(statement), separated);
+}
+
+bool Z80Parser::SeparateJoinedLabel(std::string_view statement, size_t name,
+                                    std::string& separated) {
     if (name == 0 || name + 1 >= statement.size() || statement[name] != ':' ||
         IsBlank(statement[name + 1])) {
         return false;
@@ -108,7 +116,11 @@ bool Z80Parser::SeparateJoinedLabel(std::string_view statement, std::string& sep
 }
 
 size_t Z80Parser::ColonlessLabelLength(std::string_view statement, bool instruction) const {
-    const size_t name = NameLength(statement);
+    return ColonlessLabelLength(statement, NameLength(statement), instruction);
+}
+
+size_t Z80Parser::ColonlessLabelLength(std::string_view statement, size_t name,
+                                       bool instruction) const {
     const size_t size = statement.size();
     if (name == 0 || name == size || !IsBlank(statement[name])) {
         return 0;

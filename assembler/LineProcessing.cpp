@@ -2,13 +2,36 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// `line` without the characters trimming removes at either end; a run of eight blanks, the
+// usual indentation, is passed over in one step.
+std::string_view TrimmedLine(std::string_view line) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+    size_t begin = 0;
+    uint64_t chunk = 0;
+    while (line.size() - begin >= sizeof chunk) {
+        std::memcpy(&chunk, line.data() + begin, sizeof chunk);
+        if (chunk != kEightBlanks) {
+            break;
+        }
+        begin += sizeof chunk;
+    }
+    return Helpers::TrimmedView(line.substr(begin));
+}
+
+} // namespace
+
 Result Z80Parser::ProcessLine(std::string_view line) {
     // A leading line number is dropped; the blank after it goes with the trimming.
     size_t digits = 0;
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
         ++digits;
     }
-    const std::string_view text = Helpers::TrimmedView(line.substr(digits));
+    const std::string_view text = TrimmedLine(line.substr(digits));
     // One walk finds the comment, upper-cases the statements and finds the '!' between them.
     const Helpers::SourceLineScan scan = Helpers::ScanSourceLine(text, lineText, lineBangs);
     RecordSourceLine(text.substr(0, scan.commentStart), text.substr(scan.commentStart), false);

@@ -201,8 +201,13 @@ public:
     // letters or digits. A test before the search of the mnemonic table.
     static bool MayBeMnemonic(std::string_view word);
     static TextStartFilter MnemonicStarts(const OpcodeTables& tables);
+    // Length of the name at the start of `text`, 0 when it does not start with one.
+    static size_t LeadingNameLength(std::string_view text);
     // "NAME:statement" with no blank after the colon: `separated` gets "NAME: statement".
     bool SeparateJoinedLabel(std::string_view statement, std::string& separated) const;
+    // The same for a statement whose leading name is `name` characters long.
+    static bool SeparateJoinedLabel(std::string_view statement, size_t name,
+                                    std::string& separated);
     // An instruction statement "NAME mnemonic ..." whose first word is no reserved word:
     // `separated` gets "NAME: mnemonic ...". A lone unknown word stays as it is.
     bool SeparateColonlessLabel(std::string_view statement, std::string& separated) const;
@@ -212,6 +217,8 @@ public:
     // Length of a name without a colon in front of a mnemonic or macro name (`instruction`: the
     // classifier found no directive, so a keyword that is also a mnemonic counts), else 0.
     size_t ColonlessLabelLength(std::string_view statement, bool instruction) const;
+    // The same for a statement whose leading name is `name` characters long.
+    size_t ColonlessLabelLength(std::string_view statement, size_t name, bool instruction) const;
     // The label a macro or repeat body line defines, with or without its colon (not that of a
     // SET or MACRO line); empty when it defines none.
     std::string BodyLabel(std::string_view line) const;
