@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace Helpers {
 
@@ -270,6 +271,31 @@ constexpr LineScanTables kLineScan = [] {
     return tables;
 }();
 
+// Eight characters at once, as the bytes of one word.
+constexpr uint64_t EachByte(uint8_t byte) {
+    return 0x0101010101010101ULL * byte;
+}
+
+// True when one of the eight bytes of `chunk` is a quote, ';' or '!'.
+bool HasLineScanSpecial(uint64_t chunk) {
+    constexpr uint64_t kOnes = EachByte(0x01);
+    constexpr uint64_t kHighs = EachByte(0x80);
+    auto hasZeroByte = [](uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; };
+    return hasZeroByte(chunk ^ EachByte('\'')) || hasZeroByte(chunk ^ EachByte('"')) ||
+           hasZeroByte(chunk ^ EachByte(';')) || hasZeroByte(chunk ^ EachByte('!'));
+}
+
+// The eight bytes of `chunk` with the lower-case letters a to z made upper case; every other
+// byte, those from 0x80 on among them, stays as it is.
+uint64_t UpperEight(uint64_t chunk) {
+    constexpr uint64_t kHighs = EachByte(0x80);
+    const uint64_t low = chunk & EachByte(0x7F);
+    const uint64_t fromA = low + EachByte(0x80 - 'a');     // high bit: at least 'a'
+    const uint64_t pastZ = low + EachByte(0x80 - 'z' - 1); // high bit: beyond 'z'
+    const uint64_t lower = fromA & ~pastZ & ~chunk & kHighs;
+    return chunk - (lower >> 2); // 0x80 >> 2 is the 0x20 between the cases
+}
+
 } // namespace
 
 SourceLineScan ScanSourceLine(std::string_view text, std::string& upper,
@@ -281,9 +307,24 @@ SourceLineScan ScanSourceLine(std::string_view text, std::string& upper,
     const size_t size = text.size();
     size_t i = 0;
     while (i < size) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (!kLineScan.special[byte]) {
-            out[i++] = static_cast<char>(kLineScan.upper[byte]);
+        // Eight characters at a time while none of them needs a look of its own, then one at a
+        // time up to the next such character.
+        uint64_t chunk = 0;
+        while (size - i >= sizeof chunk) {
+            std::memcpy(&chunk, text.data() + i, sizeof chunk);
+            if (HasLineScanSpecial(chunk)) {
+                break;
+            }
+            chunk = UpperEight(chunk);
+            std::memcpy(out + i, &chunk, sizeof chunk);
+            i += sizeof chunk;
+        }
+        const size_t limit = std::min(size, i + sizeof chunk);
+        while (i < limit && !kLineScan.special[static_cast<unsigned char>(text[i])]) {
+            out[i] = static_cast<char>(kLineScan.upper[static_cast<unsigned char>(text[i])]);
+            ++i;
+        }
+        if (i == limit) {
             continue;
         }
         const char ch = text[i];

@@ -214,11 +214,13 @@ TEST(ScanSourceLine, MatchesCommentCaseAndSplitMadeInTurn) {
     // The one walk must find what the three walks it replaces find, one after the other, on
     // any mix of quotes, AF', ';' and '!'.
     std::mt19937 random(7);
-    const std::string_view alphabet = "aAfFx'\";! \t,";
+    // Lines of up to 40 characters, so that the eight-at-a-time walk meets every character at
+    // every place of a block; the neighbours of a to z and a byte from 0x80 on stay as they are.
+    const std::string_view alphabet = "aAfFx'\";! \t,z`{@[\xE1";
     std::string upper;
     std::vector<size_t> bangs;
     for (int n = 0; n < 20000; ++n) {
-        std::string text(random() % 14, ' ');
+        std::string text(random() % 40, ' ');
         for (char& ch : text) {
             ch = alphabet[random() % alphabet.size()];
         }
