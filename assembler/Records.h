@@ -79,15 +79,21 @@ public:
         }
     }
     // The low `size` bytes of `value`, most significant first (an opcode and its prefixes).
+    // Room is made once for all of them.
     void AppendBigEndian(uint64_t value, size_t size) {
+        if (size == 0) {
+            return;
+        }
+        uint8_t* at = Extend(size);
         for (size_t byte = size; byte-- > 0;) {
-            Append(static_cast<uint8_t>(byte >= 8 ? 0 : value >> (8 * byte)));
+            *at++ = static_cast<uint8_t>(byte >= 8 ? 0 : value >> (8 * byte));
         }
     }
     // A 16-bit word, low byte first.
     void AppendWord(uint16_t value) {
-        Append(static_cast<uint8_t>(value));
-        Append(static_cast<uint8_t>(value >> 8));
+        uint8_t* at = Extend(2);
+        at[0] = static_cast<uint8_t>(value);
+        at[1] = static_cast<uint8_t>(value >> 8);
     }
     // Overwrites the byte at `offset`, or the word (low byte first) there; nothing when it
     // lies outside the list.
