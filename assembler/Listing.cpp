@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -48,51 +49,35 @@ void PutBlankRun(char* at) {
     std::memcpy(at, kBlanks, kBlankRun);
 }
 
-// Writes the digits of `value` so that they end at `end` (over blanks already there).
-void PutDecimalBefore(char* end, uint32_t value) {
-    const auto& pairs = ListingFormat::kDecimalPairs.text;
-    while (value >= 100) {
-        end -= 2;
-        std::memcpy(end, pairs + 2 * (value % 100), 2);
-        value /= 100;
+// The address right-aligned in the 4 characters that end at `end`: its four digits made as one
+// word, their leading zeros (all but the last digit of 0) turned to blanks.
+void PutAddressBefore(char* end, uint16_t address) {
+    const auto& pairs = ListingFormat::kHexPairs.text;
+    char digits[4];
+    std::memcpy(digits, pairs + 2 * (address >> 8), 2);
+    std::memcpy(digits + 2, pairs + 2 * (address & 0xFF), 2);
+    const int significant = std::max((std::bit_width(address) + 3) / 4, 1);
+    const int blanks = 4 - significant;
+    for (int i = 0; i < 3; ++i) {
+        digits[i] = i < blanks ? ' ' : digits[i];
     }
-    if (value >= 10) {
-        std::memcpy(end - 2, pairs + 2 * value, 2);
-    } else {
-        end[-1] = static_cast<char>('0' + value);
-    }
-}
-
-size_t DecimalCount(uint32_t value) {
-    size_t count = 1;
-    for (uint32_t bound = 10; count < 10 && value >= bound; bound *= 10) {
-        ++count;
-    }
-    return count;
+    std::memcpy(end - 4, digits, 4);
 }
 
 // The file's statement line: line number and address right-aligned in 4, the expansion mark,
 // the bytes right-aligned in 20 (on a line of their own, indented, when longer), the statement
 // right-aligned in 20 and the comment. Needs room for StatementLineMost.
 size_t StatementLineMost(size_t byteCount, size_t textSize, size_t commentSize) {
-    return 10 + 9 + kNumberWidth + 1 + 1 + kLongBytesIndent +
+    return ListingFormat::LineNumberField::kSize + kNumberWidth + 1 + 1 + kLongBytesIndent +
            std::max(2 * byteCount, kColumnWidth) + 2 + std::max(textSize, kColumnWidth) + 2 +
            commentSize + 1 + kBlankRun;
 }
-char* PutStatementLine(char* at, uint32_t lineNumber, const StatementRecord& statement,
-                       std::string_view comment) {
-    // Number, 9 blanks, address and mark take at most 10 + 9 + 4 + 1 characters.
-    static_assert(10 + 9 + kNumberWidth + 1 <= kBlankRun);
-    PutBlankRun(at);
-    at += std::max(DecimalCount(lineNumber), kNumberWidth);
-    PutDecimalBefore(at, lineNumber);
-    at += 9 + kNumberWidth;
-    uint32_t address = statement.address;
-    char* digit = at;
-    do {
-        *--digit = "0123456789ABCDEF"[address & 0xF];
-        address >>= 4;
-    } while (address != 0);
+char* PutStatementLine(char* at, ListingFormat::LineNumberField& number, uint32_t lineNumber,
+                       const StatementRecord& statement, std::string_view comment) {
+    // The number field ends in the blanks before the address.
+    static_assert(ListingFormat::LineNumberField::kSize >= 10 + 9);
+    at += number.Put(at, lineNumber) + 9 + kNumberWidth;
+    PutAddressBefore(at, statement.address);
     if (statement.fromExpansion) {
         *at++ = '+';
     }
@@ -136,7 +121,8 @@ void ListingWriter::AppendStatementForm(uint32_t position, const LineRecord& lin
             statement.inMacroDefinition ? std::string_view() : line.Comment();
         char* at = fileText.Room(
             StatementLineMost(statement.bytes.size(), statement.Text().size(), comment.size()));
-        fileText.Advance(PutStatementLine(at, line.lineNumber, statement, comment));
+        fileText.Advance(
+            PutStatementLine(at, lineNumberField, line.lineNumber, statement, comment));
     }
     if (to.toConsole) {
         std::string& text = consoleText;

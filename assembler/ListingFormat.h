@@ -97,6 +97,56 @@ inline void AppendHex(std::string& out, uint32_t value, size_t width, char fill)
     AppendRight(out, HexDigits(value, digits), width, fill);
 }
 
+// The line-number column of the listing's statement lines: the number right-aligned in at
+// least 4 characters, followed by blanks to kSize characters in all. The listing numbers most
+// lines one after the other, so the text of the last number is kept and counted up in place.
+class LineNumberField {
+public:
+    static constexpr size_t kSize = 32;
+
+    LineNumberField() { Set(0); }
+
+    // Writes the field for `value` (kSize characters) at `at`; the width of the number column.
+    size_t Put(char* at, uint32_t value) {
+        if (value != last) {
+            if (value < last || value - last != 1 || !CountUp()) {
+                Set(value);
+            }
+            last = value;
+        }
+        std::memcpy(at, text, kSize);
+        return width;
+    }
+
+private:
+    static constexpr size_t kMinWidth = 4;
+
+    // Adds one to the digits; false when that needs a column the field does not have.
+    bool CountUp() {
+        size_t at = width;
+        while (at > 0 && text[at - 1] == '9') {
+            text[--at] = '0';
+        }
+        if (at == 0) {
+            return false;
+        }
+        text[at - 1] = text[at - 1] == ' ' ? '1' : static_cast<char>(text[at - 1] + 1);
+        return true;
+    }
+    void Set(uint32_t value) {
+        char digits[10];
+        const std::string_view shown = DecimalDigits(value, digits);
+        width = shown.size() > kMinWidth ? shown.size() : kMinWidth;
+        std::memset(text, ' ', kSize);
+        std::memcpy(text + width - shown.size(), shown.data(), shown.size());
+        last = value;
+    }
+
+    char text[kSize];
+    size_t width = kMinWidth;
+    uint32_t last = 0;
+};
+
 // Writes the columns of a listing line at `at`, in room the caller has made for the most the
 // line can take (OutputBuffer::Room): the same columns as the Append functions, without a
 // length check for each piece. End() is where the text put ends.

@@ -3,6 +3,7 @@
 // diagnostics make up, which the summary and the exit status report.
 #pragma once
 
+#include "assembler/ListingFormat.h"
 #include "assembler/Options.h"
 #include "assembler/OutputBuffer.h"
 #include "assembler/Records.h"
@@ -97,4 +98,5 @@ private:
     // writes to.
     OutputBuffer fileText{size_t{1} << 18};
     std::string consoleText; // the console echo of the line being listed, reused line to line
+    ListingFormat::LineNumberField lineNumberField; // of the statement lines in the file
 };

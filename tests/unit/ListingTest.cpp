@@ -126,6 +126,39 @@ TEST(ListingLine, StatementFormColumns) {
     }
 }
 
+TEST(ListingLine, NumberAndAddressColumnsAcrossDigitCarriesAndJumps) {
+    // Runs of consecutive numbers that carry into a new digit, repeats, jumps back (an included
+    // file) and the largest numbers; addresses of every digit count.
+    std::vector<uint32_t> numbers;
+    for (const auto& [first, count] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {1,           12},
+             {97,          5 },
+             {3,           2 },
+             {998,         4 },
+             {9998,        4 },
+             {99998,       3 },
+             {999999998,   4 },
+             {4294967293u, 3 }
+    }) {
+        for (uint32_t n = 0; n < count; ++n) {
+            numbers.push_back(first + n);
+        }
+    }
+    numbers.insert(numbers.begin() + 5, numbers[4]); // two lines of one number
+    const uint16_t addresses[] = {0, 1, 0xF, 0x10, 0xFF, 0x100, 0xFFF, 0x1000, 0xFFFF, 0xA0B};
+    ListingFixture fixture;
+    std::string expected;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const uint16_t address = addresses[i % std::size(addresses)];
+        fixture.AddStatement(fixture.AddLine(numbers[i], ""), "NOP", address, "00");
+        ListingFormat::AppendDecimal(expected, numbers[i], 4, ' ');
+        expected.append(9, ' ');
+        ListingFormat::AppendHex(expected, address, 4, ' ');
+        expected += "                  00                   NOP  \n";
+    }
+    EXPECT_EQ(fixture.ListAll(), expected);
+}
+
 TEST(ListingLine, ConsoleNumbersCountRecordedLinesAndFileNumbersAreTheLines) {
     ListingFixture fixture;
     fixture.options.Apply("OPTIONS \\CONSOLE_TXT_ON");
