@@ -2,12 +2,40 @@
 #include "LineReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr size_t kBlockSize = size_t{1} << 18;
 constexpr char kEndOfText = '\x1A';
+
+// How many line ends (LF) lie in [begin, end): sixteen bytes at a time where the machine can
+// compare them at once, the counts of each byte column summed before they could overflow.
+size_t CountLineEnds(const char* begin, const char* end) {
+    size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    while (end - begin >= 16) {
+        // Up to 255 rounds per column fit its byte; each matching byte subtracts -1.
+        const size_t rounds = std::min<size_t>(static_cast<size_t>(end - begin) / 16, 255);
+        __m128i columns = _mm_setzero_si128();
+        for (size_t round = 0; round < rounds; ++round) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+            columns = _mm_sub_epi8(columns, _mm_cmpeq_epi8(chunk, lineEnd));
+            begin += 16;
+        }
+        const __m128i sums = _mm_sad_epu8(columns, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    return count + static_cast<size_t>(std::count(begin, end, '\n'));
+}
 
 } // namespace
 
@@ -38,7 +66,7 @@ bool LineReader::Open(const std::string& path) {
             end = static_cast<const char*>(mark);
             ended = true;
         }
-        lineCount += static_cast<size_t>(std::count(begin, end, '\n'));
+        lineCount += CountLineEnds(begin, end);
         if (ended || got < kBlockSize) {
             failed = std::ferror(file) != 0;
             break;
