@@ -69,6 +69,40 @@ uint8_t WordClassOf(char ch) {
     return kWordClasses[static_cast<unsigned char>(ch)];
 }
 
+// The classes of the head walk of a statement without quotes: white space as isspace has it;
+// the characters that may start a name and go on with it ('&' too); the capital letters, digits
+// and '.' that keywords and mnemonics are made of.
+enum : uint8_t { kHeadSpace = 1, kHeadNameStart = 2, kHeadNameCharacter = 4, kHeadKeyword = 8 };
+
+constexpr std::array<uint8_t, 256> kHeadClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (size_t byte = 0; byte < classes.size(); ++byte) {
+        const char ch = static_cast<char>(byte);
+        if (Helpers::IsCSpace(ch)) {
+            classes[byte] |= kHeadSpace;
+        }
+        if (Helpers::IsCAlpha(ch) || ch == '?' || ch == '@') {
+            classes[byte] |= kHeadNameStart;
+        }
+        if (Helpers::IsCAlnum(ch) || ch == '$' || ch == '_' || ch == '?' || ch == '@' ||
+            ch == '&') {
+            classes[byte] |= kHeadNameCharacter;
+        }
+        if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.') {
+            classes[byte] |= kHeadKeyword;
+        }
+    }
+    return classes;
+}();
+
+bool HasHeadClass(char ch, uint8_t headClass) {
+    return (kHeadClasses[static_cast<unsigned char>(ch)] & headClass) != 0;
+}
+
+bool IsUpperOrDigit(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+}
+
 } // namespace
 
 Kind Z80Parser::ClassifyStatement(std::string_view statement, bool mayHoldQuotes) {
@@ -137,6 +171,97 @@ Kind Z80Parser::ClassifyStatement(std::string_view statement, bool mayHoldQuotes
     return kind;
 }
 
+Z80Parser::StatementHead Z80Parser::ReadUnquotedHead(std::string_view statement) const {
+    // The same answers as LeadingNameLength, SeparateJoinedLabel, ClassifyStatement and
+    // ColonlessLabelLength give, from one walk: the leading name, the first word, and of the
+    // second word only as much as a keyword can be long. A label joined to its statement, and a
+    // '|' that trimming would take off a word, are left to those steps.
+    StatementHead head;
+    const char* text = statement.data();
+    const size_t size = statement.size();
+    size_t name = 0;
+    if (size > 0 && HasHeadClass(text[0], kHeadNameStart)) {
+        name = 1;
+        while (name < size && HasHeadClass(text[name], kHeadNameCharacter)) {
+            ++name;
+        }
+        if (name + 1 < size && text[name] == ':' && text[name + 1] != ' ' &&
+            text[name + 1] != '\t') {
+            return head;
+        }
+    }
+    size_t begin = 0;
+    if (name == 0) {
+        while (begin < size && HasHeadClass(text[begin], kHeadSpace)) {
+            ++begin;
+        }
+        if (begin == size) {
+            head.known = true;
+            return head;
+        }
+    }
+    size_t end = name > 0 ? name : begin;
+    while (end < size && !HasHeadClass(text[end], kHeadSpace)) {
+        ++end;
+    }
+    if (text[begin] == '|' || text[end - 1] == '|') {
+        return head;
+    }
+    size_t keyword = std::string_view::npos;
+    if (const std::string_view first = statement.substr(begin, end - begin);
+        tables.MayBeKeyword(first)) {
+        if (const std::optional<Kind> found = tables.KeywordKind(first)) {
+            head.kind = *found;
+            keyword = begin;
+        }
+    }
+    // The second word: a keyword is at most seven capitals or '.', so a longer run, or one that
+    // another character ends, is none.
+    size_t second = end;
+    while (second < size && HasHeadClass(text[second], kHeadSpace)) {
+        ++second;
+    }
+    if (second < size) {
+        size_t run = second;
+        while (run < size && run - second < 8 && HasHeadClass(text[run], kHeadKeyword)) {
+            ++run;
+        }
+        if (run < size && text[run] == '|') {
+            return head;
+        }
+        if (keyword == std::string_view::npos &&
+            (run == size || HasHeadClass(text[run], kHeadSpace))) {
+            if (const std::string_view word = statement.substr(second, run - second);
+                tables.MayBeKeyword(word)) {
+                if (const std::optional<Kind> found = tables.KeywordKind(word)) {
+                    head.kind = *found;
+                    keyword = second;
+                }
+            }
+        }
+    }
+    if (head.kind == Kind::kSet && IsBitInstruction(statement.substr(keyword + 3))) {
+        head.kind = Kind::kInstruction;
+    }
+    head.known = true;
+    if (head.kind != Kind::kInstruction || name == 0 || name == size ||
+        (text[name] != ' ' && text[name] != '\t') || second == size) {
+        return head;
+    }
+    // A name before a blank may be a label without its colon only when the next word could be
+    // a mnemonic (two to four capitals or digits, then a blank or the end) or a macro name.
+    size_t run = second;
+    while (run < size && run - second <= 4 && IsUpperOrDigit(text[run])) {
+        ++run;
+    }
+    const bool mayBeMnemonic = run - second >= 2 && run - second <= 4 &&
+                               (run == size || Helpers::IsTrimmedCharacter(text[run]));
+    if (mayBeMnemonic || !macros.Empty()) {
+        head.colonlessLabel = ColonlessLabelLength(statement, name, true);
+    }
+    return head;
+}
+
 Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes) {
     ++statementsEvaluated;
     // The handlers read a label as "NAME: statement": a label joined to its statement by the
@@ -144,20 +269,28 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
     // The listing and a macro body keep the statement as it was written; a statement in that
     // form already, the common case, is handed on as it is.
     // The leading name is measured once for both forms.
-    const size_t name = LeadingNameLength(written);
     std::string separated;
     std::string_view statement = written;
-    if (SeparateJoinedLabel(written, name, separated)) {
-        statement = separated;
-    }
-    const Kind kind = ClassifyStatement(statement, mayHoldQuotes);
-    if (kind == Kind::kInstruction && separated.empty()) {
-        const size_t label = ColonlessLabelLength(written, name, true);
-        if (label > 0) {
-            separated = written;
-            separated.insert(label, 1, ':');
+    Kind kind = Kind::kInstruction;
+    size_t colonlessLabel = 0;
+    const StatementHead head = mayHoldQuotes ? StatementHead{} : ReadUnquotedHead(written);
+    if (head.known) {
+        kind = head.kind;
+        colonlessLabel = head.colonlessLabel;
+    } else {
+        const size_t name = LeadingNameLength(written);
+        if (SeparateJoinedLabel(written, name, separated)) {
             statement = separated;
         }
+        kind = ClassifyStatement(statement, mayHoldQuotes);
+        if (kind == Kind::kInstruction && separated.empty()) {
+            colonlessLabel = ColonlessLabelLength(written, name, true);
+        }
+    }
+    if (colonlessLabel > 0) {
+        separated = written;
+        separated.insert(colonlessLabel, 1, ':');
+        statement = separated;
     }
     const std::string_view asWritten = written;
     // Kept as written: the second pass reads DB and DW operands from it again.

@@ -169,6 +169,16 @@ public:
     const AssemblyOptions& Options() const { return options; }
 
 private:
+    // What one walk of the first two words of a statement without quotes tells: its kind and
+    // the length of a label written without a colon before its mnemonic (0: none). `known`
+    // false: the statement has a shape the walk leaves to the general steps.
+    struct StatementHead {
+        Kind kind = Kind::kInstruction;
+        size_t colonlessLabel = 0;
+        bool known = false;
+    };
+    StatementHead ReadUnquotedHead(std::string_view statement) const;
+
     AssemblyOptions options;
     std::vector<std::string_view> statementWords; // ClassifyStatement's words, reused
 

@@ -84,6 +84,51 @@ TEST(DispatchStatement, CountsRecordsAndReturnsResults) {
     EXPECT_EQ(parser.CurrentLineRecord().statements.size(), 3u);
 }
 
+TEST(DispatchStatement, StatementWithoutQuotesIsReadAsTheGeneralStepsReadIt) {
+    // A statement of a line without quotes is read in one walk of its first words; the kind,
+    // the label and the bytes must be those of the general steps, whatever the words and blanks.
+    const char* const words[] = {"L1",  "LD",   "SET",  "EQU",       "DB",     ".TITLE",
+                                 "NOP", "RET",  "NC",   "A,B",       "6,(HL)", "X.Y",
+                                 "?Q",  "&P",   "DEFL", "ABCDEFGHI", "M",      "PUSH",
+                                 "AF",  "|EQU", "ORG",  "EQU|",      "1,2",    "IF"};
+    const char* const blanks[] = {" ", "\t", ":", ": ", "\v", "|", "", "  ", "::"};
+    uint32_t state = 12345;
+    auto next = [&state](size_t bound) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<size_t>((state >> 16) % bound);
+    };
+    for (int withMacro = 0; withMacro < 2; ++withMacro) {
+        for (int round = 0; round < 400; ++round) {
+            std::string statement;
+            const size_t count = 1 + next(4);
+            for (size_t i = 0; i < count; ++i) {
+                statement += words[next(std::size(words))];
+                if (i + 1 < count) {
+                    statement += blanks[next(std::size(blanks))];
+                }
+            }
+            HandlerFixture oneWalk;
+            HandlerFixture general;
+            if (withMacro == 1) {
+                for (HandlerFixture* fixture : {&oneWalk, &general}) {
+                    fixture->parser.DispatchStatement("M MACRO");
+                    fixture->parser.DispatchStatement("ENDM");
+                }
+            }
+            oneWalk.parser.DispatchStatement(statement, false);
+            general.parser.DispatchStatement(statement, true);
+            SCOPED_TRACE(statement);
+            EXPECT_EQ(oneWalk.Last().kind, general.Last().kind);
+            EXPECT_EQ(oneWalk.Last().errorCode, general.Last().errorCode);
+            EXPECT_EQ(Hex(oneWalk.Last().bytes), Hex(general.Last().bytes));
+            ASSERT_EQ(oneWalk.parser.Symbols().Size(), general.parser.Symbols().Size());
+            for (uint32_t i = 0; i < general.parser.Symbols().Size(); ++i) {
+                EXPECT_EQ(oneWalk.parser.Symbols().At(i).name, general.parser.Symbols().At(i).name);
+            }
+        }
+    }
+}
+
 TEST(DispatchStatement, EndifWithoutIfIsAWarningAndGoesOn) {
     HandlerFixture fixture;
     EXPECT_EQ(fixture.parser.DispatchStatement("ENDIF"), Result::kDone);
