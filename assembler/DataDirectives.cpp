@@ -18,8 +18,8 @@ uint32_t OperandMark(size_t index) {
 
 // The start all three data directives share: finds the operand field after the keyword and
 // checks the label. Returns false when the statement is done (an error was recorded).
-bool Z80Parser::BeginDataStatement(const std::string& statement, std::string_view keyword,
-                                   Err missingCode, std::string& field, bool& hasLabel) {
+bool Z80Parser::BeginDataStatement(std::string_view statement, std::string_view keyword,
+                                   Err missingCode, std::string_view& field, bool& hasLabel) {
     const Helpers::TextPos end = Helpers::FindKeywordEnd(statement, keyword);
     if (end == Helpers::kNoPos) {
         RecordError(expansion.InMacroCall() ? Err::kMissingValue : missingCode, "");
@@ -35,7 +35,7 @@ bool Z80Parser::BeginDataStatement(const std::string& statement, std::string_vie
     return true;
 }
 
-void Z80Parser::DefineDataLabel(const std::string& statement, Kind kind, uint32_t address) {
+void Z80Parser::DefineDataLabel(std::string_view statement, Kind kind, uint32_t address) {
     bool hasColon = false;
     LabelEntry entry;
     entry.name = Helpers::ExtractLabel(statement, hasColon);
@@ -55,46 +55,46 @@ Result Z80Parser::CountProgramBytes(const StatementRecord& record) {
 
 void Z80Parser::HandleDb(std::string_view statement, std::string_view keyword,
                          StatementRecord& record) {
-    EncodeDb(std::string(statement), keyword, record, true);
+    EncodeDb(statement, keyword, record, true);
 }
 
 void Z80Parser::PatchDb(StatementRecord& record) {
     const std::string_view keyword =
         record.kind == Kind::kDefb ? "DEFB" : (record.kind == Kind::kDefm ? "DEFM" : "DB");
-    EncodeDb(std::string(record.Text()), keyword, record, false);
+    EncodeDb(record.Text(), keyword, record, false);
 }
 
-// Both passes of DB, as of DW: the first appends every byte (zero for an operand naming
-// something not yet defined, whose bit it sets in its second-pass marks), the second evaluates the
-// marked operands again and writes them over their placeholders.
-void Z80Parser::EncodeDb(const std::string& statement, std::string_view keyword,
+// Both passes of DB, as of DW: the first appends every byte to the record (zero for an operand
+// naming something not yet defined, whose bit it sets in its second-pass marks), the second
+// evaluates the marked operands again and writes them over their placeholders. The operands
+// are views of `statement`, which stays as it is while they are handled.
+void Z80Parser::EncodeDb(std::string_view statement, std::string_view keyword,
                          StatementRecord& record, bool firstPass) {
     const uint32_t address = locationCounter;
-    std::string field;
+    std::string_view field;
     bool hasLabel = false;
     if (!BeginDataStatement(statement, keyword, Err::kDbValue, field, hasLabel)) {
         return;
     }
-    std::vector<std::string> pieces;
+    std::vector<std::string_view>& pieces = dataOperands;
     if (!Helpers::SplitDataOperands(field, pieces) && firstPass) {
         RecordError(Err::kMissingQuote, "");
     }
-    ByteList bytes;
-    std::string characters;
     uint32_t marks = 0;
     size_t index = 0;
-    for (std::string& piece : pieces) {
-        Helpers::TrimSpaces(piece);
+    for (const std::string_view written : pieces) {
+        const std::string_view piece = Helpers::TrimmedView(written);
         if (piece.empty()) {
             continue;
         }
         // Only an operand that is one quoted string as a whole is text: 'Z'-'A' is a value.
-        if (Helpers::IsWholeQuotedString(piece, characters)) {
+        if ((piece[0] == '\'' || piece[0] == '"') &&
+            Helpers::IsWholeQuotedString(piece, dataCharacters)) {
             if (firstPass) {
-                bytes.Append(reinterpret_cast<const uint8_t*>(characters.data()),
-                             characters.size());
+                record.bytes.Append(reinterpret_cast<const uint8_t*>(dataCharacters.data()),
+                                    dataCharacters.size());
             }
-            locationCounter += static_cast<uint32_t>(characters.size());
+            locationCounter += static_cast<uint32_t>(dataCharacters.size());
             continue;
         }
         const uint32_t mark = OperandMark(index++);
@@ -107,7 +107,7 @@ void Z80Parser::EncodeDb(const std::string& statement, std::string_view keyword,
                 marks |= mark;
             }
             WarnIfNotAByte(evaluation);
-            bytes.Append(static_cast<uint8_t>(value));
+            record.bytes.Append(static_cast<uint8_t>(value));
         } else if ((records.SecondPassMarks(record) & static_cast<int32_t>(mark)) != 0) {
             const Evaluation evaluation = Evaluate(piece);
             WarnIfNotAByte(evaluation);
@@ -117,16 +117,14 @@ void Z80Parser::EncodeDb(const std::string& statement, std::string_view keyword,
         locationCounter += 1;
     }
     if (firstPass) {
-        FinishDataStatement(statement, Kind::kDb, record, bytes, marks, hasLabel, address);
+        FinishDataStatement(statement, Kind::kDb, record, marks, hasLabel, address);
     }
 }
 
-// The end of a DB or DW statement's first pass: its bytes go on the record, the operands not
-// yet defined are marked for the second pass, and its label is defined.
-void Z80Parser::FinishDataStatement(const std::string& statement, Kind kind,
-                                    StatementRecord& record, const ByteList& bytes, uint32_t marks,
-                                    bool hasLabel, uint32_t address) {
-    record.bytes.Append(bytes.data(), bytes.size());
+// The end of a DB or DW statement's first pass, its bytes on the record: the operands not yet
+// defined are marked for the second pass, and its label is defined.
+void Z80Parser::FinishDataStatement(std::string_view statement, Kind kind, StatementRecord& record,
+                                    uint32_t marks, bool hasLabel, uint32_t address) {
     if (marks != 0) {
         records.MarkForSecondPass(record, kind, static_cast<int32_t>(marks));
     }
@@ -136,42 +134,46 @@ void Z80Parser::FinishDataStatement(const std::string& statement, Kind kind,
 }
 
 void Z80Parser::HandleDw(std::string_view statement, Kind kind, StatementRecord& record) {
-    EncodeDw(std::string(statement), kind, record, true);
+    EncodeDw(statement, kind, record, true);
 }
 
 void Z80Parser::PatchDw(StatementRecord& record) {
-    EncodeDw(std::string(record.Text()), record.kind, record, false);
+    EncodeDw(record.Text(), record.kind, record, false);
 }
 
-// Both passes of DW: the first appends every word (zero for an operand not yet defined, whose
-// bit it sets in its second-pass marks), the second evaluates the marked operands again and writes
-// them over their placeholders.
-void Z80Parser::EncodeDw(const std::string& statement, Kind kind, StatementRecord& record,
+// Both passes of DW: the first appends every word to the record (zero for an operand not yet
+// defined, whose bit it sets in its second-pass marks), the second evaluates the marked operands
+// again and writes them over their placeholders.
+void Z80Parser::EncodeDw(std::string_view statement, Kind kind, StatementRecord& record,
                          bool firstPass) {
     const uint32_t address = locationCounter;
     const std::string_view keyword = kind == Kind::kDefw ? "DEFW" : "DW";
-    std::string field;
+    std::string_view field;
     bool hasLabel = false;
     if (!BeginDataStatement(statement, keyword, Err::kDwValue, field, hasLabel)) {
         return;
     }
-    ByteList bytes;
-    std::string characters;
     uint32_t marks = 0;
-    std::vector<std::string> pieces;
+    std::vector<std::string_view>& pieces = dataOperands;
     Helpers::SplitDataOperands(field, pieces);
+    if (firstPass) {
+        // Two bytes at most for each operand: room is made once.
+        record.bytes.Reserve(record.bytes.size() + 2 * pieces.size());
+    }
     for (size_t index = 0; index < pieces.size(); ++index) {
-        std::string piece = Helpers::Trimmed(pieces[index]);
+        const std::string_view piece = Helpers::TrimmedView(pieces[index]);
         const uint32_t mark = OperandMark(index);
-        if (Helpers::IsWholeQuotedString(piece, characters) && !characters.empty()) {
-            if (characters.size() > 2) {
+        if (!piece.empty() && (piece[0] == '\'' || piece[0] == '"') &&
+            Helpers::IsWholeQuotedString(piece, dataCharacters) && !dataCharacters.empty()) {
+            if (dataCharacters.size() > 2) {
                 RecordError(Err::kStringTooLong, "");
                 continue;
             }
             if (firstPass) {
                 // 'x' is the word of the character's code; 'xy' keeps its characters in order.
-                bytes.Append(static_cast<uint8_t>(characters[0]));
-                bytes.Append(characters.size() == 1 ? 0 : static_cast<uint8_t>(characters[1]));
+                record.bytes.Append(static_cast<uint8_t>(dataCharacters[0]));
+                record.bytes.Append(
+                    dataCharacters.size() == 1 ? 0 : static_cast<uint8_t>(dataCharacters[1]));
             }
             locationCounter += 2;
             continue;
@@ -183,7 +185,7 @@ void Z80Parser::EncodeDw(const std::string& statement, Kind kind, StatementRecor
                 value = 0;
                 marks |= mark;
             }
-            bytes.AppendWord(value);
+            record.bytes.AppendWord(value);
         } else if ((records.SecondPassMarks(record) & static_cast<int32_t>(mark)) != 0) {
             const Evaluation evaluation = Evaluate(piece);
             // The placeholder of this operand sits where its first byte was placed.
@@ -193,24 +195,23 @@ void Z80Parser::EncodeDw(const std::string& statement, Kind kind, StatementRecor
         locationCounter += 2;
     }
     if (firstPass) {
-        FinishDataStatement(statement, Kind::kDw, record, bytes, marks, hasLabel, address);
+        FinishDataStatement(statement, Kind::kDw, record, marks, hasLabel, address);
     }
 }
 
-void Z80Parser::HandleDs(std::string_view text, Kind kind, StatementRecord& record) {
-    const std::string statement(text);
+void Z80Parser::HandleDs(std::string_view statement, Kind kind, StatementRecord& record) {
     const uint32_t address = locationCounter;
     const std::string_view keyword = kind == Kind::kDefs ? "DEFS" : "DS";
-    std::string field;
+    std::string_view field;
     bool hasLabel = false;
     if (!BeginDataStatement(statement, keyword, Err::kReservingZero, field, hasLabel)) {
         return;
     }
     unsigned fill = 0;
     const size_t comma = field.find(',');
-    if (comma != std::string::npos) {
-        std::string fillText = Helpers::Trimmed(std::string_view(field).substr(comma + 1));
-        field.erase(comma);
+    if (comma != std::string_view::npos) {
+        const std::string_view fillText = Helpers::TrimmedView(field.substr(comma + 1));
+        field = field.substr(0, comma);
         if (Helpers::IsOneCharConstant(fillText)) {
             fill = static_cast<unsigned char>(fillText[1]);
         } else if (!fillText.empty()) {

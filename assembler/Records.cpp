@@ -15,23 +15,6 @@ RecordStore::~RecordStore() {
     }
 }
 
-void RecordStore::AppendLine(LineRecord line, std::string_view text, std::string_view comment) {
-    // Text and comment in one piece, the comment right after the text with its size before
-    // both; a comment line's comment is its text, kept once.
-    line.hasComment = !line.isCommentLine && !comment.empty();
-    line.hasSymbol = false;
-    const std::string_view kept = line.isCommentLine ? texts.Store(comment)
-                                  : line.hasComment  ? texts.StoreSized(text, comment)
-                                                     : texts.Store(text);
-    line.textData = kept.data();
-    line.textSize = static_cast<uint32_t>(line.isCommentLine ? comment.size() : text.size());
-    line.statements.first = nullptr;
-    line.statements.count = 0;
-    lines.push_back(line);
-    currentLine = static_cast<uint32_t>(lines.size() - 1);
-    currentStatement = 0;
-}
-
 void RecordStore::SetSymbolIndex(uint32_t line, uint32_t symbol) {
     if (line >= lines.size()) {
         return;
@@ -91,38 +74,13 @@ StatementRecord& RecordStore::Grow(LineRecord& line) {
     return *record;
 }
 
-StatementRecord* RecordStore::AppendStatement(std::string_view text, Kind kind,
-                                              const StatementOrigin& origin) {
-    if (lines.empty()) {
-        return nullptr;
-    }
-    LineRecord& line = lines[currentLine];
-    StatementRecord& record = Grow(line);
-    // Most statements are their line's text, or a piece of it: that text is referred to
-    // instead of copied. Only short lines are searched, so a long line costs no more than the
-    // copy.
+std::string_view RecordStore::KeepOtherStatementText(const LineRecord& line,
+                                                     std::string_view text) {
+    // Only short lines are searched, so a long line costs no more than the copy.
     const std::string_view lineText = line.Text();
     constexpr size_t kSearchedLength = 1024;
-    const size_t at = lineText.starts_with(text)           ? 0
-                      : lineText.size() <= kSearchedLength ? lineText.find(text)
-                                                           : lineText.npos;
-    const std::string_view kept =
-        at != lineText.npos ? lineText.substr(at, text.size()) : texts.Store(text);
-    record.textData = kept.data();
-    record.textSize = static_cast<uint32_t>(kept.size());
-    record.address = origin.address;
-    record.kind = kind;
-    // A new record's marks are all clear; most statements set none of them.
-    if (origin.fromExpansion || origin.fromRepeatBlock || origin.firstOfExpansion ||
-        origin.inMacroDefinition || origin.fromLibrary) {
-        record.fromExpansion = origin.fromExpansion;
-        record.fromRepeatBlock = origin.fromRepeatBlock;
-        record.firstOfExpansion = origin.firstOfExpansion;
-        record.inMacroDefinition = origin.inMacroDefinition;
-        record.fromLibrary = origin.fromLibrary;
-    }
-    currentStatement = line.statements.count - 1;
-    return &record;
+    const size_t at = lineText.size() <= kSearchedLength ? lineText.find(text) : lineText.npos;
+    return at != lineText.npos ? lineText.substr(at, text.size()) : texts.Store(text);
 }
 
 StatementRecord& RecordStore::AppendStatementTo(size_t line, std::string_view text) {

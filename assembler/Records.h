@@ -383,11 +383,60 @@ public:
 
     // Appends a line with its text and comment (kept by the store; for a comment line the
     // comment is the text); it becomes the current line, without a current statement yet.
-    void AppendLine(LineRecord line, std::string_view text, std::string_view comment);
+    // Inline: it runs for every line read.
+    void AppendLine(const LineRecord& line, std::string_view text, std::string_view comment) {
+        LineRecord& added = lines.emplace_back(line);
+        added.statements = StatementSpan();
+        added.hasSymbol = false;
+        added.hasComment = !added.isCommentLine && !comment.empty();
+        // Text and comment in one piece, the comment right after the text with its size before
+        // both; a comment line's comment is its text, kept once.
+        const std::string_view kept = added.isCommentLine ? texts.Store(comment)
+                                      : added.hasComment  ? texts.StoreSized(text, comment)
+                                                          : texts.Store(text);
+        added.textData = kept.data();
+        added.textSize =
+            static_cast<uint32_t>(kept.size() - (added.hasComment ? comment.size() : 0));
+        currentLine = static_cast<uint32_t>(lines.size() - 1);
+        currentStatement = 0;
+    }
     // Appends a statement of `kind` to the current line and makes it the current statement;
-    // nullptr when there is no line yet.
+    // nullptr when there is no line yet. Inline: it runs for every statement.
     StatementRecord* AppendStatement(std::string_view text, Kind kind,
-                                     const StatementOrigin& origin);
+                                     const StatementOrigin& origin) {
+        if (lines.empty()) {
+            return nullptr;
+        }
+        LineRecord& line = lines[currentLine];
+        StatementSpan& span = line.statements;
+        StatementRecord* record;
+        if (next != limit && (span.count == 0 || span.end() == next)) {
+            // The common case: the line's statements (if any) end where the free room starts.
+            record = new (next++) StatementRecord;
+            if (span.count == 0) {
+                span.first = record;
+            }
+            ++span.count;
+        } else {
+            record = &Grow(line);
+        }
+        const std::string_view kept = KeepStatementText(line, text);
+        record->textData = kept.data();
+        record->textSize = static_cast<uint32_t>(kept.size());
+        record->address = origin.address;
+        record->kind = kind;
+        // A new record's marks are all clear; most statements set none of them.
+        if (origin.fromExpansion || origin.fromRepeatBlock || origin.firstOfExpansion ||
+            origin.inMacroDefinition || origin.fromLibrary) {
+            record->fromExpansion = origin.fromExpansion;
+            record->fromRepeatBlock = origin.fromRepeatBlock;
+            record->firstOfExpansion = origin.firstOfExpansion;
+            record->inMacroDefinition = origin.inMacroDefinition;
+            record->fromLibrary = origin.fromLibrary;
+        }
+        currentStatement = span.count - 1;
+        return record;
+    }
     // Appends an empty statement to line `line` (tests and tools that build records by hand).
     StatementRecord& AppendStatementTo(size_t line, std::string_view text);
     // A copy of `text` kept as long as the records.
@@ -471,6 +520,40 @@ private:
     }
     // A new statement at the end of `line`'s statements, moving them where there is room.
     StatementRecord& Grow(LineRecord& line);
+    // The text a statement of `line` keeps: most statements are their line's text, or a piece
+    // of it, which is referred to instead of copied. The line's start is compared in place;
+    // anything else is searched for (or copied) out of line.
+    std::string_view KeepStatementText(const LineRecord& line, std::string_view text) {
+        if (text.size() <= line.textSize && SameText(line.textData, text.data(), text.size())) {
+            return {line.textData, text.size()};
+        }
+        return KeepOtherStatementText(line, text);
+    }
+    std::string_view KeepOtherStatementText(const LineRecord& line, std::string_view text);
+    // True when the `size` characters at `a` and at `b` are the same; eight at a time.
+    static bool SameText(const char* a, const char* b, size_t size) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        if (size >= sizeof x) {
+            for (size_t at = 0; at + sizeof x <= size; at += sizeof x) {
+                std::memcpy(&x, a + at, sizeof x);
+                std::memcpy(&y, b + at, sizeof y);
+                if (x != y) {
+                    return false;
+                }
+            }
+            // The last eight, overlapping those compared already.
+            std::memcpy(&x, a + size - sizeof x, sizeof x);
+            std::memcpy(&y, b + size - sizeof y, sizeof y);
+            return x == y;
+        }
+        for (size_t at = 0; at < size; ++at) {
+            if (a[at] != b[at]) {
+                return false;
+            }
+        }
+        return true;
+    }
     uint32_t FindSymbolIndex(uint32_t line) const;
     // The extra of `record`, made when it has none yet.
     StatementExtra& ExtraOf(StatementRecord& record) {

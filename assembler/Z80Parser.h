@@ -278,23 +278,29 @@ public:
     void HandleDb(std::string_view statement, std::string_view keyword, StatementRecord& record);
     // Second pass: the DB operands that named something not yet defined.
     void PatchDb(StatementRecord& record);
-    void EncodeDb(const std::string& statement, std::string_view keyword, StatementRecord& record,
+    void EncodeDb(std::string_view statement, std::string_view keyword, StatementRecord& record,
                   bool firstPass);
     void HandleDw(std::string_view statement, Kind kind, StatementRecord& record);
     void HandleDs(std::string_view statement, Kind kind, StatementRecord& record);
     // Second pass: writes the DW operands that referred forward over their placeholders.
     void PatchDw(StatementRecord& record);
-    void EncodeDw(const std::string& statement, Kind kind, StatementRecord& record, bool firstPass);
-    bool BeginDataStatement(const std::string& statement, std::string_view keyword, Err missingCode,
-                            std::string& field, bool& hasLabel);
-    void DefineDataLabel(const std::string& statement, Kind kind, uint32_t address);
-    void FinishDataStatement(const std::string& statement, Kind kind, StatementRecord& record,
-                             const ByteList& bytes, uint32_t marks, bool hasLabel,
-                             uint32_t address);
+    void EncodeDw(std::string_view statement, Kind kind, StatementRecord& record, bool firstPass);
+    bool BeginDataStatement(std::string_view statement, std::string_view keyword, Err missingCode,
+                            std::string_view& field, bool& hasLabel);
+    void DefineDataLabel(std::string_view statement, Kind kind, uint32_t address);
+    void FinishDataStatement(std::string_view statement, Kind kind, StatementRecord& record,
+                             uint32_t marks, bool hasLabel, uint32_t address);
     // Counts the bytes of the statement just handled against the budget; kProgramTooLarge
     // (shown on the console) once the program holds more than its bound, else done.
     Result CountProgramBytes(const StatementRecord& record);
 
+private:
+    // Reused by DB and DW: the operands of the statement (views of it) and a string's
+    // characters.
+    std::vector<std::string_view> dataOperands;
+    std::string dataCharacters;
+
+public:
     // ---- Conditional assembly (assembler/Conditionals.cpp) ----
 
     // True while the statements of a false IF or ELSE part are skipped.

@@ -172,7 +172,8 @@ void RemoveDollars(std::string& text);
 // The operands of DB or DW: the pieces between the commas that stand outside quoted strings
 // (apostrophes or double quotes) and outside brackets, so DW POW(2,10) is one operand. An empty
 // piece after a final comma is not produced. False when a quoted string is not closed.
-bool SplitDataOperands(std::string_view field, std::vector<std::string>& pieces);
+// The pieces are views of `field`.
+bool SplitDataOperands(std::string_view field, std::vector<std::string_view>& pieces);
 
 // ---- Operand text (helpers/Expression.cpp) ----
 
