@@ -32,9 +32,8 @@ public:
     void Append(const uint8_t* bytes, size_t count) {
         if (pendingCount + count < kRecordBytes && runAddress <= kAddressSpace - kRecordBytes) {
             // The common case, an instruction's few bytes that complete no record.
-            for (size_t i = 0; i < count; ++i) {
-                pending[pendingCount + i] = bytes[i];
-            }
+            ListingFormat::CopyShort(reinterpret_cast<char*>(pending + pendingCount),
+                                     reinterpret_cast<const char*>(bytes), count);
             pendingCount += count;
             return;
         }
@@ -158,37 +157,35 @@ bool HexWriter::WriteFile(const std::string& hexPath, const RecordStore& records
 
 void HexWriter::WriteRecords(const RecordStore& records, OutputBuffer* file) {
     RecordMaker writer(file);
-    bool started = false;
-    uint32_t nextAddress = 0;
-    bool ended = false;
+    // The address the run's next byte would have; none before the first byte.
+    constexpr uint32_t kNoRun = kAddressSpace;
+    uint32_t nextAddress = kNoRun;
     for (const LineRecord& line : records.Lines()) {
         for (const StatementRecord& statement : line.statements) {
             if (statement.isEnd) {
                 endAddress = statement.address;
-                if (!started) {
+                if (nextAddress == kNoRun) {
                     startAddress = statement.address;
                     writer.Start(statement.address);
                 }
                 writer.Flush();
-                ended = true;
-                break;
+                writer.End();
+                return;
             }
-            if (statement.bytes.empty()) {
+            const size_t count = statement.bytes.size();
+            if (count == 0) {
                 continue;
             }
-            if (!started) {
-                started = true;
-                startAddress = statement.address;
-                writer.Start(statement.address);
-            } else if (statement.address != nextAddress) {
-                writer.Flush();
+            if (statement.address != nextAddress) {
+                if (nextAddress == kNoRun) {
+                    startAddress = statement.address;
+                } else {
+                    writer.Flush();
+                }
                 writer.Start(statement.address);
             }
-            writer.Append(statement.bytes.data(), statement.bytes.size());
-            nextAddress = (statement.address + statement.bytes.size()) % kAddressSpace;
-        }
-        if (ended) {
-            break;
+            writer.Append(statement.bytes.data(), count);
+            nextAddress = (statement.address + count) % kAddressSpace;
         }
     }
     writer.End();

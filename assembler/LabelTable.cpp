@@ -3,6 +3,7 @@
 #include "assembler/ListingWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 using ListingFormat::AppendDecimal;
@@ -18,73 +19,101 @@ constexpr size_t kStarRowLength = 97;
 constexpr size_t kFlushSize = 1 << 16; // table text gathered before it is written out
 
 // A symbol in the sorted view: the first eight bytes of its name, read as a big-endian number
-// (zero-filled), order most names without touching the names themselves.
+// (zero-filled), order most names without touching the names themselves; names that share them
+// are compared whole, and the same names keep the order they were defined in.
 struct SortKey {
     uint64_t prefix;
-    const LabelEntry* label;
-    bool operator<(const SortKey& other) const {
-        if (prefix != other.prefix) {
-            return prefix < other.prefix;
-        }
-        return label->name < other.label->name;
-    }
+    uint32_t position;
 };
 
 uint64_t NamePrefix(std::string_view name) {
+    char bytes[8] = {};
+    ListingFormat::PutText(bytes, name.substr(0, 8));
     uint64_t prefix = 0;
-    for (size_t i = 0; i < 8; ++i) {
-        prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    for (const char byte : bytes) {
+        prefix = prefix << 8 | static_cast<unsigned char>(byte);
     }
     return prefix;
 }
 
-// The TYPE column's text for the kind of the symbol's definer.
-std::string_view TypeText(Kind kind) {
+// The TYPE column's text for the kind of the symbol's definer, with the row's line end, in
+// eight characters (the rest blanks): one store.
+struct TypeText {
+    char text[9]; // eight characters and the terminating zero of the literal
+    size_t size;
+};
+TypeText TypeTextOf(Kind kind) {
     switch (kind) {
     case Kind::kEqu:
-        return " EQU";
+        return {" EQU\n   ", 5};
     case Kind::kSet:
     case Kind::kDefl:
-        return " SET";
+        return {" SET\n   ", 5};
     case Kind::kDb:
     case Kind::kDefb:
     case Kind::kDefm:
-        return " DB";
+        return {" DB\n    ", 4};
     case Kind::kDw:
     case Kind::kDefw:
-        return " DW";
+        return {" DW\n    ", 4};
     case Kind::kDs:
     case Kind::kDefs:
-        return " DS";
+        return {" DS\n    ", 4};
     case Kind::kInstructionLabel:
     case Kind::kRepeatLabel:
-        return " FUNC";
+        return {" FUNC\n  ", 6};
     default:
-        return "";
+        return {"\n       ", 1};
     }
 }
 
-// The most a row takes.
+constexpr size_t kNameWidth = 20;
+
+// The most a row takes, with the room its fixed-size stores need beyond its end.
 size_t RowMost(const LabelEntry& label) {
-    return std::max<size_t>(label.name.size(), 20) + 2 + ColumnWriter::DecimalMost(4) + 2 +
-           ColumnWriter::HexMost(4) + 1 + ColumnWriter::DecimalMost(5) + 1 + 5 + 1;
+    return std::max(label.name.size(), kNameWidth) + 2 + ColumnWriter::DecimalMost(4) + 2 + 4 + 1 +
+           5 + 1 + sizeof TypeText::text;
 }
 
 // Writes one row at `at`, in room for RowMost: name, defining line, value in hexadecimal and
 // decimal, type. Returns the row's end.
 char* PutRow(char* at, const LabelEntry& label) {
-    ColumnWriter text(at);
-    text.Right(label.name, 20);
-    text.Fill(2, ' ');
-    text.Decimal(label.definingLine, 4, '0');
-    text.Fill(2, ' ');
-    text.Hex(label.value, 4, '0');
-    text.Put('(');
-    text.Decimal(label.value, 5, '0');
-    text.Put(')');
-    text.Put(TypeText(label.kind));
-    text.Put('\n');
-    return text.End();
+    const auto& decimal = ListingFormat::kDecimalPairs.text;
+    const auto& hex = ListingFormat::kHexPairs.text;
+    const std::string_view name = label.name;
+    if (name.size() < kNameWidth) {
+        std::memset(at, ' ', kNameWidth);
+        at += kNameWidth - name.size();
+    }
+    at = ListingFormat::PutText(at, name);
+    std::memcpy(at, "  ", 2);
+    at += 2;
+    // The defining line in at least four digits, zero-filled.
+    const uint32_t line = label.definingLine;
+    if (line < 10000) {
+        std::memcpy(at, decimal + 2 * (line / 100), 2);
+        std::memcpy(at + 2, decimal + 2 * (line % 100), 2);
+        at += 4;
+    } else {
+        char digits[10];
+        at = ListingFormat::PutText(at, ListingFormat::DecimalDigits(line, digits));
+    }
+    std::memcpy(at, "  ", 2);
+    at += 2;
+    // The value: four hexadecimal digits, then five decimal ones in parentheses.
+    const uint16_t value = label.value;
+    std::memcpy(at, hex + 2 * (value >> 8), 2);
+    std::memcpy(at + 2, hex + 2 * (value & 0xFF), 2);
+    at[4] = '(';
+    at[5] = static_cast<char>('0' + value / 10000);
+    const unsigned rest = value % 10000u;
+    std::memcpy(at + 6, decimal + 2 * (rest / 100), 2);
+    std::memcpy(at + 8, decimal + 2 * (rest % 100), 2);
+    at[10] = ')';
+    at += 11;
+    const TypeText type = TypeTextOf(label.kind);
+    std::memcpy(at, type.text, 8);
+    return at + type.size;
 }
 
 // Appends a count line and the list of line numbers under it, each followed by ",".
@@ -107,12 +136,18 @@ void ListingWriter::PrintLabelTable(const SymbolTable& symbols, const AssemblyOp
     try {
         // The table is printed in name order through a sorted view; the symbol table itself
         // keeps the definition order that the lines' symbol positions refer to.
-        std::vector<SortKey> sorted;
-        sorted.reserve(symbols.Size());
-        for (const LabelEntry& label : symbols.Entries()) {
-            sorted.push_back(SortKey{NamePrefix(label.name), &label});
+        const std::vector<LabelEntry>& entries = symbols.Entries();
+        std::vector<SortKey> sorted(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            sorted[i] = SortKey{NamePrefix(entries[i].name), static_cast<uint32_t>(i)};
         }
-        std::stable_sort(sorted.begin(), sorted.end());
+        std::sort(sorted.begin(), sorted.end(), [&entries](const SortKey& a, const SortKey& b) {
+            if (a.prefix != b.prefix) {
+                return a.prefix < b.prefix;
+            }
+            const int order = entries[a.position].name.compare(entries[b.position].name);
+            return order != 0 ? order < 0 : a.position < b.position;
+        });
 
         const bool toConsole = options.ConsoleListing();
         const bool toFile = Writing();
@@ -120,7 +155,8 @@ void ListingWriter::PrintLabelTable(const SymbolTable& symbols, const AssemblyOp
         if (toFile) {
             fileText.Put(kTableHeading);
             for (const SortKey& key : sorted) {
-                fileText.Advance(PutRow(fileText.Room(RowMost(*key.label)), *key.label));
+                const LabelEntry& label = entries[key.position];
+                fileText.Advance(PutRow(fileText.Room(RowMost(label)), label));
             }
             if (attached) {
                 fileText.Flush();
@@ -130,10 +166,10 @@ void ListingWriter::PrintLabelTable(const SymbolTable& symbols, const AssemblyOp
             // Gathered in blocks: the echo of a large table is never held whole.
             text += kTableHeading;
             for (const SortKey& key : sorted) {
+                const LabelEntry& label = entries[key.position];
                 const size_t start = text.size();
-                text.resize(start + RowMost(*key.label));
-                text.resize(
-                    static_cast<size_t>(PutRow(text.data() + start, *key.label) - text.data()));
+                text.resize(start + RowMost(label));
+                text.resize(static_cast<size_t>(PutRow(text.data() + start, label) - text.data()));
                 if (text.size() >= kFlushSize) {
                     console.write(text.data(), static_cast<std::streamsize>(text.size()));
                     text.clear();

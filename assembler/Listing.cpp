@@ -50,18 +50,23 @@ void PutBlankRun(char* at) {
 }
 
 // The address right-aligned in the 4 characters that end at `end`: its four digits made as one
-// word, their leading zeros (all but the last digit of 0) turned to blanks.
+// word, their leading zeros (all but the last digit of 0) turned to blanks in one step.
 void PutAddressBefore(char* end, uint16_t address) {
     const auto& pairs = ListingFormat::kHexPairs.text;
     char digits[4];
     std::memcpy(digits, pairs + 2 * (address >> 8), 2);
     std::memcpy(digits + 2, pairs + 2 * (address & 0xFF), 2);
-    const int significant = std::max((std::bit_width(address) + 3) / 4, 1);
-    const int blanks = 4 - significant;
-    for (int i = 0; i < 3; ++i) {
-        digits[i] = i < blanks ? ' ' : digits[i];
-    }
-    std::memcpy(end - 4, digits, 4);
+    uint32_t word;
+    std::memcpy(&word, digits, 4);
+    // The leading zeros are the first `blanks` characters; as a number, the low bytes on a
+    // little-endian machine and the high bytes on a big-endian one.
+    const int significant = (std::bit_width(static_cast<unsigned>(address | 1)) + 3) / 4;
+    const unsigned blankBits = 8 * static_cast<unsigned>(4 - significant);
+    const uint64_t all = (uint64_t{1} << blankBits) - 1;
+    const auto mask = static_cast<uint32_t>(
+        std::endian::native == std::endian::little ? all : all << (32 - blankBits));
+    word = (word & ~mask) | (0x20202020u & mask);
+    std::memcpy(end - 4, &word, 4);
 }
 
 // The file's statement line: line number and address right-aligned in 4, the expansion mark,
@@ -72,8 +77,9 @@ size_t StatementLineMost(size_t byteCount, size_t textSize, size_t commentSize) 
            std::max(2 * byteCount, kColumnWidth) + 2 + std::max(textSize, kColumnWidth) + 2 +
            commentSize + 1 + kBlankRun;
 }
-char* PutStatementLine(char* at, ListingFormat::LineNumberField& number, uint32_t lineNumber,
-                       const StatementRecord& statement, std::string_view comment) {
+[[gnu::always_inline]] inline char*
+PutStatementLine(char* at, ListingFormat::LineNumberField& number, uint32_t lineNumber,
+                 const StatementRecord& statement, std::string_view comment) {
     // The number field ends in the blanks before the address.
     static_assert(ListingFormat::LineNumberField::kSize >= 10 + 9);
     at += number.Put(at, lineNumber) + 9 + kNumberWidth;
@@ -101,10 +107,10 @@ char* PutStatementLine(char* at, ListingFormat::LineNumberField& number, uint32_
     if (text.size() < kColumnWidth) {
         at += kColumnWidth - text.size();
     }
-    at += text.copy(at, text.size());
+    at = ListingFormat::PutText(at, text);
     PutBlankRun(at);
     at += 2;
-    at += comment.copy(at, comment.size());
+    at = ListingFormat::PutText(at, comment);
     *at++ = '\n';
     return at;
 }
@@ -381,5 +387,87 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
         fileText.DropPiece(); // a line is listed whole or not at all
         ReportInternalFailure("Error Printing Pass2: ", failure.what(), __LINE__, "  of File: ");
         console << " TXT File Line = " << line.lineNumber << '\n';
+    }
+}
+
+[[gnu::always_inline]] inline bool ListingWriter::PutOrdinaryLine(const LineRecord& line,
+                                                                  bool omitLibraryLines) {
+    const StatementSpan& statements = line.statements;
+    if (line.hasSymbol || (omitLibraryLines && (line.fromLibrary || (!statements.empty() &&
+                                                                     statements[0].fromLibrary)))) {
+        return false;
+    }
+    if (line.isCommentLine) {
+        std::string_view comment = line.Comment();
+        if (!comment.empty() && comment[0] == ' ') {
+            comment.remove_prefix(1);
+        }
+        char* at = ListingFormat::PutText(fileText.Room(comment.size() + 1), comment);
+        *at++ = '\n';
+        fileText.Advance(at);
+        return true;
+    }
+    const std::string_view comment = line.Comment();
+    if (statements.size() == 1) {
+        // The most common line: one statement, listed.
+        const StatementRecord& statement = statements[0];
+        if (statement.errorCode != Err::kNone || statement.inMacroDefinition) {
+            return false;
+        }
+        // Not skipped: IsSkipped for a line's only statement without a diagnostic.
+        const std::string_view text = statement.Text();
+        if (!text.empty() && text != "ENDM") {
+            char* at = fileText.Room(
+                StatementLineMost(statement.bytes.size(), statement.textSize, comment.size()));
+            fileText.Advance(
+                PutStatementLine(at, lineNumberField, line.lineNumber, statement, comment));
+            return true;
+        }
+    }
+    // Room for every statement's line, or for the comment on a line of its own when none is
+    // listed.
+    size_t most = comment.size() + 1;
+    for (const StatementRecord& statement : statements) {
+        if (statement.errorCode != Err::kNone || statement.inMacroDefinition) {
+            return false;
+        }
+        most += StatementLineMost(statement.bytes.size(), statement.textSize, comment.size());
+    }
+    char* const start = fileText.Room(most);
+    char* at = start;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        if (!IsSkipped(statements, i, false)) {
+            at = PutStatementLine(at, lineNumberField, line.lineNumber, statements[i], comment);
+        }
+    }
+    if (at == start && !comment.empty()) {
+        at = ListingFormat::PutText(at, comment);
+        *at++ = '\n';
+    }
+    fileText.Advance(at);
+    return true;
+}
+
+void ListingWriter::PrintLines(const ListingInputs& inputs, uint32_t count) {
+    const std::vector<LineRecord>& lines = inputs.records.Lines();
+    count = static_cast<uint32_t>(std::min<size_t>(count, lines.size()));
+    // Without the console echo, a line that prints no diagnostic and no symbol form and is not
+    // left out is written here, straight into the file's text; PrintLine lists every other.
+    const bool direct = !inputs.options.ConsoleListing();
+    const bool omitLibraryLines = inputs.options.OmitLibraryLines();
+    for (uint32_t index = 0; index < count; ++index) {
+        bool listed = false;
+        if (direct && fileText.Good()) {
+            try {
+                listed = PutOrdinaryLine(lines[index], omitLibraryLines);
+            } catch (const std::exception&) {
+                listed = false; // nothing of the line was written: PrintLine tries it again
+            }
+        }
+        if (!listed) {
+            PrintLine(inputs, index);
+        } else if (attached) {
+            fileText.Flush();
+        }
     }
 }

@@ -51,6 +51,8 @@ public:
     // Lists the line at position `line` of the records in the listing file, and on the
     // console under \CONSOLE_TXT_ON, and counts the diagnostics it prints.
     void PrintLine(const ListingInputs& inputs, uint32_t line);
+    // Lists the first `count` lines of the records in order, as PrintLine lists each.
+    void PrintLines(const ListingInputs& inputs, uint32_t count);
     // The label table, sorted by name (`symbols` keeps its definition order), and the error and
     // warning summary.
     void PrintLabelTable(const SymbolTable& symbols, const AssemblyOptions& options);
@@ -76,6 +78,10 @@ private:
         bool toFile;
         bool toConsole;
     };
+    // Lists an ordinary line (every statement without a diagnostic, none in a macro
+    // definition, no symbol form, not left out) in the file only; false, with nothing written,
+    // for any other line.
+    bool PutOrdinaryLine(const LineRecord& line, bool omitLibraryLines);
     void AppendStatementForm(uint32_t position, const LineRecord& line,
                              const StatementRecord& statement, const LineOutput& to);
     void AppendSymbolForm(uint32_t position, const LineRecord& line, std::string_view statement,

@@ -283,9 +283,7 @@ void Z80Parser::WriteListing(uint32_t lineCount) {
                                    PrintDiagnostic(line, statement);
                                }};
     listing.PrintHeader(title, options);
-    for (uint32_t line = 0; line < lineCount; ++line) {
-        listing.PrintLine(inputs, line);
-    }
+    listing.PrintLines(inputs, lineCount);
     listing.PrintLabelTable(symbols, options);
 }
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <regex>
 #include <streambuf>
+#include <tuple>
 
 namespace {
 
@@ -47,16 +48,24 @@ struct ListingFixture {
     void AddLabel(std::string name, Kind kind, uint16_t value, uint32_t definingLine = 1) {
         symbols.Define(LabelEntry{std::move(name), kind, value, definingLine});
     }
-    // Lists every line and returns the listing's text.
+    // Lists every line, as the second pass does, and returns the listing's text.
     std::string ListAll() {
-        const ListingInputs inputs{records, symbols, options,
-                                   [this](const LineRecord& line, const StatementRecord&) {
-                                       printedDiagnostics.push_back(line.lineNumber);
-                                   }};
+        writer.PrintLines(Inputs(), static_cast<uint32_t>(records.LineCount()));
+        return FileText();
+    }
+    // Lists every line through the general path, one PrintLine each.
+    std::string ListEachLine() {
+        const ListingInputs inputs = Inputs();
         for (uint32_t line = 0; line < records.LineCount(); ++line) {
             writer.PrintLine(inputs, line);
         }
         return FileText();
+    }
+    ListingInputs Inputs() {
+        return ListingInputs{records, symbols, options,
+                             [this](const LineRecord& line, const StatementRecord&) {
+                                 printedDiagnostics.push_back(line.lineNumber);
+                             }};
     }
     void PrintLabelTable() { writer.PrintLabelTable(symbols, options); }
     std::string FileText() { return file.str(); }
@@ -157,6 +166,60 @@ TEST(ListingLine, NumberAndAddressColumnsAcrossDigitCarriesAndJumps) {
         expected += "                  00                   NOP  \n";
     }
     EXPECT_EQ(fixture.ListAll(), expected);
+}
+
+TEST(ListingLine, LinesListedTogetherMatchTheGeneralPathLineByLine) {
+    // Every kind of line the listing meets, listed in one walk and line by line; the two must
+    // agree in the file, the counts and the diagnostics handed on, also when library lines are
+    // left out.
+    auto build = [](ListingFixture& fixture) {
+        fixture.AddCommentLine(1, "; a whole-line comment");
+        fixture.AddCommentLine(2, "*");
+        fixture.AddLine(3, "");
+        fixture.AddLine(4, "   ", "; an indented comment");
+        fixture.AddStatement(fixture.AddLine(5, ""), "LD A,(IX-11)", 0x1F, "DD7EF5");
+        fixture.AddStatement(fixture.AddLine(6, "", "; with a comment"), "RET", 0xFFFF, "C9");
+        fixture.AddStatement(fixture.AddLine(7, ""), "A_STATEMENT_OF_MORE_THAN_20", 0x100, "");
+        fixture.AddStatement(fixture.AddLine(8, ""), "DB 1", 0x10, "0102030405060708090A0B");
+        fixture.AddStatement(fixture.AddLine(9, ""), "ENDM", 0x10);
+        fixture.AddStatement(fixture.AddLine(10, "", "; skipped"), "", 0x10);
+        fixture.AddStatement(fixture.AddLine(11, ""), "LD A,Q", 0x10, "3E00", Err::kSyntax);
+        const size_t call = fixture.AddLine(12, "", "; call");
+        for (const auto& [text, address, bytes] :
+             std::vector<std::tuple<const char*, uint16_t, const char*>>{
+                 {"M1",      0x20, ""    },
+                 {"X SET 1", 0x20, ""    },
+                 {"NOP",     0x20, "00"  },
+                 {"ENDM",    0x21, ""    },
+                 {"LD A,1",  0x21, "3E01"}
+        }) {
+            fixture.AddStatement(call, text, address, bytes).fromExpansion = true;
+        }
+        fixture.AddStatement(fixture.AddLine(13, "", "; in a definition"), "NOP", 0x23)
+            .inMacroDefinition = true;
+        StatementRecord& library = fixture.AddStatement(fixture.AddLine(3, ""), "RET", 0x23, "C9");
+        library.fromLibrary = true;
+        const size_t both = fixture.AddLine(14, "", "; both");
+        fixture.AddStatement(both, "A:", 0x24);
+        fixture.AddStatement(both, "NOP", 0x24, "00");
+        for (uint32_t line = 9998; line < 10002; ++line) {
+            fixture.AddStatement(fixture.AddLine(line, ""), "NOP", 0x1000, "00");
+        }
+    };
+    for (const bool omitLibrary : {false, true}) {
+        SCOPED_TRACE(omitLibrary);
+        ListingFixture together;
+        ListingFixture alone;
+        build(together);
+        build(alone);
+        if (omitLibrary) {
+            together.options.Apply("OPTIONS \\NOT_LIB_LIST");
+            alone.options.Apply("OPTIONS \\NOT_LIB_LIST");
+        }
+        EXPECT_EQ(together.ListAll(), alone.ListEachLine());
+        EXPECT_EQ(together.writer.ErrorLines(), alone.writer.ErrorLines());
+        EXPECT_EQ(together.printedDiagnostics, alone.printedDiagnostics);
+    }
 }
 
 TEST(ListingLine, ConsoleNumbersCountRecordedLinesAndFileNumbersAreTheLines) {
@@ -605,6 +668,27 @@ TEST(LabelTable, SortedByNameBytesShorterFirst) {
                                   "                   \xC0  0001  0004(00004) FUNC\n"
                                   "\nNO ERRORS FOUND\n\nNO WARNINGS FOUND\n");
     EXPECT_EQ(fixture.symbols.At(0).name, "B");
+}
+
+TEST(LabelTable, LongNamesThatShareTheirFirstEightBytesAreSortedWhole) {
+    ListingFixture fixture;
+    uint16_t value = 0;
+    for (const char* name :
+         {"ABCDEFGHZ", "ABCDEFGH", "ABCDEFGHA", "ABCDEFGI", "ABCDEFGHA", "ABCDEFG", "ABCDEFGHAB"}) {
+        fixture.AddLabel(name, Kind::kEqu, value++);
+    }
+    fixture.PrintLabelTable();
+    const std::string file = fixture.FileText();
+    EXPECT_EQ(file.substr(0, file.find("\nNO ERRORS")),
+              "\n================= :LABEL DATA: =============\n"
+              "NAME                  LINE     VALUE    TYPE\n"
+              "             ABCDEFG  0001  0005(00005) EQU\n"
+              "            ABCDEFGH  0001  0001(00001) EQU\n"
+              "           ABCDEFGHA  0001  0002(00002) EQU\n"
+              "           ABCDEFGHA  0001  0004(00004) EQU\n"
+              "          ABCDEFGHAB  0001  0006(00006) EQU\n"
+              "           ABCDEFGHZ  0001  0000(00000) EQU\n"
+              "            ABCDEFGI  0001  0003(00003) EQU\n");
 }
 
 TEST(LabelTable, RowLayout) {
