@@ -1,6 +1,7 @@
 // Hash maps keyed by text that can be searched with a string_view without building a string.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -61,11 +62,27 @@ private:
     // Up to 8 characters from `from`, zero bytes after a shorter rest.
     static uint64_t Chunk(std::string_view key, size_t from) {
         uint64_t chunk = 0;
-        if (key.size() - from >= sizeof chunk) {
-            std::memcpy(&chunk, key.data() + from, sizeof chunk);
+        const size_t rest = key.size() - from;
+        const char* text = key.data() + from;
+        if (rest >= sizeof chunk) {
+            std::memcpy(&chunk, text, sizeof chunk);
+        } else if constexpr (std::endian::native == std::endian::little) {
+            // A short rest is read as two loads that overlap in the middle; where they overlap
+            // they hold the same characters, so joining them by "or" loses nothing.
+            if (rest >= 4) {
+                uint32_t low = 0;
+                uint32_t high = 0;
+                std::memcpy(&low, text, 4);
+                std::memcpy(&high, text + rest - 4, 4);
+                chunk = low | (uint64_t{high} << (8 * (rest - 4)));
+            } else if (rest > 0) {
+                chunk = uint64_t{static_cast<unsigned char>(text[0])} |
+                        uint64_t{static_cast<unsigned char>(text[rest / 2])} << (8 * (rest / 2)) |
+                        uint64_t{static_cast<unsigned char>(text[rest - 1])} << (8 * (rest - 1));
+            }
         } else {
-            for (size_t at = key.size(); at-- > from;) {
-                chunk = (chunk << 8) | static_cast<unsigned char>(key[at]);
+            for (size_t at = rest; at-- > 0;) {
+                chunk = (chunk << 8) | static_cast<unsigned char>(text[at]);
             }
         }
         return chunk;
