@@ -2,6 +2,7 @@
 // its length and the text of the one operand byte or word still to be evaluated.
 #include "assembler/Encoder.h"
 
+#include "assembler/EncoderForms.h"
 #include "helpers/Helpers.h"
 
 #include <algorithm>
@@ -10,39 +11,9 @@
 
 namespace {
 
+using namespace EncoderForms;
 using Helpers::TextPos;
 
-// Mnemonic codes the encoder dispatches on (values of mnemonicCodes).
-namespace Code {
-constexpr int32_t kLd = 0x01, kInc = 0x03, kDec = 0x05, kEx = 0x08, kAdd = 0x09, kJr = 0x18;
-constexpr int32_t kAdc = 0x88, kSub = 0x90, kSbc = 0x98, kAnd = 0xA0, kXor = 0xA8, kOr = 0xB0;
-constexpr int32_t kCp = 0xB8, kRet = 0xC0, kPop = 0xC1, kJp = 0xC3, kCall = 0xC4, kPush = 0xC5;
-constexpr int32_t kRst = 0xC7, kOut = 0xD3, kIn = 0xDB, kIm = 0xED46;
-constexpr int32_t kRlc = 0xCB00, kRrc = 0xCB08, kRl = 0xCB10, kRr = 0xCB18, kSla = 0xCB20;
-constexpr int32_t kSra = 0xCB28, kSrl = 0xCB30, kSll = 0xCB38, kBit = 0xCB40, kRes = 0xCB80;
-constexpr int32_t kSet = 0xCBC0;
-} // namespace Code
-
-// Opcode prefixes of the index registers.
-constexpr int64_t kPrefixIX = 0xDD, kPrefixIY = 0xFD;
-constexpr int32_t kCodeCpi = 0xEDA1; // the Z80 block compare's code, which CPI has
-
-bool IsRegister8(int32_t code) {
-    return code >= Reg::kB && code <= Reg::kA;
-}
-// A register of the three-bit field other than M, the memory operand (HL).
-bool IsPlainRegister8(int32_t code) {
-    return IsRegister8(code) && code != Reg::kM;
-}
-bool IsPair(int32_t code) {
-    return code >= Reg::kBC && code <= Reg::kSP;
-}
-bool IsIndexRegister(int32_t code) {
-    return code == Reg::kIX || code == Reg::kIY;
-}
-int64_t IndexPrefix(int32_t code) {
-    return code == Reg::kIX ? kPrefixIX : kPrefixIY;
-}
 bool IsIndexHalf(int32_t code) {
     return code >= Reg::kIXH && code <= Reg::kIYL;
 }
@@ -52,10 +23,6 @@ int64_t HalfPrefix(int32_t code) {
 }
 const char* HalfStandIn(int32_t code) {
     return code == Reg::kIXH || code == Reg::kIYH ? "H" : "L";
-}
-// The pair field of an opcode (bits 4 and 5) for BC, DE, HL, SP.
-int64_t PairField(int32_t code) {
-    return 16 * static_cast<int64_t>(code - Reg::kBC);
 }
 
 // The first position of the operands: just after the mnemonic's blank, within the text.
@@ -195,12 +162,6 @@ constexpr auto kSplitMarks = [] {
     marks[','] = true;
     return marks;
 }();
-
-// The rotate and shift group's base opcode. SRL's key value 0x30 stands for the 0x38 group,
-// and SLL (SLI, SL1) has 0x38 as its key for the 0x30 group that SRL's key already names.
-int64_t RotateBase(int32_t code) {
-    return code == Code::kSrl ? 0x38 : code == Code::kSll ? 0x30 : (code & 0xFF);
-}
 
 } // namespace
 
@@ -451,7 +412,10 @@ void Encoder::FailEncoding(Err code) {
 // the CB forms). It is evaluated like any operand; one not yet defined in the first pass makes
 // the whole instruction wait for the second pass, which encodes it again.
 int64_t Encoder::FixedDisplacement(std::string_view text) {
-    const std::string displacement = DisplacementText(text);
+    return FixedDisplacementOf(DisplacementText(text));
+}
+
+int64_t Encoder::FixedDisplacementOf(std::string_view displacement) {
     if (displacement.empty()) {
         Report(Err::kBadNumber); // (IX) alone has no displacement to read
         return 0;
@@ -469,11 +433,29 @@ int64_t Encoder::FixedDisplacement(std::string_view text) {
 
 Encoding Encoder::Encode(std::string_view text, std::string_view mnemonic, int32_t mnemonicCode,
                          std::ptrdiff_t mnemonicEnd, bool inFirstPass) {
+    Begin(text, inFirstPass);
+    if (!EncodeCommon(text, mnemonicCode, mnemonicEnd)) {
+        Dispatch(text, mnemonic, mnemonicCode, mnemonicEnd);
+    }
+    return Finish();
+}
+
+Encoding Encoder::EncodeGenerally(std::string_view text, std::string_view mnemonic,
+                                  int32_t mnemonicCode, std::ptrdiff_t mnemonicEnd,
+                                  bool inFirstPass) {
+    Begin(text, inFirstPass);
+    Dispatch(text, mnemonic, mnemonicCode, mnemonicEnd);
+    return Finish();
+}
+
+void Encoder::Begin(std::string_view text, bool inFirstPass) {
     result = Encoding();
     encodedText = text;
     firstPass = inFirstPass;
     deferred = false;
-    Dispatch(text, mnemonic, mnemonicCode, mnemonicEnd);
+}
+
+Encoding Encoder::Finish() {
     if (deferred && !result.failed) {
         // Zero placeholders of the full length stand for it until the second pass.
         result.operand = OperandKind::kDeferredIndexed;

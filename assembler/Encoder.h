@@ -69,6 +69,10 @@ public:
     // defined defers the instruction to the second; in the second it is read as it stands.
     Encoding Encode(std::string_view text, std::string_view mnemonic, int32_t mnemonicCode,
                     std::ptrdiff_t mnemonicEnd, bool firstPass);
+    // As Encode, by the general operand analysis alone, without the direct reading of the common
+    // forms (which gives the same encoding for every text it reads).
+    Encoding EncodeGenerally(std::string_view text, std::string_view mnemonic, int32_t mnemonicCode,
+                             std::ptrdiff_t mnemonicEnd, bool firstPass);
 
     // The error of a relative or index displacement `value` (two's complement) out of range,
     // or Err::kNone.
@@ -118,6 +122,11 @@ public:
 private:
     // The text after the mnemonic and its blank, trimmed; empty when there is none.
     static std::string_view OperandRest(std::string_view text, std::ptrdiff_t mnemonicEnd);
+    void Begin(std::string_view text, bool inFirstPass);
+    Encoding Finish();
+    // The common forms read directly (EncoderCommon.cpp): false, with the encoding untouched,
+    // for any text the general analysis must read.
+    bool EncodeCommon(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd);
     void Dispatch(std::string_view text, std::string_view mnemonic, int32_t code,
                   std::ptrdiff_t mnemonicEnd);
     void SetForm(int64_t value, int32_t length);
@@ -133,6 +142,8 @@ private:
     // statement's operand).
     void KeepOperandText(std::string_view operand);
     int64_t FixedDisplacement(std::string_view text);
+    // The same for the displacement as DisplacementText gives it.
+    int64_t FixedDisplacementOf(std::string_view displacement);
     bool EncodeOption8080(std::string_view text, std::string_view mnemonic, int32_t code,
                           std::ptrdiff_t mnemonicEnd);
     void Encode8080(std::string_view text, int32_t code, std::ptrdiff_t mnemonicEnd);

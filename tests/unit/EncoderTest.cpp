@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -454,5 +455,97 @@ TEST(Encoder, SurvivesArbitraryOperandText) {
             EXPECT_LE(e.length, 4u) << text;
             EXPECT_LT(e.opcode >> (8 * e.KnownLength()), 1u) << text; // no bits beyond its bytes
         }
+    }
+}
+
+// The common forms are read directly, the rest by the general analysis: both must give the same
+// encoding (and ask for the same values) for every text, in both passes. Every mnemonic is
+// tried with operands of every shape the direct reading takes or must refuse, and with random
+// texts.
+TEST(Encoder, ReadsTheCommonFormsAsTheGeneralAnalysisDoes) {
+    struct Values final : ExpressionValues {
+        std::vector<std::string> asked;
+        Value Evaluate(std::string_view expression) override {
+            asked.emplace_back(expression);
+            if (expression == "NEAR" || expression == "-NEAR") {
+                return {5, true};
+            }
+            if (expression == "FAR") {
+                return {200, true};
+            }
+            return {0, false};
+        }
+    } values;
+    const OpcodeTables tables;
+    AssemblyOptions options;
+    Encoder encoder(tables, options, values);
+    auto compare = [&](const std::string& text) {
+        const std::string_view mnemonic = Helpers::FirstWord(text);
+        const std::optional<int32_t> code = OpcodeTables::Find(tables.mnemonicCodes, mnemonic);
+        if (!code) {
+            return;
+        }
+        const auto end = static_cast<std::ptrdiff_t>(mnemonic.size());
+        for (const bool firstPass : {true, false}) {
+            SCOPED_TRACE(text + (firstPass ? " (first pass)" : " (second pass)"));
+            values.asked.clear();
+            const Encoding general = encoder.EncodeGenerally(text, mnemonic, *code, end, firstPass);
+            const std::string generalOperand(general.operandText);
+            const std::vector<std::string> generalAsked = values.asked;
+            values.asked.clear();
+            const Encoding direct = encoder.Encode(text, mnemonic, *code, end, firstPass);
+            ASSERT_EQ(direct.failed, general.failed);
+            ASSERT_EQ(direct.error, general.error);
+            if (!general.failed) {
+                ASSERT_EQ(direct.opcode, general.opcode);
+                ASSERT_EQ(direct.length, general.length);
+                ASSERT_EQ(direct.operand, general.operand);
+                ASSERT_EQ(direct.role, general.role);
+                ASSERT_EQ(std::string(direct.operandText), generalOperand);
+            }
+            ASSERT_EQ(values.asked, generalAsked);
+        }
+    };
+
+    const char* operands[] = {
+        "A",        "B",      "C",        "H",       "L",        "M",      "I",      "R",
+        "F",        "HL",     "BC",       "DE",      "SP",       "IX",     "IY",     "AF",
+        "AF'",      "PSW",    "IXH",      "IYL",     "(HL)",     "(BC)",   "(DE)",   "(C)",
+        "(SP)",     "(IX)",   "(IY)",     "(M)",     "(A)",      "(IXH)",  "(IX+5)", "(IY-NEAR)",
+        "(IX+FAR)", "(IX+K)", "(IY+0)",   "(IX-5)",  "(IX+K+1)", "(HL+1)", "(5)",    "(LBL)",
+        "(NEAR)",   "5",      "0",        "1",       "2",        "7",      "8",      "08H",
+        "38H",      "LBL",    "L1-C2",    "2+3",     "NEAR",     "FAR",    "Z",      "NZ",
+        "NC",       "PO",     "PE",       "P",       "$",        "$+2",    "'A'",    "';'",
+        "(HL",      "HL)",    "A B",      "5 ",      " 5",       "(5)+1",  "HIGH X", "X_1",
+        "",         "A,B",    "(IX+(K))", "(IX--5)", "(IX + 5)", "\t(HL)"};
+    for (const auto& [mnemonic, code] : tables.mnemonicCodes) {
+        compare(mnemonic);
+        for (const char* first : operands) {
+            compare(mnemonic + " " + first);
+            compare(mnemonic + "  " + first);
+            for (const char* second : operands) {
+                compare(mnemonic + " " + first + "," + second);
+            }
+        }
+        compare(mnemonic + "\tA,B");
+        compare(mnemonic + " A, B");
+        compare(mnemonic + " HL,\t(5)");
+        compare(mnemonic + " (IX+5), 1");
+        compare(mnemonic + "\t5");
+    }
+    // Statements the register options may leave, and random texts.
+    const std::string alphabet = std::string("()+-,' AIXYHLBCDEMZNP0123456789\t$_*") + '\0';
+    uint32_t seed = 4321;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const char* mnemonics[] = {"LD", "ADD", "SUB", "AND", "INC", "EX",  "PUSH", "JP",
+                               "JR", "RST", "IN",  "OUT", "IM",  "RLC", "BIT",  "CALL"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = mnemonics[next() % std::size(mnemonics)];
+        text += ' ';
+        const size_t length = next() % 10;
+        for (size_t k = 0; k < length; ++k) {
+            text += alphabet[(next() >> 8) % alphabet.size()];
+        }
+        compare(text);
     }
 }
