@@ -1,9 +1,12 @@
-// Block-wise line reader for the source, included and macro library files.
+// Whole-file line reader for the source, included and macro library files.
 #include "LineReader.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -41,88 +44,65 @@ size_t CountLineEnds(const char* begin, const char* end) {
 
 bool LineReader::Open(const std::string& path) {
     Close();
-    file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return false;
     }
-    // A first reading counts the lines, so that the records can be reserved at once; a file
-    // that can be read again is then read a block at a time, one that cannot is kept whole.
-    const bool rereadable = std::fseek(file, 0, SEEK_SET) == 0;
+    // Room for the size a regular file has now, one character to find its end by, and the
+    // line end added after the text; a file that tells no size (or grows) gets more room as
+    // it is read. The lines are counted block by block as they arrive.
+    std::error_code error;
+    const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
+    size_t room =
+        !error && fileSize < SIZE_MAX / 2 ? static_cast<size_t>(fileSize) + 2 : kBlockSize;
+    auto block = std::make_unique_for_overwrite<char[]>(room);
+    size_t used = 0;
     lineCount = 1;
-    bool ended = false;
     bool failed = false;
-    size_t reads = 0;
-    std::string block;
     for (;;) {
-        const size_t before = rereadable ? 0 : data.size();
-        std::string& target = rereadable ? block : data;
-        target.resize(before + kBlockSize);
-        const size_t got = std::fread(target.data() + before, 1, kBlockSize, file);
-        target.resize(before + got);
-        ++reads;
-        const char* begin = target.data() + before;
+        if (room - used < 2) {
+            const size_t larger = 2 * room;
+            auto moved = std::make_unique_for_overwrite<char[]>(larger);
+            std::memcpy(moved.get(), block.get(), used);
+            block = std::move(moved);
+            room = larger;
+        }
+        const size_t wanted = std::min(kBlockSize, room - 1 - used);
+        char* begin = block.get() + used;
+        const size_t got = std::fread(begin, 1, wanted, file);
         const char* end = begin + got;
-        if (const void* mark = std::memchr(begin, kEndOfText, got); mark != nullptr) {
+        const void* mark = std::memchr(begin, kEndOfText, got);
+        if (mark != nullptr) {
             end = static_cast<const char*>(mark);
-            ended = true;
         }
         lineCount += CountLineEnds(begin, end);
-        if (ended || got < kBlockSize) {
+        used += static_cast<size_t>(end - begin);
+        if (mark != nullptr) {
+            break;
+        }
+        if (got < wanted) {
             failed = std::ferror(file) != 0;
             break;
         }
     }
+    std::fclose(file);
     if (failed) {
         Close();
         return false;
     }
-    if (rereadable && reads == 1) {
-        data = std::move(block); // the whole file is one block: no second reading
-    }
-    if (!rereadable || reads == 1) {
-        std::fclose(file);
-        file = nullptr;
-        if (const size_t mark = data.find(kEndOfText); mark != std::string::npos) {
-            data.resize(mark);
-        }
-    } else if (std::fseek(file, 0, SEEK_SET) != 0) {
-        Close();
-        return false;
-    } else {
-        ReadBlock();
-    }
-    if (std::string_view(data).starts_with("\xEF\xBB\xBF")) {
+    block[used] = '\n';
+    text = std::move(block);
+    size = used;
+    if (Text().starts_with("\xEF\xBB\xBF")) {
         position = 3;
     }
     open = true;
     return true;
 }
 
-void LineReader::ReadBlock() {
-    data.erase(0, position); // only the start of a line not yet complete is left
-    position = 0;
-    const size_t before = data.size();
-    data.resize(before + kBlockSize);
-    const size_t got = std::fread(data.data() + before, 1, kBlockSize, file);
-    data.resize(before + got);
-    bool ended = got < kBlockSize;
-    if (const void* mark = std::memchr(data.data() + before, kEndOfText, got); mark != nullptr) {
-        data.resize(static_cast<size_t>(static_cast<const char*>(mark) - data.data()));
-        ended = true;
-    }
-    if (ended) {
-        std::fclose(file);
-        file = nullptr;
-    }
-}
-
 void LineReader::Close() {
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    data.clear();
-    data.shrink_to_fit();
+    text.reset();
+    size = 0;
     position = 0;
     lineCount = 0;
     open = false;
@@ -133,26 +113,20 @@ std::string_view LineReader::ReadLine() {
     if (atEnd) {
         return {};
     }
-    for (;;) {
-        const char* start = data.data() + position;
-        const size_t left = data.size() - position;
-        const void* found = left == 0 ? nullptr : std::memchr(start, '\n', left);
-        if (found == nullptr && file != nullptr) {
-            ReadBlock();
-            continue;
-        }
-        size_t length;
-        if (found == nullptr) {
-            length = left;
-            position = data.size();
-            atEnd = true;
-        } else {
-            length = static_cast<size_t>(static_cast<const char*>(found) - start);
-            position += length + 1;
-        }
-        if (length > 0 && start[length - 1] == '\r') {
-            --length;
-        }
-        return std::string_view(start, length);
+    const char* start = text.get() + position;
+    const size_t left = size - position;
+    const void* found = left == 0 ? nullptr : std::memchr(start, '\n', left);
+    size_t length;
+    if (found == nullptr) {
+        length = left;
+        position = size;
+        atEnd = true;
+    } else {
+        length = static_cast<size_t>(static_cast<const char*>(found) - start);
+        position += length + 1;
     }
+    if (length > 0 && start[length - 1] == '\r') {
+        --length;
+    }
+    return std::string_view(start, length);
 }

@@ -2,15 +2,16 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 // Lines end at LF; a CR before the LF is dropped. The text ends at the first 1AH byte (CP/M's
 // end-of-text mark), and a UTF-8 byte-order mark at its start is skipped.
-// A file is read in blocks as its lines are asked for, so that a large source is never held
-// whole next to the records made from it; a file that fits in one block, or that cannot be
-// read twice (a pipe), is held whole.
+// A file is read whole when it is opened, in one block made to its size, and its lines are
+// views of that block. The block is shared: the records keep it for the rest of the run and
+// refer to its lines instead of copying them. A line end follows its last character, so that
+// the end of any of its lines can be found without knowing where the block ends.
 // AtEnd() becomes true only when a read runs into the end of the data, so a file whose last
 // line ends with a line end yields one more, empty, line, just as a stream tested for end of
 // file before each read does.
@@ -21,26 +22,25 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Opens the file and counts its lines; false when it cannot be opened or read (a folder,
-    // say).
+    // Opens the file, reads it and counts its lines; false when it cannot be opened or read (a
+    // folder, say).
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return open; }
     bool AtEnd() const { return atEnd; }
-    // The next line without its line end: a view of the text read, valid until the next
-    // ReadLine, Open or Close.
+    // The next line without its line end: a view of the text read, valid while the reader or
+    // a holder of Shared() keeps it.
     std::string_view ReadLine();
     // How many lines the whole file gives (the line ends plus one), counted when it was opened.
     size_t LineCount() const { return lineCount; }
+    // The text read (without the line end added after it), and the block that holds it.
+    std::string_view Text() const { return {text.get(), size}; }
+    const std::shared_ptr<const char[]>& Shared() const { return text; }
 
 private:
-    // Appends the next block of the file to the unread text; at the end of the text (the end
-    // of the file, a read error or a 1AH byte) the file is closed.
-    void ReadBlock();
-
-    std::FILE* file = nullptr; // open while the text has more blocks to read
-    std::string data;          // the unread text, from `position` on
-    size_t position = 0;
+    std::shared_ptr<const char[]> text; // the text, then a line end
+    size_t size = 0;                    // the characters of the text
+    size_t position = 0;                // the next line's start
     size_t lineCount = 0;
     bool open = false;
     bool atEnd = false;

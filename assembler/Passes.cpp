@@ -309,6 +309,15 @@ void Z80Parser::RecordSourceLine(std::string_view line, std::string_view comment
             record.fileIndex = static_cast<uint16_t>(files.FileIndex());
             record.fromLibrary = files.IncludeDepth() > 0;
         }
+        // A line read from a file refers to the file's text, which the records keep.
+        const LineReader* reader = inputSource == 2 ? &libraryFile : files.Reader();
+        if (reader != nullptr && reader->IsOpen() && !(line.empty() && comment.empty())) {
+            if (reader->Shared().get() != records.HeldSource()) {
+                records.HoldSource(reader->Shared(), reader->Text().size());
+            }
+            records.AppendSourceLine(record, line, comment);
+            return;
+        }
         records.AppendLine(record, line, comment);
     } catch (const std::bad_alloc& failure) {
         ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");

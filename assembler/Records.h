@@ -314,15 +314,34 @@ struct LineRecord {
     // A comment after the text follows it in the store, its size kept just before the text
     // (most lines have none, so the record does not keep it).
     std::string_view Text() const { return {textData, textSize}; }
+    // A line that refers to the source's text has its comment there too: the rest of the line,
+    // without the characters trimming removes at its end (the source has a line end after
+    // its last line).
     std::string_view Comment() const {
         if (isCommentLine) {
             return {textData, textSize};
         }
-        uint32_t size = 0;
-        if (hasComment) {
-            std::memcpy(&size, textData - sizeof size, sizeof size);
+        if (!hasComment) {
+            return {textData + textSize, 0};
         }
-        return {textData + textSize, size};
+        const char* start = textData + textSize;
+        if (inSource) {
+            const char* end = start;
+            while (*end != '\n') {
+                ++end;
+            }
+            while (end > start && IsTrimmedAtEnd(end[-1])) {
+                --end;
+            }
+            return {start, static_cast<size_t>(end - start)};
+        }
+        uint32_t size = 0;
+        std::memcpy(&size, textData - sizeof size, sizeof size);
+        return {start, size};
+    }
+    // The characters the line's trimming removes at its end: space, '|', tab, LF, VT, FF, CR.
+    static constexpr bool IsTrimmedAtEnd(char ch) {
+        return ch == ' ' || ch == '|' || (ch >= '\t' && ch <= '\r');
     }
 
     // The span's padding after its count holds the next member (the span has no standard
@@ -336,6 +355,7 @@ struct LineRecord {
     bool fromLibrary : 1 = false;   // read from a macro library or an included file
     bool hasComment : 1 = false;    // set by the store: a comment follows the text
     bool hasSymbol : 1 = false;     // set by the store: an EQU/SET symbol is defined here
+    bool inSource : 1 = false;      // set by the store: the texts are in a source's text
 };
 
 // One of each is kept for every line and statement of the source.
@@ -388,6 +408,7 @@ public:
         LineRecord& added = lines.emplace_back(line);
         added.statements = StatementSpan();
         added.hasSymbol = false;
+        added.inSource = false;
         added.hasComment = !added.isCommentLine && !comment.empty();
         // Text and comment in one piece, the comment right after the text with its size before
         // both; a comment line's comment is its text, kept once.
@@ -397,6 +418,38 @@ public:
         added.textData = kept.data();
         added.textSize =
             static_cast<uint32_t>(kept.size() - (added.hasComment ? comment.size() : 0));
+        currentLine = static_cast<uint32_t>(lines.size() - 1);
+        currentStatement = 0;
+    }
+    // Keeps `source` (a source file's whole text, `size` characters followed by a line end) as
+    // long as the records, so that AppendSourceLine can refer to it.
+    void HoldSource(std::shared_ptr<const char[]> source, size_t size) {
+        heldBegin = source.get();
+        heldEnd = heldBegin + size;
+        sources.push_back(std::move(source));
+    }
+    const char* HeldSource() const { return heldBegin; }
+    // AppendLine for a line whose text and comment (right after it, running to the line's
+    // trimmed end) lie in the source held last: they are referred to, not copied. Anything
+    // else is copied as AppendLine does.
+    void AppendSourceLine(const LineRecord& line, std::string_view text, std::string_view comment) {
+        // Compared as numbers: the text may lie in any other object.
+        const auto at = reinterpret_cast<uintptr_t>(text.data());
+        const auto begin = reinterpret_cast<uintptr_t>(heldBegin);
+        const auto end = reinterpret_cast<uintptr_t>(heldEnd);
+        if (line.isCommentLine || at < begin || at > end ||
+            end - at < text.size() + comment.size() ||
+            (!comment.empty() && comment.data() != text.data() + text.size())) {
+            AppendLine(line, text, comment);
+            return;
+        }
+        LineRecord& added = lines.emplace_back(line);
+        added.statements = StatementSpan();
+        added.hasSymbol = false;
+        added.hasComment = !comment.empty();
+        added.inSource = true;
+        added.textData = text.data();
+        added.textSize = static_cast<uint32_t>(text.size());
         currentLine = static_cast<uint32_t>(lines.size() - 1);
         currentStatement = 0;
     }
@@ -512,6 +565,9 @@ private:
         std::swap(symbolLinesSorted, other.symbolLinesSorted);
         std::swap(markedUnlisted, other.markedUnlisted);
         std::swap(texts, other.texts);
+        sources.swap(other.sources);
+        std::swap(heldBegin, other.heldBegin);
+        std::swap(heldEnd, other.heldEnd);
         blocks.swap(other.blocks);
         std::swap(next, other.next);
         std::swap(limit, other.limit);
@@ -588,6 +644,10 @@ private:
     mutable std::vector<std::pair<uint32_t, uint32_t>> symbolLines;
     mutable bool symbolLinesSorted = true;
     TextArena texts;
+    // The source texts lines refer to, and the bounds of the one held last.
+    std::vector<std::shared_ptr<const char[]>> sources;
+    const char* heldBegin = nullptr;
+    const char* heldEnd = nullptr;
     std::vector<Block> blocks;
     StatementRecord* next = nullptr; // the first free record of the last block
     StatementRecord* limit = nullptr;

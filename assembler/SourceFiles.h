@@ -45,6 +45,8 @@ public:
     uint32_t FileIndex() const { return stack.empty() ? 0 : stack.back()->fileIndex; }
     // Lines the innermost file gives in all.
     size_t LineCount() const { return stack.back()->reader.LineCount(); }
+    // The reader of the innermost file (null when no file is open).
+    const LineReader* Reader() const { return stack.empty() ? nullptr : &stack.back()->reader; }
 
     // The paths from the source to the innermost file and then `path`, joined by " -> ": the
     // chain a cycle or a nesting too deep went through.
