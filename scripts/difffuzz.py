@@ -4,7 +4,8 @@
 usage: scripts/difffuzz.py OLD_BINARY NEW_BINARY [--files N] [--lines N] [--seed N] [--keep DIR]
 
 Generates N random sources, each a macro definition followed by random lines that mix every
-mnemonic and directive family, labels with and without a colon, `!`, quotes, comments, line
+mnemonic and directive family, OPTIONS statements switching the 8080 mnemonics and the
+register options, labels with and without a colon, `!`, quotes, comments, line
 numbers, lower case, macro calls and operands that cannot be evaluated. Each source is
 assembled by both binaries and their listing, HEX, console and exit status compared, with the
 time stamp and elapsed time masked. Sources that give different results are kept in the work
@@ -35,10 +36,11 @@ REGISTERS = (
 VALUES = [
     "0", "1", "255", "0FFH", "8000H", "0FFFFH", "10B", "17O", "$", "$+3", "L1", "L2", "K3",
     "L1+1", "K3-L2", "HIGH L1", "LOW 1234H", "'A'", '"AB"', "'", '"', "2*3+1", "(1+2)", "-1",
-    "SQR(4)", "X1", "1.5", "NUL", "&P",
+    "SQR(4)", "X1", "1.5", "NUL", "&P", "R1", "B+1", "L+2", "C-1",
 ]
 LABELS = ["L1", "L2", "K3", "X1", "LONGLABELNAME123", "l1", "a", "Q"]
-MACRO = ["M1 MACRO P,Q", " LD A,&P", " DB Q", " ENDM"]
+MACRO = ["R1 EQU 'C'", "M1 MACRO P,Q", " LD A,&P", " DB Q", " ENDM"]
+OPTIONS = ["\\8080", "\\8085", "\\REG_SUB", "\\REG_OFFSET"]
 
 
 def operand():
@@ -49,6 +51,8 @@ def statement():
     roll = random.random()
     if roll < 0.05:
         return random.choice(LABELS) + " EQU " + random.choice(VALUES)
+    if roll < 0.065:
+        return "OPTIONS " + " ".join(random.sample(OPTIONS, random.randint(0, 3)))
     if roll < 0.08:
         return "M1 " + ",".join(operand() for _ in range(random.randint(0, 3)))
     count = random.choice([0, 1, 1, 2, 2, 3])
