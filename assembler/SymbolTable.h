@@ -33,10 +33,8 @@ public:
     // Appends a definition at position Size(); false when the name was defined before (the
     // entry is kept, but the name still finds its first definition).
     bool Define(LabelEntry entry) {
-        const bool isNew = Locate(entry.name) < 0;
-        if (isNew) {
-            index.Insert(entry.name, Size(), entry.value, NameAt{entries});
-        }
+        const bool isNew = index.InsertNew(entry.name, Size(), entry.value,
+                                           SameName{entries, entry.name}, NameAt{entries});
         entries.push_back(std::move(entry));
         return isNew;
     }

@@ -1,23 +1,25 @@
 // Label shapes and the label field of a statement.
 #include "helpers/Helpers.h"
 
+#include <array>
+
 namespace Helpers {
 
 namespace {
 
-bool IsLetter(char ch) {
+constexpr bool IsLetter(char ch) {
     return IsCAlpha(ch);
 }
-bool IsAlnum(char ch) {
+constexpr bool IsAlnum(char ch) {
     return IsCAlnum(ch);
 }
 
 // First character of a label: a letter, '?' or '@'.
-bool IsLabelStart(char ch) {
+constexpr bool IsLabelStart(char ch) {
     return IsLetter(ch) || ch == '?' || ch == '@';
 }
 // Further characters of a label: letters, digits, '$', '_', '?' and '@'.
-bool IsLabelChar(char ch) {
+constexpr bool IsLabelChar(char ch) {
     return IsAlnum(ch) || ch == '$' || ch == '_' || ch == '?' || ch == '@';
 }
 
@@ -41,13 +43,14 @@ bool IsValidLabel(std::string_view statement) {
 }
 
 std::string ExtractLabel(std::string_view statement, bool& hasColon) {
-    std::string label(FirstWord(statement));
-    RemoveDollars(label);
     // Only a ':' of the label field ends the label: one inside an operand such as 'A:B' does not.
-    const size_t colon = label.find(':');
-    hasColon = colon != std::string::npos;
-    if (hasColon) {
-        label.erase(colon);
+    // The '$' signs go, wherever they stand before it.
+    const std::string_view word = FirstWord(statement);
+    const size_t colon = word.find(':');
+    hasColon = colon != std::string_view::npos;
+    std::string label(word.substr(0, colon));
+    if (label.find('$') != std::string::npos) {
+        RemoveDollars(label);
     }
     return label;
 }
@@ -69,11 +72,20 @@ TextPos FindKeywordEnd(std::string_view text, std::string_view keyword) {
 
 // A name followed by ':' at the start of the text (the name may hold '&').
 bool HasLabelPrefix(std::string_view text) {
+    // The characters that may go on with such a name, looked up rather than compared.
+    static constexpr std::array<bool, 256> kPrefixCharacters = [] {
+        std::array<bool, 256> characters{};
+        for (size_t byte = 0; byte < characters.size(); ++byte) {
+            const char ch = static_cast<char>(byte);
+            characters[byte] = IsLabelChar(ch) || ch == '&';
+        }
+        return characters;
+    }();
     if (text.empty() || !IsLabelStart(text[0])) {
         return false;
     }
     size_t i = 1;
-    while (i < text.size() && (IsLabelChar(text[i]) || text[i] == '&')) {
+    while (i < text.size() && kPrefixCharacters[static_cast<unsigned char>(text[i])]) {
         ++i;
     }
     return i < text.size() && text[i] == ':';

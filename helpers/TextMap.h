@@ -58,6 +58,32 @@ public:
         ++count;
     }
 
+    // Adds `key` at `position` with `value` unless it is indexed already (then false): the one
+    // probe that finds no such key ends at the free slot the key takes.
+    template <class SameLongKey, class KeyOf>
+    bool InsertNew(std::string_view key, uint32_t position, uint16_t value,
+                   SameLongKey&& sameLongKey, KeyOf&& keyOf) {
+        if ((count + 1) * 2 > slots.size()) {
+            Rehash(slots.size() * 2, keyOf);
+        }
+        const uint64_t hash = Hash(key);
+        const uint64_t head = Head(key);
+        const uint8_t length = Length(key);
+        const auto tag = static_cast<uint8_t>(hash);
+        for (size_t at = hash >> shift;; at = (at + 1) & mask) {
+            Slot& slot = slots[at];
+            if (slot.position == 0) {
+                slot = {head, position + 1, value, length, tag};
+                ++count;
+                return true;
+            }
+            if (slot.head == head && slot.length == length && slot.tag == tag &&
+                (key.size() <= sizeof head || sameLongKey(slot.position - 1))) {
+                return false;
+            }
+        }
+    }
+
 private:
     // Up to 8 characters from `from`, zero bytes after a shorter rest.
     static uint64_t Chunk(std::string_view key, size_t from) {
