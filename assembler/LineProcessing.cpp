@@ -42,7 +42,12 @@ Result Z80Parser::ProcessLine(std::string_view line) {
         RecordError(Err::kMissingQuote, lineText);
         return Result::kRecorded;
     }
-    // The statements are views of `lineText`, which stays as it is below.
+    // The statements are views of `lineText`, which stays as it is below. The common line is
+    // one statement, and without macros it can call none.
+    if (lineBangs.empty() && macros.Empty()) {
+        const std::string_view statement = Helpers::TrimmedView(lineText);
+        return statement.empty() ? Result::kDone : DispatchStatement(statement, scan.hasQuote);
+    }
     lineBangs.push_back(lineText.size());
     size_t begin = 0;
     Result result = Result::kDone;
