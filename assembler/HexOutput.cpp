@@ -17,7 +17,8 @@ constexpr size_t kRecordMost = 1 + 2 + 4 + 2 + 2 * kRecordBytes + 2 + 1;
 
 // Makes the records of one file into `out` (none without it: then only the addresses are
 // followed). A run is the contiguous bytes still to be written, from `runAddress`; its bytes
-// wait in `pending` until they fill a record, and records never pass address FFFFH.
+// wait, already as their hexadecimal digits and summed for the checksum, until they fill a
+// record, and records never pass address FFFFH.
 class RecordMaker {
 public:
     explicit RecordMaker(OutputBuffer* out) : out(out) {}
@@ -25,6 +26,7 @@ public:
     // Starts a new run at `address`.
     void Start(uint32_t address) {
         pendingCount = 0;
+        pendingSum = 0;
         runAddress = address & 0xFFFF;
     }
 
@@ -32,16 +34,13 @@ public:
     void Append(const uint8_t* bytes, size_t count) {
         if (pendingCount + count < kRecordBytes && runAddress <= kAddressSpace - kRecordBytes) {
             // The common case, an instruction's few bytes that complete no record.
-            ListingFormat::CopyShort(reinterpret_cast<char*>(pending + pendingCount),
-                                     reinterpret_cast<const char*>(bytes), count);
-            pendingCount += count;
+            Take(bytes, count);
             return;
         }
         while (count != 0) {
             const size_t record = RecordSize();
             const size_t taken = std::min(count, record - pendingCount);
-            std::memcpy(pending + pendingCount, bytes, taken);
-            pendingCount += taken;
+            Take(bytes, taken);
             bytes += taken;
             count -= taken;
             if (pendingCount == record) {
@@ -64,12 +63,24 @@ private:
     // A full record, or the bytes up to the end of the address space.
     size_t RecordSize() const { return std::min<size_t>(kRecordBytes, kAddressSpace - runAddress); }
 
-    // Writes the pending bytes as one record, its checksum made as its digits are.
+    // Adds `count` bytes, no more than the record has room for, to the pending ones.
+    void Take(const uint8_t* bytes, size_t count) {
+        const auto& pairs = ListingFormat::kHexPairs.text;
+        char* at = pendingDigits + 2 * pendingCount;
+        for (size_t i = 0; i < count; ++i) {
+            std::memcpy(at + 2 * i, pairs + 2 * bytes[i], 2);
+            pendingSum += bytes[i];
+        }
+        pendingCount += count;
+    }
+
+    // Writes the pending bytes as one record.
     void WriteRecord() {
         if (out != nullptr) {
             const auto& pairs = ListingFormat::kHexPairs.text;
             char* at = out->Room(kRecordMost);
-            unsigned sum = static_cast<unsigned>(pendingCount) + (runAddress >> 8) + runAddress;
+            const unsigned sum =
+                pendingSum + static_cast<unsigned>(pendingCount) + (runAddress >> 8) + runAddress;
             auto put = [&at, &pairs](unsigned value) {
                 std::memcpy(at, pairs + 2 * (value & 0xFF), 2);
                 at += 2;
@@ -79,21 +90,23 @@ private:
             put(runAddress >> 8);
             put(runAddress);
             put(0);
-            for (size_t i = 0; i < pendingCount; ++i) {
-                put(pending[i]);
-                sum += pending[i];
-            }
+            // All the digits a record can hold are copied (one fixed-size copy); the checksum
+            // and the line end are written over what lies past the pending ones.
+            std::memcpy(at, pendingDigits, sizeof pendingDigits);
+            at += 2 * pendingCount;
             put(0u - sum);
             *at++ = '\n';
             out->Advance(at);
         }
         runAddress = (runAddress + static_cast<uint32_t>(pendingCount)) % kAddressSpace;
         pendingCount = 0;
+        pendingSum = 0;
     }
 
     OutputBuffer* out;
-    uint8_t pending[kRecordBytes];
+    char pendingDigits[2 * kRecordBytes] = {};
     size_t pendingCount = 0;
+    unsigned pendingSum = 0;
     uint32_t runAddress = 0;
 };
 

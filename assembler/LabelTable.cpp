@@ -36,6 +36,53 @@ uint64_t NamePrefix(std::string_view name) {
     return prefix;
 }
 
+// Sorts the keys into name order, the same names in definition order. The prefixes are
+// sorted a byte at a time from the last (a stable radix sort, which passes over a byte that
+// every key shares); only the runs of keys with one prefix are then sorted by their whole
+// names.
+void SortByName(std::vector<SortKey>& keys, const std::vector<LabelEntry>& entries) {
+    const size_t count = keys.size();
+    constexpr int kBytes = 8;
+    std::vector<uint32_t> counts(kBytes * 256);
+    for (const SortKey& key : keys) {
+        for (int byte = 0; byte < kBytes; ++byte) {
+            ++counts[byte * 256 + ((key.prefix >> (8 * byte)) & 0xFF)];
+        }
+    }
+    std::vector<SortKey> moved(count);
+    for (int byte = 0; byte < kBytes; ++byte) {
+        uint32_t* const slots = counts.data() + byte * 256;
+        if (std::find(slots, slots + 256, count) != slots + 256) {
+            continue; // every key has the same byte here
+        }
+        uint32_t next = 0;
+        for (int value = 0; value < 256; ++value) {
+            const uint32_t here = slots[value];
+            slots[value] = next;
+            next += here;
+        }
+        for (const SortKey& key : keys) {
+            moved[slots[(key.prefix >> (8 * byte)) & 0xFF]++] = key;
+        }
+        keys.swap(moved);
+    }
+    auto byName = [&entries](const SortKey& a, const SortKey& b) {
+        const int order = entries[a.position].name.compare(entries[b.position].name);
+        return order != 0 ? order < 0 : a.position < b.position;
+    };
+    for (size_t first = 0; first < count;) {
+        size_t last = first + 1;
+        while (last < count && keys[last].prefix == keys[first].prefix) {
+            ++last;
+        }
+        if (last - first > 1) {
+            std::sort(keys.begin() + static_cast<std::ptrdiff_t>(first),
+                      keys.begin() + static_cast<std::ptrdiff_t>(last), byName);
+        }
+        first = last;
+    }
+}
+
 // The TYPE column's text for the kind of the symbol's definer, with the row's line end, in
 // eight characters (the rest blanks): one store.
 struct TypeText {
@@ -94,6 +141,12 @@ char* PutRow(char* at, const LabelEntry& label) {
         std::memcpy(at, decimal + 2 * (line / 100), 2);
         std::memcpy(at + 2, decimal + 2 * (line % 100), 2);
         at += 4;
+    } else if (line < 100000) {
+        const uint32_t rest = line % 10000;
+        at[0] = static_cast<char>('0' + line / 10000);
+        std::memcpy(at + 1, decimal + 2 * (rest / 100), 2);
+        std::memcpy(at + 3, decimal + 2 * (rest % 100), 2);
+        at += 5;
     } else {
         char digits[10];
         at = ListingFormat::PutText(at, ListingFormat::DecimalDigits(line, digits));
@@ -141,13 +194,7 @@ void ListingWriter::PrintLabelTable(const SymbolTable& symbols, const AssemblyOp
         for (size_t i = 0; i < entries.size(); ++i) {
             sorted[i] = SortKey{NamePrefix(entries[i].name), static_cast<uint32_t>(i)};
         }
-        std::sort(sorted.begin(), sorted.end(), [&entries](const SortKey& a, const SortKey& b) {
-            if (a.prefix != b.prefix) {
-                return a.prefix < b.prefix;
-            }
-            const int order = entries[a.position].name.compare(entries[b.position].name);
-            return order != 0 ? order < 0 : a.position < b.position;
-        });
+        SortByName(sorted, entries);
 
         const bool toConsole = options.ConsoleListing();
         const bool toFile = Writing();

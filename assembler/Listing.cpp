@@ -50,7 +50,27 @@ void PutBlankRun(char* at) {
 }
 
 // The address right-aligned in the 4 characters that end at `end`: its four digits made as one
-// word, their leading zeros (all but the last digit of 0) turned to blanks in one step.
+// word from two digit pairs, their leading zeros (all but the last digit of 0) turned to blanks
+// with a mask chosen by the address's bit width.
+struct AddressMasks {
+    uint32_t mask[17];
+};
+constexpr AddressMasks MakeAddressMasks() {
+    AddressMasks masks{};
+    for (int width = 0; width <= 16; ++width) {
+        const int significant = width == 0 ? 1 : (width + 3) / 4;
+        uint32_t mask = 0;
+        for (int i = 0; i < 4 - significant; ++i) {
+            // The i-th character: the i-th byte in memory.
+            mask |= std::endian::native == std::endian::little ? 0xFFu << (8 * i)
+                                                               : 0xFF000000u >> (8 * i);
+        }
+        masks.mask[width] = mask;
+    }
+    return masks;
+}
+constexpr AddressMasks kAddressMasks = MakeAddressMasks();
+
 void PutAddressBefore(char* end, uint16_t address) {
     const auto& pairs = ListingFormat::kHexPairs.text;
     char digits[4];
@@ -58,13 +78,7 @@ void PutAddressBefore(char* end, uint16_t address) {
     std::memcpy(digits + 2, pairs + 2 * (address & 0xFF), 2);
     uint32_t word;
     std::memcpy(&word, digits, 4);
-    // The leading zeros are the first `blanks` characters; as a number, the low bytes on a
-    // little-endian machine and the high bytes on a big-endian one.
-    const int significant = (std::bit_width(static_cast<unsigned>(address | 1)) + 3) / 4;
-    const unsigned blankBits = 8 * static_cast<unsigned>(4 - significant);
-    const uint64_t all = (uint64_t{1} << blankBits) - 1;
-    const auto mask = static_cast<uint32_t>(
-        std::endian::native == std::endian::little ? all : all << (32 - blankBits));
+    const uint32_t mask = kAddressMasks.mask[std::bit_width(address)];
     word = (word & ~mask) | (0x20202020u & mask);
     std::memcpy(end - 4, &word, 4);
 }
@@ -73,9 +87,11 @@ void PutAddressBefore(char* end, uint16_t address) {
 // the bytes right-aligned in 20 (on a line of their own, indented, when longer), the statement
 // right-aligned in 20 and the comment. Needs room for StatementLineMost.
 size_t StatementLineMost(size_t byteCount, size_t textSize, size_t commentSize) {
-    return ListingFormat::LineNumberField::kSize + kNumberWidth + 1 + 1 + kLongBytesIndent +
-           std::max(2 * byteCount, kColumnWidth) + 2 + std::max(textSize, kColumnWidth) + 2 +
-           commentSize + 1 + kBlankRun;
+    // Each column's width counted in full beside its text: a bound made with additions only.
+    constexpr size_t kFixed = ListingFormat::LineNumberField::kSize + kNumberWidth + 1 + 1 +
+                              kLongBytesIndent + kColumnWidth + 2 + kColumnWidth + 2 + 1 +
+                              kBlankRun;
+    return kFixed + 2 * byteCount + textSize + commentSize;
 }
 [[gnu::always_inline]] inline char*
 PutStatementLine(char* at, ListingFormat::LineNumberField& number, uint32_t lineNumber,
@@ -108,6 +124,10 @@ PutStatementLine(char* at, ListingFormat::LineNumberField& number, uint32_t line
         at += kColumnWidth - text.size();
     }
     at = ListingFormat::PutText(at, text);
+    if (comment.empty()) {
+        std::memcpy(at, "  \n", 3);
+        return at + 3;
+    }
     PutBlankRun(at);
     at += 2;
     at = ListingFormat::PutText(at, comment);

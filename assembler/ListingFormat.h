@@ -69,28 +69,30 @@ inline std::string_view HexDigits(uint32_t value, char (&digits)[8]) {
 // Copies `size` characters from `from` to `at`. The short texts and byte runs the outputs are
 // made of are copied with at most two overlapping loads and stores each, without a call.
 inline void CopyShort(char* at, const char* from, size_t size) {
-    if (size >= 8 && size <= 16) {
-        uint64_t head;
-        uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(at, &head, 8);
-        std::memcpy(at + size - 8, &tail, 8);
-    } else if (size >= 4 && size < 8) {
-        uint32_t head;
-        uint32_t tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(at, &head, 4);
-        std::memcpy(at + size - 4, &tail, 4);
-    } else if (size > 0 && size < 4) {
-        const char first = from[0];
-        const char middle = from[size / 2];
-        const char last = from[size - 1];
-        at[0] = first;
-        at[size / 2] = middle;
-        at[size - 1] = last;
-    } else if (size != 0) {
+    if (size <= 16) {
+        if (size >= 8) {
+            uint64_t head;
+            uint64_t tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + size - 8, 8);
+            std::memcpy(at, &head, 8);
+            std::memcpy(at + size - 8, &tail, 8);
+        } else if (size >= 4) {
+            uint32_t head;
+            uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + size - 4, 4);
+            std::memcpy(at, &head, 4);
+            std::memcpy(at + size - 4, &tail, 4);
+        } else if (size != 0) {
+            const char first = from[0];
+            const char middle = from[size / 2];
+            const char last = from[size - 1];
+            at[0] = first;
+            at[size / 2] = middle;
+            at[size - 1] = last;
+        }
+    } else {
         std::memcpy(at, from, size);
     }
 }

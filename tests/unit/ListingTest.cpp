@@ -691,6 +691,48 @@ TEST(LabelTable, LongNamesThatShareTheirFirstEightBytesAreSortedWhole) {
               "            ABCDEFGI  0001  0003(00003) EQU\n");
 }
 
+TEST(LabelTable, ManyNamesComeOutInNameOrderTheSameNamesInDefinitionOrder) {
+    // Names of every length around the eight bytes the sort looks at first, many sharing
+    // their first bytes, some repeated, some with bytes above 7FH.
+    ListingFixture fixture;
+    std::vector<std::pair<std::string, uint16_t>> expected;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const std::string letters = "AB\xC0";
+    for (uint16_t value = 0; value < 3000; ++value) {
+        std::string name = next() % 4 == 0 ? "LONGPREF" : "";
+        const size_t length = 1 + next() % 12;
+        for (size_t i = 0; i < length; ++i) {
+            name += letters[next() % letters.size()];
+        }
+        fixture.AddLabel(name, Kind::kInstructionLabel, value);
+        expected.emplace_back(name, value);
+        if (next() % 16 == 0) {
+            ++value;
+            fixture.AddLabel(name, Kind::kInstructionLabel, value);
+            expected.emplace_back(name, value);
+        }
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    fixture.PrintLabelTable();
+    std::string rows;
+    for (const auto& [name, value] : expected) {
+        ListingFormat::AppendRight(rows, name, 20);
+        rows += "  0001  ";
+        ListingFormat::AppendHex(rows, value, 4, '0');
+        rows += '(';
+        ListingFormat::AppendDecimal(rows, value, 5, '0');
+        rows += ") FUNC\n";
+    }
+    const std::string file = fixture.FileText();
+    const size_t tableStart = file.find("TYPE\n") + 5;
+    EXPECT_EQ(file.substr(tableStart, file.find("\nNO ERRORS") - tableStart), rows);
+}
+
 TEST(LabelTable, RowLayout) {
     struct Case {
         LabelEntry label;
