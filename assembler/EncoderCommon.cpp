@@ -108,7 +108,9 @@ bool ReadOperand(std::string_view text, size_t& at, const OpcodeTables& tables, 
         return false;
     }
     operand.text = text.substr(start, at - start);
-    operand.code = word ? tables.RegisterCode(operand.text) : Encoder::kNoRegister;
+    operand.code = word && OpcodeTables::MayBeRegisterName(operand.text)
+                       ? tables.RegisterCode(operand.text)
+                       : Encoder::kNoRegister;
     return true;
 }
 

@@ -432,6 +432,45 @@ bool Evaluator::EvaluateDirect(std::string_view operand, int32_t pass, Evaluatio
     return true;
 }
 
+bool Evaluator::EvaluateWord(std::string_view operand, int32_t pass, Evaluation& evaluation,
+                             std::string* prepared) {
+    if (operand.empty()) {
+        return false;
+    }
+    for (const char c : operand) {
+        if (!IsTokenCharacter(c) || c == '$' || c == '.') {
+            return false;
+        }
+    }
+    int32_t value = 0;
+    if (IsDigit(operand[0])) {
+        std::string_view digits;
+        if (Helpers::ParseNotation(operand, value, digits) != Helpers::NumberStatus::kOk) {
+            return false;
+        }
+    } else if (tables.MayBeOperatorWord(operand) &&
+               tables.operatorWords.find(operand) != tables.operatorWords.end()) {
+        return false;
+    } else if (uint16_t labelValue = 0; symbols.FindValue(operand, labelValue)) {
+        value = labelValue;
+        evaluation.labelReferenced = true;
+    } else if (pass != 1 || tables.registerLetterCodes.contains(operand)) {
+        return false;
+    } else {
+        evaluation.defined = false; // a forward reference: the name is the prepared text
+        if (prepared != nullptr) {
+            prepared->assign(operand);
+        }
+        return true;
+    }
+    if (value > kLargestValue) {
+        return false; // only a number can be: the general way reports it
+    }
+    evaluation.unreduced = value;
+    evaluation.value = static_cast<uint16_t>(value);
+    return true;
+}
+
 void Evaluator::Reduce(double x, std::string_view text, Evaluation& evaluation) {
     // Halves round away from zero.
     const double rounded = std::trunc(x >= 0 ? x + 0.5 : x - 0.5);
@@ -452,6 +491,9 @@ void Evaluator::Reduce(double x, std::string_view text, Evaluation& evaluation) 
 Evaluation Evaluator::Evaluate(std::string_view operand, uint32_t locationCounter, int32_t pass,
                                std::string* prepared) {
     Evaluation evaluation;
+    if (EvaluateWord(operand, pass, evaluation, prepared)) {
+        return evaluation;
+    }
     // The prepared text is read only when the value is not yet known: the scan runs again to
     // make it then, and a defined operand formats no numbers.
     if (EvaluateDirect(operand, pass, evaluation, nullptr)) {

@@ -54,6 +54,11 @@ private:
     // false, with `evaluation` untouched, for any other operand.
     bool EvaluateDirect(std::string_view operand, int32_t pass, Evaluation& evaluation,
                         std::string* prepared);
+    // EvaluateDirect's answer for an operand that is one number or one name, the operand written
+    // most often, without its scan for operators; false, with `evaluation` untouched, for any
+    // other operand and for a number above 0FFFFH or a name that is no label in the second pass.
+    bool EvaluateWord(std::string_view operand, int32_t pass, Evaluation& evaluation,
+                      std::string* prepared);
     // Rounds the computed value `x` of the prepared `text` and reduces it to 16 bits.
     static void Reduce(double x, std::string_view text, Evaluation& evaluation);
     // Computes a prepared text with the parser; false, with its message, when it fails.

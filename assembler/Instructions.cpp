@@ -66,14 +66,27 @@ void Z80Parser::HandleInstruction(std::string_view text) {
         statement = Helpers::TrimmedView(statement);
     }
 
-    // The register options rewrite the text; each rewriting is kept while the text is read.
+    if (options.RegisterSubstitution() || options.RegisterOffset()) {
+        HandleRewrittenInstruction(statement, address);
+        return;
+    }
+    const std::string_view mnemonic = Helpers::FirstWord(statement);
+    const int32_t code = tables.MnemonicCode(mnemonic);
+    if (code == OpcodeTables::kAbsent) {
+        RecordError(Err::kUnknownInstruction, "");
+        return;
+    }
+    EncodeInstruction(statement, mnemonic, code, address);
+}
+
+// The register options rewrite the text; each rewriting is kept while the text is read.
+void Z80Parser::HandleRewrittenInstruction(std::string_view statement, uint32_t address) {
     std::string substituted;
     if (options.RegisterSubstitution()) {
         substituted = SubstituteRegisterNames(std::string(statement));
         statement = substituted;
     }
     const std::string_view mnemonic = Helpers::FirstWord(statement);
-    const auto mnemonicEnd = static_cast<std::ptrdiff_t>(mnemonic.size());
     const int32_t code = tables.MnemonicCode(mnemonic);
     if (code == OpcodeTables::kAbsent) {
         RecordError(Err::kUnknownInstruction, "");
@@ -81,11 +94,17 @@ void Z80Parser::HandleInstruction(std::string_view text) {
     }
     std::string offset;
     if (options.RegisterOffset()) {
-        offset = ApplyRegisterOffsets(std::string(statement), mnemonic, mnemonicEnd);
+        offset = ApplyRegisterOffsets(std::string(statement), mnemonic,
+                                      static_cast<std::ptrdiff_t>(mnemonic.size()));
         statement = offset;
     }
+    EncodeInstruction(statement, mnemonic, code, address);
+}
 
-    Encoding encoding = encoder.Encode(statement, mnemonic, code, mnemonicEnd, true);
+void Z80Parser::EncodeInstruction(std::string_view statement, std::string_view mnemonic,
+                                  int32_t code, uint32_t address) {
+    const auto mnemonicEnd = static_cast<std::ptrdiff_t>(mnemonic.size());
+    const Encoding encoding = encoder.Encode(statement, mnemonic, code, mnemonicEnd, true);
     if (encoding.error != Err::kNone) {
         RecordError(encoding.error, "");
     }

@@ -112,6 +112,13 @@ struct OpcodeTables {
     static constexpr int32_t kAbsent = -1;
     int32_t MnemonicCode(std::string_view word) const { return mnemonics.Find(word); }
     int32_t RegisterCode(std::string_view name) const { return registers.Find(name); }
+    // No register name is longer than this or starts with a digit: a longer word, or a number,
+    // needs no lookup.
+    static constexpr size_t kLongestRegisterName = 3;
+    static bool MayBeRegisterName(std::string_view word) {
+        return !word.empty() && word.size() <= kLongestRegisterName &&
+               (word[0] < '0' || word[0] > '9');
+    }
     int32_t ConditionCode(std::string_view name) const { return conditions.Find(name); }
     int32_t RestartNumber(std::string_view text) const { return restarts.Find(text); }
     int32_t PairCode8080(std::string_view name) const { return pairs8080.Find(name); }

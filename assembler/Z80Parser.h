@@ -357,6 +357,11 @@ private:
         Value Evaluate(std::string_view expression) override;
         Z80Parser& parser;
     };
+    // The statement with the register options applied, then encoded.
+    void HandleRewrittenInstruction(std::string_view statement, uint32_t address);
+    // Encodes the statement (label removed, options applied) and emits it.
+    void EncodeInstruction(std::string_view statement, std::string_view mnemonic, int32_t code,
+                           uint32_t address);
     // Appends the bytes of `encoding` to the current record, with the operand evaluated (a zero
     // placeholder and a mark for the second pass when it is not yet defined).
     void EmitEncoding(const Encoding& encoding, std::string_view text, std::ptrdiff_t mnemonicEnd,

@@ -376,7 +376,8 @@ TEST(Evaluator, AnswersFromItsArgumentsAlone) {
     }
 }
 
-// Operands of numbers and labels joined by "+", "-" and "*" are computed directly; in brackets
+// Operands of numbers and labels joined by "+", "-" and "*" (a lone number or name the most
+// direct way of all) are computed directly; in brackets
 // the same operand goes the general way (preparation and parser), which must agree in every
 // answer and, for a value not yet defined, in the prepared text. Some rows are left to the general
 // way in both forms (real numbers, malformed numbers, register letters, a sign after an operator,
@@ -402,7 +403,8 @@ TEST(Evaluator, DirectWayAgreesWithTheGeneralWay) {
         "-EDGE*2+1", "E*2+5", "2+E*2*EDGE-1", " - 3 * 4 ", "1-2-3", "\t5\t+\tE", "2*-3",
         "3 - -2", "LATER", "LATER-E", "E-LATER*2", "-LATER", "LATER+1.5", "LATER+0ZH", "LATER+A",
         "low_case*2", "A_LONGER_NAME-1", "A_LONGER_NAMF", "7FFFFFFFH*7FFFFFFFH*7FFFFFFFH", "+E",
-        chain64, chain64 + "+1",
+        chain64, chain64 + "+1", "65536", "10000H", "0FFFFH", "0B101", "17O", "12Q", "99D",
+        "0ZH", "R", "I", "L", "Q?@", "_X", "LATER_1", "edge",
     };
     // clang-format on
     for (const std::string& operand : operands) {

@@ -108,3 +108,14 @@ TEST(OpcodeTables, PackedLookupsAgreeWithTheMaps) {
         }
     }
 }
+
+// The instruction path skips the register lookup for words that cannot be a register name.
+TEST(OpcodeTables, EveryRegisterNameMayBeOne) {
+    const OpcodeTables tables;
+    for (const auto& [name, code] : tables.registerCodes) {
+        EXPECT_TRUE(OpcodeTables::MayBeRegisterName(name)) << name;
+    }
+    for (const char* word : {"", "0A", "7", "ABCD", "LABEL"}) {
+        EXPECT_FALSE(OpcodeTables::MayBeRegisterName(word)) << word;
+    }
+}
