@@ -296,6 +296,25 @@ void Z80Parser::ReportListingFailure() {
 
 void Z80Parser::RecordSourceLine(std::string_view line, std::string_view comment,
                                  bool isCommentLine) {
+    // The usual line: read from the source or an included file, its text in the source the
+    // records hold last.
+    if (inputSource != 2 && !isCommentLine && !files.Empty()) {
+        try {
+            if (records.AppendHeldLine(files.Line(), static_cast<uint16_t>(files.FileIndex()),
+                                       files.IncludeDepth() > 0, line, comment)) {
+                return;
+            }
+        } catch (const std::bad_alloc& failure) {
+            ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__,
+                                  "Z80Parser");
+            return;
+        }
+    }
+    RecordOtherLine(line, comment, isCommentLine);
+}
+
+void Z80Parser::RecordOtherLine(std::string_view line, std::string_view comment,
+                                bool isCommentLine) {
     try {
         LineRecord record;
         record.isCommentLine = isCommentLine;
@@ -325,6 +344,23 @@ void Z80Parser::RecordSourceLine(std::string_view line, std::string_view comment
 }
 
 StatementRecord* Z80Parser::RecordStatement(std::string_view text, Kind kind) {
+    // The usual statement: written in the source itself, outside macros and repeat blocks.
+    if (!expansion.InMacroCall() && !expansion.InRepeatBlock() && !macroCallPending &&
+        !collector.InDefinition() && inputSource != 2 && files.IncludeDepth() == 0 &&
+        !records.Empty()) {
+        try {
+            return &records.AppendPlainStatement(text, kind,
+                                                 static_cast<uint16_t>(locationCounter));
+        } catch (const std::bad_alloc& failure) {
+            ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__,
+                                  "Z80Parser");
+            return nullptr;
+        }
+    }
+    return RecordMarkedStatement(text, kind);
+}
+
+StatementRecord* Z80Parser::RecordMarkedStatement(std::string_view text, Kind kind) {
     StatementOrigin origin;
     origin.address = static_cast<uint16_t>(locationCounter);
     origin.fromExpansion = expansion.InMacroCall();

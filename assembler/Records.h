@@ -432,26 +432,59 @@ public:
     // AppendLine for a line whose text and comment (right after it, running to the line's
     // trimmed end) lie in the source held last: they are referred to, not copied. Anything
     // else is copied as AppendLine does.
-    void AppendSourceLine(const LineRecord& line, std::string_view text, std::string_view comment) {
+    // AppendLine for the usual line, read from the source held last and not a whole-line
+    // comment: its text and comment (right after the text) are referred to. False, with
+    // nothing appended, when they do not lie in that source.
+    bool AppendHeldLine(uint32_t lineNumber, uint16_t fileIndex, bool fromLibrary,
+                        std::string_view text, std::string_view comment) {
         // Compared as numbers: the text may lie in any other object.
         const auto at = reinterpret_cast<uintptr_t>(text.data());
         const auto begin = reinterpret_cast<uintptr_t>(heldBegin);
         const auto end = reinterpret_cast<uintptr_t>(heldEnd);
-        if (line.isCommentLine || at < begin || at > end ||
-            end - at < text.size() + comment.size() ||
+        if (at < begin || at > end || end - at < text.size() + comment.size() ||
             (!comment.empty() && comment.data() != text.data() + text.size())) {
-            AppendLine(line, text, comment);
-            return;
+            return false;
         }
-        LineRecord& added = lines.emplace_back(line);
-        added.statements = StatementSpan();
-        added.hasSymbol = false;
-        added.hasComment = !comment.empty();
-        added.inSource = true;
+        LineRecord& added = lines.emplace_back();
         added.textData = text.data();
         added.textSize = static_cast<uint32_t>(text.size());
+        added.lineNumber = lineNumber;
+        added.fileIndex = fileIndex;
+        added.fromLibrary = fromLibrary;
+        added.hasComment = !comment.empty();
+        added.inSource = true;
         currentLine = static_cast<uint32_t>(lines.size() - 1);
         currentStatement = 0;
+        return true;
+    }
+    void AppendSourceLine(const LineRecord& line, std::string_view text, std::string_view comment) {
+        if (line.isCommentLine ||
+            !AppendHeldLine(line.lineNumber, line.fileIndex, line.fromLibrary, text, comment)) {
+            AppendLine(line, text, comment);
+        }
+    }
+    // AppendStatement for a statement without marks of its origin, at `address`; there must be
+    // a line.
+    StatementRecord& AppendPlainStatement(std::string_view text, Kind kind, uint16_t address) {
+        LineRecord& line = lines[currentLine];
+        StatementSpan& span = line.statements;
+        StatementRecord* record;
+        if (next != limit && (span.count == 0 || span.end() == next)) {
+            record = new (next++) StatementRecord;
+            if (span.count == 0) {
+                span.first = record;
+            }
+            ++span.count;
+        } else {
+            record = &Grow(line);
+        }
+        const std::string_view kept = KeepStatementText(line, text);
+        record->textData = kept.data();
+        record->textSize = static_cast<uint32_t>(kept.size());
+        record->address = address;
+        record->kind = kind;
+        currentStatement = span.count - 1;
+        return *record;
     }
     // Appends a statement of `kind` to the current line and makes it the current statement;
     // nullptr when there is no line yet. Inline: it runs for every statement.

@@ -102,6 +102,10 @@ public:
     // Records a statement of `kind` (0 for the listing's markers) on the current line, with
     // where it comes from; it becomes the current statement. nullptr when it cannot be kept.
     StatementRecord* RecordStatement(std::string_view text, Kind kind = Kind::kNone);
+    // The general cases of the two above: a line not referring to the source held last, a
+    // statement with marks of its origin.
+    void RecordOtherLine(std::string_view line, std::string_view comment, bool isCommentLine);
+    StatementRecord* RecordMarkedStatement(std::string_view text, Kind kind);
     void SecondPass();
     // The fatal result of code 10012 when an output path names the source or a file read in
     // the run (the same file through any link), both named on the console and stderr; else done.
