@@ -171,7 +171,7 @@ Kind Z80Parser::ClassifyStatement(std::string_view statement, bool mayHoldQuotes
     return kind;
 }
 
-Z80Parser::StatementHead Z80Parser::ReadUnquotedHead(std::string_view statement) const {
+inline Z80Parser::StatementHead Z80Parser::ReadUnquotedHead(std::string_view statement) const {
     // The same answers as LeadingNameLength, SeparateJoinedLabel, ClassifyStatement and
     // ColonlessLabelLength give, from one walk: the leading name, the first word, and of the
     // second word only as much as a keyword can be long. A label joined to its statement, and a

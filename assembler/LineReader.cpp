@@ -108,25 +108,3 @@ void LineReader::Close() {
     open = false;
     atEnd = false;
 }
-
-std::string_view LineReader::ReadLine() {
-    if (atEnd) {
-        return {};
-    }
-    const char* start = text.get() + position;
-    const size_t left = size - position;
-    const void* found = left == 0 ? nullptr : std::memchr(start, '\n', left);
-    size_t length;
-    if (found == nullptr) {
-        length = left;
-        position = size;
-        atEnd = true;
-    } else {
-        length = static_cast<size_t>(static_cast<const char*>(found) - start);
-        position += length + 1;
-    }
-    if (length > 0 && start[length - 1] == '\r') {
-        --length;
-    }
-    return std::string_view(start, length);
-}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,8 +30,28 @@ public:
     bool IsOpen() const { return open; }
     bool AtEnd() const { return atEnd; }
     // The next line without its line end: a view of the text read, valid while the reader or
-    // a holder of Shared() keeps it.
-    std::string_view ReadLine();
+    // a holder of Shared() keeps it. Inline: it runs for every line read.
+    std::string_view ReadLine() {
+        if (atEnd) {
+            return {};
+        }
+        const char* start = text.get() + position;
+        const size_t left = size - position;
+        const void* found = left == 0 ? nullptr : std::memchr(start, '\n', left);
+        size_t length;
+        if (found == nullptr) {
+            length = left;
+            position = size;
+            atEnd = true;
+        } else {
+            length = static_cast<size_t>(static_cast<const char*>(found) - start);
+            position += length + 1;
+        }
+        if (length > 0 && start[length - 1] == '\r') {
+            --length;
+        }
+        return std::string_view(start, length);
+    }
     // How many lines the whole file gives (the line ends plus one), counted when it was opened.
     size_t LineCount() const { return lineCount; }
     // The text read (without the line end added after it), and the block that holds it.

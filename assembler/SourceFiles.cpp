@@ -48,12 +48,6 @@ void SourceFiles::Clear() {
     stack.clear();
 }
 
-std::string_view SourceFiles::ReadLine() {
-    OpenFile& file = *stack.back();
-    ++file.line;
-    return file.reader.ReadLine();
-}
-
 std::string SourceFiles::Chain(const std::string& path) const {
     std::string chain;
     for (const auto& open : stack) {

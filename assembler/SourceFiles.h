@@ -36,8 +36,12 @@ public:
     size_t IncludeDepth() const { return stack.empty() ? 0 : stack.size() - 1; }
     bool AtEnd() const { return stack.back()->reader.AtEnd(); }
     // The next line of the innermost file; its line number becomes Line(). The view is valid
-    // until that file is closed.
-    std::string_view ReadLine();
+    // until that file is closed. Inline: it runs for every line read.
+    std::string_view ReadLine() {
+        OpenFile& file = *stack.back();
+        ++file.line;
+        return file.reader.ReadLine();
+    }
     // The innermost file's path and the number of its line read last (0 when no file is open).
     const std::string& Path() const { return stack.back()->path; }
     uint32_t Line() const { return stack.empty() ? 0 : stack.back()->line; }

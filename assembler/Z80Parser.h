@@ -181,7 +181,8 @@ private:
         size_t colonlessLabel = 0;
         bool known = false;
     };
-    StatementHead ReadUnquotedHead(std::string_view statement) const;
+    // Inline: it runs for every statement, from DispatchStatement only.
+    [[gnu::always_inline]] inline StatementHead ReadUnquotedHead(std::string_view statement) const;
 
     AssemblyOptions options;
     std::vector<std::string_view> statementWords; // ClassifyStatement's words, reused
