@@ -347,6 +347,12 @@ OpcodeTables::OpcodeTables() {
     Fill(pairCodes8080, kPairs8080);
     Fill(mnemonics, kMnemonics);
     Fill(registers, kRegisters);
+    singleLetterRegisters.fill(static_cast<int8_t>(kAbsent));
+    for (const auto& [name, code] : kRegisters) {
+        if (std::string_view(name).size() == 1) {
+            singleLetterRegisters[static_cast<unsigned char>(name[0])] = static_cast<int8_t>(code);
+        }
+    }
     Fill(conditions, kConditions);
     Fill(restarts, kRestarts);
     Fill(pairs8080, kPairs8080);

@@ -111,7 +111,11 @@ struct OpcodeTables {
     // registerCodes, conditionCodes, restartOperands and pairCodes8080, or kAbsent.
     static constexpr int32_t kAbsent = -1;
     int32_t MnemonicCode(std::string_view word) const { return mnemonics.Find(word); }
-    int32_t RegisterCode(std::string_view name) const { return registers.Find(name); }
+    int32_t RegisterCode(std::string_view name) const {
+        // One letter, the register written most often, by the letter alone.
+        return name.size() == 1 ? singleLetterRegisters[static_cast<unsigned char>(name[0])]
+                                : registers.Find(name);
+    }
     // No register name is longer than this or starts with a digit: a longer word, or a number,
     // needs no lookup.
     static constexpr size_t kLongestRegisterName = 3;
@@ -138,6 +142,7 @@ struct OpcodeTables {
 private:
     ShortKeyTable<9> mnemonics;
     ShortKeyTable<6> registers;
+    std::array<int8_t, 256> singleLetterRegisters; // the registers' codes of one-letter names
     ShortKeyTable<5> conditions;
     ShortKeyTable<6> restarts;
     ShortKeyTable<4> pairs8080;
