@@ -125,6 +125,13 @@ size_t Z80Parser::ColonlessLabelLength(std::string_view statement, size_t name,
     if (name == 0 || name == size || !IsBlank(statement[name])) {
         return 0;
     }
+    // A mnemonic is never a label: most statements that reach here (macro body lines, kept
+    // without their leading blanks) start with one, and need not have their next word read.
+    const std::string_view lead = statement.substr(0, name);
+    if (MayBeMnemonic(lead) && mnemonicStarts.MayContain(lead) &&
+        tables.mnemonicCodes.contains(lead)) {
+        return 0;
+    }
     // The next word is the first blank-separated word of the trimmed rest. Only one of 2 to 4
     // upper-case letters and digits can be a mnemonic: it is read in place, and the word is
     // cut out in full only when a macro name may stand there instead.
