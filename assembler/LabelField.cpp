@@ -75,17 +75,8 @@ bool Z80Parser::MayBeMnemonic(std::string_view word) {
     return true;
 }
 
-TextStartFilter Z80Parser::MnemonicStarts(const OpcodeTables& tables) {
-    TextStartFilter starts;
-    for (const auto& [mnemonic, code] : tables.mnemonicCodes) {
-        starts.Add(mnemonic);
-    }
-    return starts;
-}
-
 bool Z80Parser::IsReservedWord(std::string_view word) const {
-    return (MayBeMnemonic(word) && mnemonicStarts.MayContain(word) &&
-            tables.mnemonicCodes.contains(word)) ||
+    return (MayBeMnemonic(word) && tables.MnemonicCode(word) != OpcodeTables::kAbsent) ||
            (tables.MayBeKeyword(word) && tables.statementKeywords.contains(word)) ||
            tables.registerCodes.contains(word) || tables.conditionCodes.contains(word) ||
            (tables.MayBeOperatorWord(word) && tables.operatorWords.contains(word)) ||
@@ -128,8 +119,7 @@ size_t Z80Parser::ColonlessLabelLength(std::string_view statement, size_t name,
     // A mnemonic is never a label: most statements that reach here (macro body lines, kept
     // without their leading blanks) start with one, and need not have their next word read.
     const std::string_view lead = statement.substr(0, name);
-    if (MayBeMnemonic(lead) && mnemonicStarts.MayContain(lead) &&
-        tables.mnemonicCodes.contains(lead)) {
+    if (MayBeMnemonic(lead) && tables.MnemonicCode(lead) != OpcodeTables::kAbsent) {
         return 0;
     }
     // The next word is the first blank-separated word of the trimmed rest. Only one of 2 to 4

@@ -215,7 +215,6 @@ public:
     // False for a word that is certainly no mnemonic: every mnemonic is two to four capital
     // letters or digits. A test before the search of the mnemonic table.
     static bool MayBeMnemonic(std::string_view word);
-    static TextStartFilter MnemonicStarts(const OpcodeTables& tables);
     // Length of the name at the start of `text`, 0 when it does not start with one.
     static size_t LeadingNameLength(std::string_view text);
     // "NAME:statement" with no blank after the colon: `separated` gets "NAME: statement".
@@ -540,9 +539,6 @@ private:
 
     std::ostream& console;
     const OpcodeTables tables;
-    // The first two characters of every mnemonic, asked before the mnemonic table is searched
-    // for the word after a possible label (LabelField.cpp).
-    const TextStartFilter mnemonicStarts = MnemonicStarts(tables);
     LineReader libraryFile;
 
     // ---- Output writers (assembler/Passes.cpp calls them) ----
