@@ -467,24 +467,7 @@ public:
     // a line.
     StatementRecord& AppendPlainStatement(std::string_view text, Kind kind, uint16_t address) {
         LineRecord& line = lines[currentLine];
-        StatementSpan& span = line.statements;
-        StatementRecord* record;
-        if (next != limit && (span.count == 0 || span.end() == next)) {
-            record = new (next++) StatementRecord;
-            if (span.count == 0) {
-                span.first = record;
-            }
-            ++span.count;
-        } else {
-            record = &Grow(line);
-        }
-        const std::string_view kept = KeepStatementText(line, text);
-        record->textData = kept.data();
-        record->textSize = static_cast<uint32_t>(kept.size());
-        record->address = address;
-        record->kind = kind;
-        currentStatement = span.count - 1;
-        return *record;
+        return PlaceStatement(line, text, kind, address);
     }
     // Appends a statement of `kind` to the current line and makes it the current statement;
     // nullptr when there is no line yet. Inline: it runs for every statement.
@@ -494,23 +477,7 @@ public:
             return nullptr;
         }
         LineRecord& line = lines[currentLine];
-        StatementSpan& span = line.statements;
-        StatementRecord* record;
-        if (next != limit && (span.count == 0 || span.end() == next)) {
-            // The common case: the line's statements (if any) end where the free room starts.
-            record = new (next++) StatementRecord;
-            if (span.count == 0) {
-                span.first = record;
-            }
-            ++span.count;
-        } else {
-            record = &Grow(line);
-        }
-        const std::string_view kept = KeepStatementText(line, text);
-        record->textData = kept.data();
-        record->textSize = static_cast<uint32_t>(kept.size());
-        record->address = origin.address;
-        record->kind = kind;
+        StatementRecord* record = &PlaceStatement(line, text, kind, origin.address);
         // A new record's marks are all clear; most statements set none of them.
         if (origin.fromExpansion || origin.fromRepeatBlock || origin.firstOfExpansion ||
             origin.inMacroDefinition || origin.fromLibrary) {
@@ -520,7 +487,6 @@ public:
             record->inMacroDefinition = origin.inMacroDefinition;
             record->fromLibrary = origin.fromLibrary;
         }
-        currentStatement = span.count - 1;
         return record;
     }
     // Appends an empty statement to line `line` (tests and tools that build records by hand).
@@ -609,6 +575,30 @@ private:
     }
     // A new statement at the end of `line`'s statements, moving them where there is room.
     StatementRecord& Grow(LineRecord& line);
+    // A new statement of `kind` at `address` with `text`, after `line`'s statements, made the
+    // current statement: in the common case those end where the free room starts and the record
+    // goes there; otherwise Grow moves them. Inline: it runs for every statement.
+    StatementRecord& PlaceStatement(LineRecord& line, std::string_view text, Kind kind,
+                                    uint16_t address) {
+        StatementSpan& span = line.statements;
+        StatementRecord* record;
+        if (next != limit && (span.count == 0 || span.end() == next)) {
+            record = new (next++) StatementRecord;
+            if (span.count == 0) {
+                span.first = record;
+            }
+            ++span.count;
+        } else {
+            record = &Grow(line);
+        }
+        currentStatement = span.count - 1;
+        const std::string_view kept = KeepStatementText(line, text);
+        record->textData = kept.data();
+        record->textSize = static_cast<uint32_t>(kept.size());
+        record->address = address;
+        record->kind = kind;
+        return *record;
+    }
     // The text a statement of `line` keeps: most statements are their line's text, or a piece
     // of it, which is referred to instead of copied. The line's start is compared in place;
     // anything else is searched for (or copied) out of line.
