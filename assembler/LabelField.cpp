@@ -188,12 +188,12 @@ size_t Z80Parser::LabelBeforeMacroCall(std::string_view statement) const {
 }
 
 std::string Z80Parser::BodyLabel(std::string_view line) const {
-    if (Helpers::IsLabelLine(line)) {
-        return Helpers::IsSetLine(line) ? std::string()
-                                        : std::string(line.substr(0, line.find(':')));
-    }
     if (Helpers::IsMacroStatement(line, true)) {
         return {};
+    }
+    if (Helpers::HasLabelPrefix(line)) {
+        return Helpers::IsSetLine(line) ? std::string()
+                                        : std::string(line.substr(0, line.find(':')));
     }
     return std::string(line.substr(0, ColonlessLabelLength(line, false)));
 }

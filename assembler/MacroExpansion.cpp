@@ -3,6 +3,7 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -39,7 +40,9 @@ void UnescapeCarets(std::string& value) {
 // grow longer than `limit` characters.
 bool SubstituteBodyLine(std::string& line, const CMacro& macro, const MacroCall& call,
                         size_t limit) {
-    if (Helpers::FindNulOperator(line, 0) != Helpers::kNoPos) {
+    // Every parameter is written "&NAME": a line without "&" has none to replace.
+    if (line.find('&') == std::string::npos ||
+        Helpers::FindNulOperator(line, 0) != Helpers::kNoPos) {
         return line.size() <= limit;
     }
     // A parameter whose name begins with another parameter's name goes first, so that the
@@ -208,6 +211,9 @@ Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
             continue;
         }
         for (const auto& [name, label] : call.localLabels) {
+            if (expanded.find(name) == std::string::npos) {
+                continue;
+            }
             // The name may be written NAME or &NAME, as parameters are.
             Helpers::ReplaceDelimitedWords(expanded, "&" + name, label);
             Helpers::ReplaceDelimitedWords(expanded, name, label);
@@ -350,7 +356,10 @@ Result Z80Parser::DispatchGenerated(std::string statement) {
     // Statements of an expansion arrive trimmed, as those of the source do: an argument left
     // out must leave "DW", not "DW ", so that the directive sees no operand.
     Helpers::TrimSpaces(statement);
-    const Result result = DispatchStatement(std::move(statement));
+    // A statement without quotes has its head read in one walk, as a source line's is.
+    const bool mayHoldQuotes = std::any_of(statement.begin(), statement.end(),
+                                           [](char ch) { return ch == '\'' || ch == '"'; });
+    const Result result = DispatchStatement(statement, mayHoldQuotes);
     // The second pass no longer knows which expansion a statement came from.
     KeepStatementLocation();
     return result;
