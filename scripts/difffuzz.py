@@ -82,6 +82,19 @@ def line():
     return text
 
 
+def macro_line():
+    """A body line for a random macro: any statement, often with a parameter or a LOCAL."""
+    text = line()
+    roll = random.random()
+    if roll < 0.3:
+        text += random.choice([",&P", " &Q", "+&P&1", " ^&P", ",'&Q'", " Q"])
+    elif roll < 0.4:
+        text = " LOCAL " + random.choice(["L1", "AG", "Q"])
+    for word in ("ENDM", "MACRO"):
+        text = text.replace(word, "NOP").replace(word.lower(), "nop")
+    return text
+
+
 def mask(text):
     return re.sub(rb"TIME STAMP:.*|IN [0-9.]+ secs", b"", text)
 
@@ -111,13 +124,18 @@ def main():
     parser.add_argument("--lines", type=int, default=180)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep")
+    parser.add_argument("--random-macro", action="store_true",
+                        help="give M1 a body of random lines instead of the fixed one")
     args = parser.parse_args()
     work = args.keep or tempfile.mkdtemp(prefix="difffuzz-")
     os.makedirs(work, exist_ok=True)
     different = 0
     for number in range(args.files):
         random.seed(args.seed * 100000 + number)
-        body = MACRO + [line() for _ in range(args.lines)] + [" END"]
+        macro = MACRO
+        if args.random_macro:
+            macro = MACRO[:2] + [macro_line() for _ in range(8)] + [" ENDM"]
+        body = macro + [line() for _ in range(args.lines)] + [" END"]
         source = os.path.join(work, "f%d.asm" % number)
         with open(source, "w") as out:
             out.write("\n".join(body) + "\n")
