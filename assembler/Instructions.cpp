@@ -73,10 +73,40 @@ void Z80Parser::HandleInstruction(std::string_view text) {
     const std::string_view mnemonic = Helpers::FirstWord(statement);
     const int32_t code = tables.MnemonicCode(mnemonic);
     if (code == OpcodeTables::kAbsent) {
-        RecordError(Err::kUnknownInstruction, "");
+        RecordUnknownMnemonic(mnemonic);
         return;
     }
     EncodeInstruction(statement, mnemonic, code, address);
+}
+
+void Z80Parser::RecordUnknownMnemonic(std::string_view mnemonic) {
+    std::string detail;
+    detail.reserve(mnemonic.size() + 2);
+    detail += '\'';
+    detail += mnemonic;
+    detail += '\'';
+    RecordError(Err::kUnknownInstruction, "", detail);
+}
+
+// The encoding's diagnostic. When no form of the instruction takes the operands the statement
+// is wrong as a whole: the mnemonic and the operands are named.
+void Z80Parser::RecordEncodingError(const Encoding& encoding, std::string_view statement,
+                                    std::string_view mnemonic) {
+    if (encoding.error == Err::kNone) {
+        return;
+    }
+    if (!encoding.failed || encoding.error != Err::kSyntax) {
+        RecordError(encoding.error, "");
+        return;
+    }
+    std::string_view operands = statement.substr(std::min(mnemonic.size(), statement.size()));
+    operands = Helpers::TrimmedView(operands);
+    std::string detail = "invalid operands for ";
+    detail += mnemonic;
+    detail += ": '";
+    detail += operands;
+    detail += '\'';
+    RecordError(encoding.error, "", detail);
 }
 
 // The register options rewrite the text; each rewriting is kept while the text is read.
@@ -89,7 +119,7 @@ void Z80Parser::HandleRewrittenInstruction(std::string_view statement, uint32_t 
     const std::string_view mnemonic = Helpers::FirstWord(statement);
     const int32_t code = tables.MnemonicCode(mnemonic);
     if (code == OpcodeTables::kAbsent) {
-        RecordError(Err::kUnknownInstruction, "");
+        RecordUnknownMnemonic(mnemonic);
         return;
     }
     std::string offset;
@@ -105,9 +135,7 @@ void Z80Parser::EncodeInstruction(std::string_view statement, std::string_view m
                                   int32_t code, uint32_t address) {
     const auto mnemonicEnd = static_cast<std::ptrdiff_t>(mnemonic.size());
     const Encoding encoding = encoder.Encode(statement, mnemonic, code, mnemonicEnd, true);
-    if (encoding.error != Err::kNone) {
-        RecordError(encoding.error, "");
-    }
+    RecordEncodingError(encoding, statement, mnemonic);
     if (encoding.failed) {
         return; // no form matched: nothing is emitted and the location counter stays
     }
@@ -218,9 +246,7 @@ Encoding Z80Parser::EncodeAgain(std::string& text) {
         return failed;
     }
     Encoding encoding = encoder.Encode(text, mnemonic, code, mnemonicEnd, false);
-    if (encoding.error != Err::kNone) {
-        RecordError(encoding.error, "");
-    }
+    RecordEncodingError(encoding, text, mnemonic);
     return encoding;
 }
 

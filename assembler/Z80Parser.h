@@ -363,6 +363,12 @@ private:
     };
     // The statement with the register options applied, then encoded.
     void HandleRewrittenInstruction(std::string_view statement, uint32_t address);
+    // Error 15 with the word that is no mnemonic.
+    void RecordUnknownMnemonic(std::string_view mnemonic);
+    // Records the diagnostic of `encoding` of `statement`, naming the operands when no form of
+    // `mnemonic` takes them.
+    void RecordEncodingError(const Encoding& encoding, std::string_view statement,
+                             std::string_view mnemonic);
     // Encodes the statement (label removed, options applied) and emits it.
     void EncodeInstruction(std::string_view statement, std::string_view mnemonic, int32_t code,
                            uint32_t address);
