@@ -18,6 +18,8 @@ enum class Option {
     kInclude,
     kDefine,
     kQuiet,
+    kDialect,
+    kEndOptional,
 };
 
 struct OptionForm {
@@ -28,17 +30,19 @@ struct OptionForm {
 };
 
 constexpr std::array kOptions{
-    OptionForm{Option::kHelp,         'h',  "help",       false},
-    OptionForm{Option::kVersion,      '\0', "version",    false},
-    OptionForm{Option::kHex,          'o',  "hex",        true },
-    OptionForm{Option::kListing,      'l',  "listing",    true },
-    OptionForm{Option::kNoListing,    '\0', "no-listing", false},
-    OptionForm{Option::kBinary,       'b',  "bin",        true },
-    OptionForm{Option::kSymbols,      's',  "sym",        true },
-    OptionForm{Option::kDependencies, '\0', "MD",         true },
-    OptionForm{Option::kInclude,      'I',  "",           true },
-    OptionForm{Option::kDefine,       'D',  "",           true },
-    OptionForm{Option::kQuiet,        'q',  "quiet",      false},
+    OptionForm{Option::kHelp,         'h',  "help",         false},
+    OptionForm{Option::kVersion,      '\0', "version",      false},
+    OptionForm{Option::kHex,          'o',  "hex",          true },
+    OptionForm{Option::kListing,      'l',  "listing",      true },
+    OptionForm{Option::kNoListing,    '\0', "no-listing",   false},
+    OptionForm{Option::kBinary,       'b',  "bin",          true },
+    OptionForm{Option::kSymbols,      's',  "sym",          true },
+    OptionForm{Option::kDependencies, '\0', "MD",           true },
+    OptionForm{Option::kInclude,      'I',  "",             true },
+    OptionForm{Option::kDefine,       'D',  "",             true },
+    OptionForm{Option::kQuiet,        'q',  "quiet",        false},
+    OptionForm{Option::kDialect,      '\0', "dialect",      true },
+    OptionForm{Option::kEndOptional,  '\0', "end-optional", false},
 };
 
 const OptionForm* FindShort(char name) {
@@ -107,6 +111,16 @@ bool Apply(CommandLine& line, Option option, std::string value, bool& helpSeen, 
     }
     case Option::kQuiet:
         line.quiet = true;
+        return true;
+    case Option::kDialect:
+        if (value != "mac" && value != "m80" && value != "z80masm") {
+            line.error = "--dialect takes mac, m80 or z80masm, not '" + value + "'";
+            return false;
+        }
+        line.dialect = std::move(value);
+        return true;
+    case Option::kEndOptional:
+        line.endOptional = true;
         return true;
     }
     return true;
@@ -226,6 +240,9 @@ std::string UsageText(const std::string& program) {
            "      --MD FILE        write a make rule: the outputs depend on every file read\n"
            "  -I DIR               search DIR for MACLIB, INCLUDE and INCBIN files\n"
            "  -D NAME[=VALUE]      define NAME as by EQU before the first line (VALUE 1)\n"
+           "      --dialect NAME   read the source as NAME: mac (Digital Research ASM/MAC,\n"
+           "                       Intel ASM80), m80 (Microsoft MACRO-80) or z80masm\n"
+           "      --end-optional   the end of the source acts as END when END is missing\n"
            "  -q, --quiet          print only diagnostics\n"
            "  -h, --help           print this help and exit\n"
            "      --version        print the version and exit\n"

@@ -30,6 +30,8 @@ struct CommandLine {
     std::string binaryPath;     // -b/--bin; empty: no memory image
     std::string symbolPath;     // -s/--sym; empty: no symbol file
     std::string dependencyPath; // --MD; empty: no make rule
+    std::string dialect;        // --dialect: "mac", "m80" or "z80masm"; empty: the default
+    bool endOptional = false;   // --end-optional
     bool noListing = false;
     bool quiet = false;
     std::vector<std::string> includeFolders;

@@ -141,6 +141,10 @@ int RunAssembler(const std::string& path, const CommandLine& line, std::ostream&
     for (const CommandDefinition& definition : line.definitions) {
         settings.predefined.push_back({definition.name, definition.value});
     }
+    settings.dialect = line.dialect == "mac"   ? Dialect::kMac
+                       : line.dialect == "m80" ? Dialect::kM80
+                                               : Dialect::kStandard;
+    settings.endOptional = line.endOptional;
     settings.progressMarks = !line.quiet && Platform::OutputIsTerminal();
     settings.diagnosticStream = &std::cerr;
     settings.colourDiagnostics =

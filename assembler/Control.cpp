@@ -54,6 +54,15 @@ Result Z80Parser::HandleEnd() {
     return Result::kEndMet;
 }
 
+void Z80Parser::AssumeEnd() {
+    // A line of its own after the last one, so that the listing shows where the program ended.
+    RecordOtherLine(" END", {}, false);
+    RecordStatement(" END", Kind::kEnd);
+    RecordError(Err::kEndAssumed, "");
+    CurrentStatementRecord().isEnd = true;
+    endSeen = true;
+}
+
 // The operand becomes the listing's title: a quoted operand without its quotes, as written.
 void Z80Parser::HandleTitle(std::string_view statement) {
     Helpers::TextPos end = Helpers::FindKeywordEnd(statement, ".TITLE");

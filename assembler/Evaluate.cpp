@@ -127,7 +127,14 @@ Err Evaluator::Prepare(std::string& text, uint32_t locationCounter, bool& labelR
             continue;
         }
         if (!IsTokenCharacter(c)) {
-            result += c;
+            if (c == '/' && integerDivision) {
+                result += '\\'; // the parser's whole-number division
+            } else if ((c == '<' || c == '>') && at + 1 < work.size() && work[at + 1] == c) {
+                result += c == '<' ? " @ " : " # "; // shifts, as SHL and SHR
+                ++at;
+            } else {
+                result += c;
+            }
             ++at;
             continue;
         }

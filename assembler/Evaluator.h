@@ -44,6 +44,9 @@ public:
     Evaluation Evaluate(std::string_view operand, uint32_t locationCounter, int32_t pass,
                         std::string* prepared = nullptr);
 
+    // In the historical dialects "/" is integer division (7/2 is 3).
+    void SetIntegerDivision(bool on) { integerDivision = on; }
+
 private:
     // Prepares `text` in place; Err::kNone, Err::kBadNumber (`text` keeps what was done before
     // the bad number) or Err::kSyntax (a name that is no label, the first one in `undefinedName`).
@@ -66,6 +69,7 @@ private:
 
     const OpcodeTables& tables;
     const SymbolTable& symbols;
+    bool integerDivision = false;
     CMathParser<char, double> parser;
     // Buffers reused from one evaluation to the next.
     std::string preparedText;

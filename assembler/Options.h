@@ -17,7 +17,13 @@ public:
         registerOffset = has("\\REG_OFFSET");
         omitLibraryLines = has("\\NOT_LIB_LIST");
     }
-    void Reset() { *this = AssemblyOptions(); }
+    // Back to the defaults; the dialects of the 8080 era start with the 8080 mnemonics.
+    void Reset(bool default8080 = false) {
+        *this = AssemblyOptions();
+        mnemonics8080 = default8080;
+    }
+    // .8080 and .Z80 (M80): the mnemonics alone.
+    void SetMnemonics8080(bool on) { mnemonics8080 = on; }
 
     // \8080, \8085: the 8080/8085 mnemonics.
     bool Mnemonics8080() const { return mnemonics8080; }

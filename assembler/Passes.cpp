@@ -51,7 +51,9 @@ Result Z80Parser::Run() {
     inputSource = 1;
     mainLineCount = libraryLineCount = linesRead = statementsEvaluated = 0;
     locationCounter = 0;
-    options.Reset();
+    dialect = settings.dialect;
+    options.Reset(dialect != Dialect::kStandard);
+    evaluator.SetIntegerDivision(dialect != Dialect::kStandard);
 
     // The extension is that of the file name: the text after its first '.'.
     const std::string fileName = Platform::FileNameOf(sourcePath);
@@ -146,6 +148,9 @@ Result Z80Parser::Run() {
     }
     if (settings.progressMarks) {
         WriteProgress(console, linesRead);
+    }
+    if (!IsFatal(result) && !endSeen && (settings.endOptional || dialect != Dialect::kStandard)) {
+        AssumeEnd();
     }
     if (!IsFatal(result)) {
         ReportUnclosedBlocks();

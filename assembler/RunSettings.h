@@ -25,6 +25,14 @@ struct RunLimits {
     size_t programBytes = size_t{16} << 20;
 };
 
+// The language a source is read in: this assembler's own, or one of the historical dialects
+// whose statements mean something else (docs/LANGUAGE.md, "Sources from other assemblers").
+enum class Dialect : uint8_t {
+    kStandard,
+    kMac, // Digital Research ASM/MAC/RMAC and Intel ASM80
+    kM80, // Microsoft MACRO-80
+};
+
 struct RunSettings {
     std::string listingPath; // empty: the source's path with the extension "txt"
     std::string hexPath;     // empty: the source's path with the extension "hex"
@@ -42,4 +50,8 @@ struct RunSettings {
     std::ostream* diagnosticStream = nullptr;
     bool colourDiagnostics = false; // only for a terminal, and not under NO_COLOR
     RunLimits limits;
+    Dialect dialect = Dialect::kStandard;
+    // The end of the source acts as END, with a warning, when END is missing (always so in the
+    // dialects).
+    bool endOptional = false;
 };

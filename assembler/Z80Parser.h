@@ -84,6 +84,7 @@ private:
     RecordStore records;
     bool macroCallPending = false;
     bool endSeen = false;
+    Dialect dialect = Dialect::kStandard; // the language being read
     Result runResult = Result::kDone;
     bool outputFailed = false; // the listing or HEX file could not be written
     RunBudget budget{settings.limits};
@@ -268,6 +269,9 @@ public:
 
     void HandleOrg(std::string_view statement);
     Result HandleEnd();
+    // The end of the source when END is missing and the dialect or --end-optional lets it
+    // act as END: an END line is added with a warning.
+    void AssumeEnd();
     void HandleTitle(std::string_view statement);
     const std::string& Title() const { return title; }
 

@@ -37,6 +37,8 @@ enum class Err : int16_t {
     kCircularDefinition = 31,
     kBlockNotClosed = 32,  // a MACRO, repeat block or IF open at the end
     kOperandNotTaken = 33, // text after an instruction without operands
+    kRelocatable = 40,     // CSEG, DSEG, COMMON, EXTRN, "##": no linker here
+    kNestedPhase = 41,     // .PHASE inside .PHASE
 
     kFirstWarning = 200,
     kMissingMacroParams = 201,
@@ -47,6 +49,9 @@ enum class Err : int16_t {
     kDivisionRounded = 206,
     kUndefinedInIf = 207,
     kIfNotClosedInMacro = 208, // closed at the ENDM of the call or block
+    kEndAssumed = 230,         // the end of the source acted as END
+    kLoneLabelUnused = 231,    // a lone name in column 1 made a label nothing uses
+    kPassDependent = 232,      // an IF1/IF2 ELSE branch skipped here that emits or defines
 
     kNestedIf = 10001,
     kNestedElse = 10002,

@@ -67,6 +67,7 @@ template <class CharT> int OperatorLevel(CharT c) {
         return 7;
     case '*':
     case '/':
+    case '\\':
     case '%':
     case '#':
     case '@':
@@ -567,6 +568,9 @@ bool CMathParser<CharT, ValueT>::MatchTwoParams(View e, std::ptrdiff_t w, View& 
             break;
         case '/':
             function = &MathOps::Divide<CharT, ValueT>;
+            break;
+        case '\\':
+            function = &MathOps::WholeDivide<CharT, ValueT>;
             break;
         case '%':
             function = &MathOps::Remainder<CharT, ValueT>;

@@ -82,6 +82,17 @@ ValueT Divide(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
     return a[0] / a[1];
 }
 
+// The division of the historical dialects: both operands as unsigned 16-bit integers (each
+// modulo 65536), the quotient without its fraction (7/2 is 3).
+template <class CharT, class ValueT>
+ValueT WholeDivide(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
+    const unsigned divisor = ToWord(a[1]);
+    if (divisor == 0) {
+        Fail<CharT, ValueT>(kDivisionByZero);
+    }
+    return static_cast<ValueT>(ToWord(a[0]) / divisor);
+}
+
 // The remainder of the integers of both operands, with the sign of the left one (-7 MOD 2 is
 // -1). Also the function MOD.
 template <class CharT, class ValueT>

@@ -4,7 +4,8 @@ exit status, listing and HEX file are compared with the expected files beside it
 
 A case is tests/cases/<topic>/NAME.console (the expected stdout) plus:
   NAME.<ext>     the source (any extension but the expected ones); absent for a missing file
-  NAME.args      optional: the command-line argument, instead of the source's file name
+  NAME.args      optional: the command-line arguments (split at blanks; the last one names the
+                 source), instead of the source's file name
   NAME.files/    optional: further files copied beside the source (macro libraries)
   NAME.txt       the expected listing; absent means no listing may be written
   NAME.hex       the expected HEX file; absent means no HEX file may be written
@@ -128,10 +129,12 @@ def run_case(binary, case, source, crlf):
         if os.path.isdir(case + ".files"):
             for entry in os.listdir(case + ".files"):
                 shutil.copy(os.path.join(case + ".files", entry), work)
+        options = []
         args_file = read(case + ".args")
         if args_file is not None:
-            argument = args_file.decode().strip()
-        command = [binary] + ([argument] if argument else [])
+            options = args_file.decode().split()
+            argument = options.pop() if options else ""
+        command = [binary] + options + ([argument] if argument else [])
         done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         stem = os.path.splitext(argument or "")[0]

@@ -128,6 +128,7 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
          "--no-listing and a listing path exclude each other"                                               },
  // A usage error wins over help: the arguments as a whole are wrong.
         {{"--help", "--bogus"},                    "unknown option '--bogus'"                               },
+        {{"--dialect", "asl", "x.asm"},            "--dialect takes mac, m80 or z80masm, not 'asl'"         },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -135,6 +136,17 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
         EXPECT_EQ(line.action, Action::kUsageError);
         EXPECT_EQ(line.error, c.error);
     }
+}
+
+TEST(CommandLine, DialectAndEndOptional) {
+    const CommandLine mac = ParseCommandLine({"--dialect", "mac", "x.asm", "--end-optional"});
+    EXPECT_EQ(mac.action, Action::kAssemble);
+    EXPECT_EQ(mac.dialect, "mac");
+    EXPECT_TRUE(mac.endOptional);
+    const CommandLine m80 = ParseCommandLine({"--dialect=m80", "x.mac"});
+    EXPECT_EQ(m80.dialect, "m80");
+    EXPECT_FALSE(m80.endOptional);
+    EXPECT_EQ(ParseCommandLine({"x.asm"}).dialect, "");
 }
 
 } // namespace
