@@ -106,11 +106,11 @@ void Z80Parser::EncodeDb(std::string_view statement, std::string_view keyword,
                 value = 0;
                 marks |= mark;
             }
-            WarnIfNotAByte(evaluation);
+            WarnIfNotAByte(evaluation, piece.data());
             record.bytes.Append(static_cast<uint8_t>(value));
         } else if ((records.SecondPassMarks(record) & static_cast<int32_t>(mark)) != 0) {
             const Evaluation evaluation = Evaluate(piece);
-            WarnIfNotAByte(evaluation);
+            WarnIfNotAByte(evaluation, piece.data());
             record.bytes.PatchByte(locationCounter - address,
                                    static_cast<uint8_t>(evaluation.defined ? evaluation.value : 0));
         }

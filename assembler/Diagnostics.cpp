@@ -13,7 +13,8 @@ constexpr std::string_view kMagenta = "\x1b[1;35m";
 constexpr std::string_view kCyan = "\x1b[1;36m";
 constexpr std::string_view kReset = "\x1b[0m";
 
-void AppendPlace(std::string& text, std::string_view file, uint32_t line, bool colour) {
+void AppendPlace(std::string& text, std::string_view file, uint32_t line, bool colour,
+                 uint32_t column = 0) {
     if (colour) {
         text += kBold;
     }
@@ -21,6 +22,10 @@ void AppendPlace(std::string& text, std::string_view file, uint32_t line, bool c
     if (line != 0) {
         text += ':';
         text += std::to_string(line);
+        if (column != 0) {
+            text += ':';
+            text += std::to_string(column);
+        }
     }
     text += ':';
     if (colour) {
@@ -61,7 +66,8 @@ void AppendNote(std::string& text, const ExpansionLevel& level, bool colour) {
 std::string FormatDiagnostic(const Diagnostic& diagnostic, const DiagnosticStyle& style) {
     const bool error = IsError(diagnostic.code) || IsFatalCode(diagnostic.code);
     std::string text;
-    AppendPlace(text, diagnostic.location.file, diagnostic.location.line, style.colour);
+    AppendPlace(text, diagnostic.location.file, diagnostic.location.line, style.colour,
+                diagnostic.column);
     AppendSeverity(text, error ? "error" : "warning", error ? kRed : kMagenta, style.colour);
     text += Helpers::ErrorMessage(diagnostic.code);
     if (!diagnostic.detail.empty()) {
@@ -112,7 +118,104 @@ std::string_view Z80Parser::FilePath(uint16_t index) const {
                                         : std::string_view(sourcePath);
 }
 
-void Z80Parser::RecordError(Err code, std::string_view text, std::string_view detail) {
+namespace {
+
+constexpr char UpperCase(char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+bool Within(const char* at, std::string_view text) {
+    const auto position = reinterpret_cast<uintptr_t>(at);
+    const auto begin = reinterpret_cast<uintptr_t>(text.data());
+    return position >= begin && position - begin <= text.size();
+}
+
+// Where `piece` stands in `text`, letters compared without case; npos when it does not.
+size_t FindIgnoringCase(std::string_view text, std::string_view piece) {
+    if (piece.size() > text.size()) {
+        return std::string_view::npos;
+    }
+    for (size_t at = 0; at + piece.size() <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < piece.size() && UpperCase(text[at + i]) == UpperCase(piece[i])) {
+            ++i;
+        }
+        if (i == piece.size()) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+const char* Z80Parser::FindName(std::string_view text, std::string_view name) {
+    if (name.empty()) {
+        return nullptr;
+    }
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (quote != 0) {
+            quote = ch == quote ? 0 : quote;
+            continue;
+        }
+        if ((ch == '\'' || ch == '"') && !(ch == '\'' && i >= 2 && text.substr(i - 2, 2) == "AF")) {
+            quote = ch;
+            continue;
+        }
+        if ((i > 0 && Helpers::IsNameChar(text[i - 1])) || i + name.size() > text.size()) {
+            continue;
+        }
+        size_t n = 0;
+        while (n < name.size() && UpperCase(text[i + n]) == UpperCase(name[n])) {
+            ++n;
+        }
+        if (n == name.size() && (i + n == text.size() || !Helpers::IsNameChar(text[i + n]))) {
+            return text.data() + i;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t Z80Parser::ColumnOf(const char* at) {
+    if (at == nullptr || records.Empty()) {
+        return 0;
+    }
+    const LineRecord& line = records.CurrentLine();
+    if (line.lead == LineRecord::kUnknownLead) {
+        return 0;
+    }
+    // A statement an expansion produced is not the line read (the call).
+    if (Pass() == 1 ? expansion.Depth() != 0 || macroCallPending : !records.HasStatement()) {
+        return 0;
+    }
+    const StatementRecord* statement =
+        records.HasStatement() ? &records.CurrentStatement() : nullptr;
+    if (statement != nullptr &&
+        (statement->fromExpansion || statement->fromRepeatBlock || statement->firstOfExpansion)) {
+        return 0;
+    }
+    size_t offset = 0;
+    if (Pass() == 1 && Within(at, lineText)) {
+        offset = static_cast<size_t>(at - lineText.data()); // the line upper-cased
+    } else if (Within(at, line.Text())) {
+        offset = static_cast<size_t>(at - line.textData);
+    } else if (statement != nullptr && Within(at, statement->Text())) {
+        // The statement's own copy (upper-cased, or one of several on the line).
+        const size_t start = FindIgnoringCase(line.Text(), statement->Text());
+        if (start == std::string_view::npos) {
+            return 0;
+        }
+        offset = start + static_cast<size_t>(at - statement->textData);
+    } else {
+        return 0;
+    }
+    return static_cast<uint32_t>(line.lead + offset + 1);
+}
+
+void Z80Parser::RecordError(Err code, std::string_view text, std::string_view detail,
+                            const char* at) {
     if (records.Empty()) {
         return;
     }
@@ -129,11 +232,13 @@ void Z80Parser::RecordError(Err code, std::string_view text, std::string_view de
         Diagnostic& kept = diagnostics.At(noted);
         kept.code = code;
         kept.detail = detail;
+        kept.column = ColumnOf(at);
         return;
     }
     Diagnostic diagnostic;
     diagnostic.code = code;
     diagnostic.detail = detail;
+    diagnostic.column = ColumnOf(at);
     if (Pass() == 1) {
         diagnostic.location = CurrentLocation();
     } else {

@@ -24,6 +24,9 @@ struct Diagnostic {
     Err code = Err::kNone; // none while only the place is known (for a second-pass check)
     SourceLocation location;
     std::string detail; // the offending name, or the expression parser's message
+    // The byte column (1-based, a tab counting as one) of the offending word or operand in the
+    // line of `location`; 0 when not known.
+    uint32_t column = 0;
 };
 
 // The diagnostics of a run, in the order made. Most statements have none, so a statement keeps
@@ -55,7 +58,8 @@ struct DiagnosticStyle {
     size_t maxNotes = 10;
 };
 
-// The lines of `diagnostic` for stderr: "PATH:LINE: error: TEXT" (or warning), then one
+// The lines of `diagnostic` for stderr: "PATH:LINE:COLUMN: error: TEXT" (or warning; without
+// the column when it is not known), then one
 // "PATH:LINE: note: in expansion of macro 'NAME'" per expansion level, pointing at the
 // definition (the opening statement of a repeat block).
 std::string FormatDiagnostic(const Diagnostic& diagnostic, const DiagnosticStyle& style);

@@ -529,7 +529,7 @@ Evaluation Evaluator::Evaluate(std::string_view operand, uint32_t locationCounte
             return evaluation; // forward references are normal in the first pass
         }
         evaluation.error = Err::kSyntax;
-        evaluation.detail = "undefined symbol '" + undefinedName + "'";
+        evaluation.detail = std::string(kUndefinedSymbol) + undefinedName + "'";
     }
 
     double x = 0;
@@ -554,6 +554,22 @@ Evaluation Evaluator::Evaluate(std::string_view operand, uint32_t locationCounte
     return evaluation;
 }
 
+const char* Z80Parser::FaultIn(std::string_view operand, const Evaluation& evaluation) {
+    const std::string_view detail = evaluation.detail;
+    if (detail.starts_with(kUndefinedSymbol) && detail.size() > kUndefinedSymbol.size()) {
+        // The name, in the operand or else (an operand the first pass kept) in the statement.
+        const std::string_view name =
+            detail.substr(kUndefinedSymbol.size(), detail.size() - kUndefinedSymbol.size() - 1);
+        const char* at = FindName(operand, name);
+        if ((at == nullptr || ColumnOf(at) == 0) && records.HasStatement()) {
+            at = FindName(records.CurrentStatement().Text(), name);
+        }
+        return at;
+    }
+    const std::string_view trimmed = Helpers::TrimmedView(operand);
+    return trimmed.empty() ? nullptr : trimmed.data();
+}
+
 Evaluation Z80Parser::Evaluate(std::string_view operand, std::string* prepared) {
     return EvaluateInPass(Pass(), operand, prepared);
 }
@@ -568,7 +584,7 @@ Evaluation Z80Parser::EvaluateInPass(int32_t evaluationPass, std::string_view op
         console << evaluation.parserMessage;
     }
     if (evaluation.error != Err::kNone) {
-        RecordError(evaluation.error, "", evaluation.detail);
+        RecordError(evaluation.error, "", evaluation.detail, FaultIn(operand, evaluation));
     }
     if (!parserFirst && !evaluation.parserMessage.empty()) {
         console << evaluation.parserMessage;
@@ -576,8 +592,8 @@ Evaluation Z80Parser::EvaluateInPass(int32_t evaluationPass, std::string_view op
     return evaluation;
 }
 
-void Z80Parser::WarnIfNotAByte(const Evaluation& evaluation) {
+void Z80Parser::WarnIfNotAByte(const Evaluation& evaluation, const char* at) {
     if (evaluation.defined && !evaluation.FitsInByte()) {
-        RecordError(Err::kByteTruncated, "");
+        RecordError(Err::kByteTruncated, "", {}, at);
     }
 }

@@ -14,6 +14,9 @@ class SymbolTable;
 
 // What one evaluation found. Nothing is recorded anywhere: the caller decides what to do with
 // the diagnostic and the parser's console message.
+// The start of the detail of an undefined name: the name follows, then an apostrophe.
+inline constexpr std::string_view kUndefinedSymbol = "undefined symbol '";
+
 struct Evaluation {
     uint16_t value = 0;   // the value reduced to 16 bits (0 when a name was missing in pass 1)
     double unreduced = 0; // the value rounded, before reduction; 0 when none was computed

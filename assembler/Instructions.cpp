@@ -39,10 +39,10 @@ ExpressionValues::Value Z80Parser::EncoderValues::Evaluate(std::string_view expr
     return {evaluation.value, evaluation.defined};
 }
 
-void Z80Parser::CheckDisplacementRange(uint16_t value, bool relative) {
+void Z80Parser::CheckDisplacementRange(uint16_t value, bool relative, const char* at) {
     const Err error = Encoder::DisplacementRangeError(value, relative);
     if (error != Err::kNone) {
-        RecordError(error, "");
+        RecordError(error, "", {}, at);
     }
 }
 
@@ -85,7 +85,7 @@ void Z80Parser::RecordUnknownMnemonic(std::string_view mnemonic) {
     detail += '\'';
     detail += mnemonic;
     detail += '\'';
-    RecordError(Err::kUnknownInstruction, "", detail);
+    RecordError(Err::kUnknownInstruction, "", detail, mnemonic.data());
 }
 
 // The encoding's diagnostic. When no form of the instruction takes the operands the statement
@@ -95,18 +95,19 @@ void Z80Parser::RecordEncodingError(const Encoding& encoding, std::string_view s
     if (encoding.error == Err::kNone) {
         return;
     }
-    if (!encoding.failed || encoding.error != Err::kSyntax) {
-        RecordError(encoding.error, "");
-        return;
-    }
     std::string_view operands = statement.substr(std::min(mnemonic.size(), statement.size()));
     operands = Helpers::TrimmedView(operands);
+    if (!encoding.failed || encoding.error != Err::kSyntax) {
+        const bool operandFault = encoding.error == Err::kOperandNotTaken && !operands.empty();
+        RecordError(encoding.error, "", {}, operandFault ? operands.data() : nullptr);
+        return;
+    }
     std::string detail = "invalid operands for ";
     detail += mnemonic;
     detail += ": '";
     detail += operands;
     detail += '\'';
-    RecordError(encoding.error, "", detail);
+    RecordError(encoding.error, "", detail, operands.empty() ? nullptr : operands.data());
 }
 
 // The register options rewrite the text; each rewriting is kept while the text is read.
@@ -222,9 +223,9 @@ void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string_view expre
     } else {
         records.ClearSecondPass(record);
         if (encoding.role != ByteRole::kPlain) {
-            CheckDisplacementRange(value, relative);
+            CheckDisplacementRange(value, relative, expression.data());
         } else {
-            WarnIfNotAByte(evaluation);
+            WarnIfNotAByte(evaluation, expression.data());
         }
     }
     record.bytes.Append(static_cast<uint8_t>(value));

@@ -35,11 +35,17 @@ Result Z80Parser::ProcessLine(std::string_view line) {
     // One walk finds the comment, upper-cases the statements and finds the '!' between them.
     const Helpers::SourceLineScan scan = Helpers::ScanSourceLine(text, lineText, lineBangs);
     RecordSourceLine(text.substr(0, scan.commentStart), text.substr(scan.commentStart), false);
+    if (!records.Empty()) {
+        // Where the text starts in the line, for the column of a diagnostic.
+        const auto lead = static_cast<size_t>(text.data() - line.data());
+        records.CurrentLine().lead =
+            static_cast<uint8_t>(lead < LineRecord::kUnknownLead ? lead : LineRecord::kUnknownLead);
+    }
     if (lineText.empty()) {
         return Result::kDone;
     }
     if (scan.missingQuote) {
-        RecordError(Err::kMissingQuote, lineText);
+        RecordError(Err::kMissingQuote, lineText, {}, lineText.data() + scan.missingQuoteAt);
         return Result::kRecorded;
     }
     // The statements are views of `lineText`, which stays as it is below. The common line is

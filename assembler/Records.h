@@ -356,6 +356,10 @@ struct LineRecord {
     bool hasComment : 1 = false;    // set by the store: a comment follows the text
     bool hasSymbol : 1 = false;     // set by the store: an EQU/SET symbol is defined here
     bool inSource : 1 = false;      // set by the store: the texts are in a source's text
+    // Where the text starts in the line as read (after blanks and a line number), for the
+    // column of a diagnostic; kUnknownLead when that is not known.
+    uint8_t lead = kUnknownLead;
+    static constexpr uint8_t kUnknownLead = UINT8_MAX;
 };
 
 // One of each is kept for every line and statement of the source.

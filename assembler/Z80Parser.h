@@ -137,8 +137,16 @@ public:
 
     // Attaches `code` to the current statement unless it already has one; `text` becomes the
     // statement of a new record when the current line has none yet. `detail` (the offending
-    // name) follows the message on stderr.
-    void RecordError(Err code, std::string_view text, std::string_view detail = {});
+    // name) follows the message on stderr. `at`, when given, is where the offending word or
+    // operand starts in the text of the statement being handled: its column is shown when it
+    // can be told.
+    void RecordError(Err code, std::string_view text, std::string_view detail = {},
+                     const char* at = nullptr);
+    // The column of `at` in the current line as written, 0 when it cannot be told (no position,
+    // a statement an expansion produced, a text that is not the line's).
+    uint32_t ColumnOf(const char* at);
+    // Where the name `name` stands as a word outside quotes in `text`, or nullptr.
+    static const char* FindName(std::string_view text, std::string_view name);
     // Notes where the current statement stands, for a diagnostic the second pass may give it
     // (a statement of an expansion or a library, marked for the second pass).
     void KeepStatementLocation();
@@ -339,9 +347,13 @@ public:
     Evaluation Evaluate(std::string_view operand, std::string* prepared = nullptr);
     // Warning 205 when `evaluation`, before its reduction to 16 bits, lies outside -256..255:
     // a byte operand keeps only its low 8 bits.
-    void WarnIfNotAByte(const Evaluation& evaluation);
+    // `at`: where the operand stands in the statement.
+    void WarnIfNotAByte(const Evaluation& evaluation, const char* at = nullptr);
 
 private:
+    // Where the fault of a failed evaluation of `operand` lies: the undefined name, else the
+    // operand; nullptr when not found.
+    const char* FaultIn(std::string_view operand, const Evaluation& evaluation);
     // Evaluate as in `evaluationPass`, whatever the pass running.
     Evaluation EvaluateInPass(int32_t evaluationPass, std::string_view operand,
                               std::string* prepared);
@@ -386,7 +398,7 @@ private:
     void EmitByteOperand(const Encoding& encoding, std::string_view expression, uint32_t address);
     void EmitWordOperand(const Encoding& encoding, std::string_view expression);
     // Records the range error of a relative or index displacement `value` (two's complement).
-    void CheckDisplacementRange(uint16_t value, bool relative);
+    void CheckDisplacementRange(uint16_t value, bool relative, const char* at = nullptr);
 
 public:
     // ---- Z80 encoding (assembler/Encoder.cpp) and 8080 mnemonics (assembler/Encoder8080.cpp) ----

@@ -88,6 +88,7 @@ struct SourceLineScan {
     size_t commentStart = 0;
     bool hasQuote = false;     // an apostrophe or a double quote before the comment
     bool missingQuote = false; // a string never closed
+    size_t missingQuoteAt = 0; // where that string opens
 };
 // The walk of a source line that SplitComment, UpperOutsideQuotes and SplitStatementViews on
 // '!' make in turn, made once: `upper` receives the text before the comment upper-cased outside

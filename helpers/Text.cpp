@@ -346,10 +346,11 @@ SourceLineScan ScanSourceLine(std::string_view text, std::string& upper,
         const size_t end = close == std::string_view::npos ? size : close + 1;
         std::copy(text.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                   text.begin() + static_cast<std::ptrdiff_t>(end), out + i + 1);
-        i = end;
         if (close == std::string_view::npos) {
             scan.missingQuote = true;
+            scan.missingQuoteAt = i;
         }
+        i = end;
     }
     upper.resize(i);
     scan.commentStart = i;

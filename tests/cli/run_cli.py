@@ -511,7 +511,7 @@ def case_include(work):
     check("c.inc:3: error: INCLUDE FILE INCLUDES ITSELF: a.asm -> b.inc -> c.inc -> b.inc"
           in str(err), "chain not named on stderr: %r" % err)
     status, out, err = work.run("main.asm")
-    check(re.search(r"inner\.inc:3: error: ", str(err)),
+    check(re.search(r"inner\.inc:3:12: error: ", str(err)),
           "the included file's line not on stderr: %r" % err)
     check(not work.exists("a.hex"), "a HEX file after a cycle")
 

@@ -94,7 +94,7 @@ def expect_no_hex(work, name, source, status=1, listing=True):
 def case_errors_leave_no_hex(work):
     done, listing = expect_no_hex(work, "bad", "; one error\n ORG 100H\n LD A,NOWHERE\n END\n")
     check(listing is not None and "NOWHERE" in listing, "the listing was not written")
-    check("bad.asm:3: error:" in done.stderr and "'NOWHERE'" in done.stderr,
+    check("bad.asm:3:7: error:" in done.stderr and "'NOWHERE'" in done.stderr,
           "stderr does not name the error:\n" + done.stderr)
 
 

@@ -27,6 +27,10 @@ TEST(Diagnostics, FormOfErrorsWarningsAndFatalStopsWithTheirNotes) {
               "WITH DIGIT): undefined symbol 'FOO'\n"
               "lib.LIB:3: note: in expansion of macro 'OUTER'\n"
               "lib.LIB:7: note: in expansion of macro 'INNER'\n");
+    // A known column follows the line; the notes keep theirs without one.
+    error.column = 7;
+    EXPECT_EQ(FormatDiagnostic(error, {}).substr(0, 23), "main.asm:12:7: error: S");
+    EXPECT_NE(FormatDiagnostic(error, {}).find("\nlib.LIB:3: note: "), std::string::npos);
 
     ExpansionLevel block;
     block.kind = ContextKind::kRept;
