@@ -287,6 +287,12 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
             colonlessLabel = ColonlessLabelLength(written, name, true);
         }
     }
+    if (loneLabelPending) {
+        // A name alone in the first column: handled as "NAME:", listed as written.
+        loneLabelPending = false;
+        kind = Kind::kInstruction;
+        colonlessLabel = written.size();
+    }
     if (colonlessLabel > 0) {
         separated = written;
         separated.insert(colonlessLabel, 1, ':');

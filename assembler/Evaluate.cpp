@@ -55,6 +55,14 @@ int ConstantValue(std::string_view characters) {
            static_cast<unsigned char>(characters[1]);
 }
 
+// True when what has been prepared so far ends where a value must follow: nothing yet, an
+// opening bracket or an operator symbol.
+bool StartsOperand(std::string_view prepared) {
+    const std::size_t last = prepared.find_last_not_of(" \t");
+    return last == std::string_view::npos ||
+           std::string_view("(+-*/\\%&|^~!;<>=@#,").find(prepared[last]) != std::string_view::npos;
+}
+
 // The parser symbol of HIGH, LOW, LT and GT; empty for other operator numbers.
 std::string_view PrefixOrComparisonSymbol(int number) {
     switch (number) {
@@ -125,6 +133,24 @@ Err Evaluator::Prepare(std::string& text, uint32_t locationCounter, bool& labelR
             }
             at = end;
             continue;
+        }
+        if (c == '%' && StartsOperand(result)) {
+            // %0101: a binary number where a value is expected (elsewhere % is MOD).
+            std::size_t end = at + 1;
+            while (end < work.size() && (work[end] == '0' || work[end] == '1')) {
+                ++end;
+            }
+            if (end > at + 1 && end - at - 1 <= 16 &&
+                (end == work.size() || !IsTokenCharacter(work[end]))) {
+                uint32_t value = 0;
+                for (std::size_t i = at + 1; i < end; ++i) {
+                    value = value * 2 + static_cast<uint32_t>(work[i] - '0');
+                }
+                result += sign;
+                result += std::to_string(value);
+                at = end;
+                continue;
+            }
         }
         if (!IsTokenCharacter(c)) {
             if (c == '/' && integerDivision) {

@@ -2,8 +2,10 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -24,6 +26,84 @@ std::string_view TrimmedLine(std::string_view line) {
 }
 
 } // namespace
+
+bool Z80Parser::IsLoneLabel(std::string_view word) const {
+    if (word.empty() || collector.InDefinition() || collector.CollectingBlock()) {
+        return false;
+    }
+    const char first = word[0];
+    if (!((first >= 'A' && first <= 'Z') || first == '?' || first == '@' || first == '_')) {
+        return false;
+    }
+    for (const char c : word) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_' ||
+              c == '?' || c == '@' || c == '.')) {
+            return false; // a colon, blanks, operands: not a lone name
+        }
+    }
+    if (tables.MayBeKeyword(word) && tables.KeywordKind(word)) {
+        return false;
+    }
+    return tables.MnemonicCode(word) == OpcodeTables::kAbsent && macros.Find(word) < 0;
+}
+
+Result Z80Parser::DefineLoneLabel(std::string_view word) {
+    loneLabelPending = true;
+    const Result result = DispatchStatement(word);
+    if (!InSkippedBlock()) {
+        std::string name(word);
+        Helpers::RemoveDollars(name);
+        loneLabels.push_back({std::move(name), records.CurrentLineIndex(),
+                              static_cast<uint32_t>(records.CurrentLine().statements.size() - 1)});
+    }
+    return result;
+}
+
+void Z80Parser::WarnUnusedLoneLabels() {
+    // One walk over every statement collects the names written anywhere; a lone label's own
+    // statement does not count.
+    std::unordered_map<std::string, bool> used;
+    for (const LoneLabel& label : loneLabels) {
+        used.emplace(label.name, false);
+    }
+    std::string token;
+    size_t next = 0;
+    const auto& lines = records.Lines();
+    for (uint32_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
+        uint32_t statementIndex = 0;
+        for (const StatementRecord& statement : lines[lineIndex].statements) {
+            const std::string_view text = statement.Text();
+            // The lone labels are noted in source order.
+            const bool own = next < loneLabels.size() && loneLabels[next].line == lineIndex &&
+                             loneLabels[next].statement == statementIndex;
+            next += own ? 1 : 0;
+            ++statementIndex;
+            if (own) {
+                continue;
+            }
+            for (size_t at = 0; at <= text.size(); ++at) {
+                const char c = at < text.size() ? text[at] : ' ';
+                if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '?' ||
+                    c == '@' || c == '.') {
+                    token += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                } else if (c != '$') {
+                    if (!token.empty()) {
+                        if (const auto found = used.find(token); found != used.end()) {
+                            found->second = true;
+                        }
+                        token.clear();
+                    }
+                }
+            }
+        }
+    }
+    for (const LoneLabel& label : loneLabels) {
+        if (!used[label.name]) {
+            records.Select(label.line, label.statement);
+            RecordError(Err::kLoneLabelUnused, "", label.name);
+        }
+    }
+}
 
 Result Z80Parser::ProcessLine(std::string_view line) {
     // A leading line number is dropped; the blank after it goes with the trimming.
@@ -47,6 +127,13 @@ Result Z80Parser::ProcessLine(std::string_view line) {
     if (scan.missingQuote) {
         RecordError(Err::kMissingQuote, lineText, {}, lineText.data() + scan.missingQuoteAt);
         return Result::kRecorded;
+    }
+    // A name alone on a line, written from the first column, is a label, as in the assemblers
+    // of the 8080 era.
+    if (digits == 0 && line[0] != ' ' && line[0] != '\t' && lineBangs.empty() && !scan.hasQuote) {
+        if (const std::string_view word = Helpers::TrimmedView(lineText); IsLoneLabel(word)) {
+            return DefineLoneLabel(word);
+        }
     }
     // The statements are views of `lineText`, which stays as it is below. The common line is
     // one statement, and without macros it can call none.

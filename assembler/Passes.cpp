@@ -253,6 +253,9 @@ void Z80Parser::SecondPass() {
         ReportListingFailure();
     }
     PatchForwardReferences();
+    if (!loneLabels.empty()) {
+        WarnUnusedLoneLabels();
+    }
     WriteListing(static_cast<uint32_t>(records.LineCount()));
     if (!hex.WriteFile(hexPath, records, endSeen, listing.ErrorCount() != 0)) {
         PrintFileError(hexPath, "cannot write: " + hex.Error());

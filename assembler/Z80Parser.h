@@ -127,6 +127,21 @@ public:
     Result ProcessLine(std::string_view line);
 
 private:
+    // A word that may be a label alone on its line: a name that is no keyword, mnemonic or
+    // macro, read while no definition or repeat block is stored.
+    bool IsLoneLabel(std::string_view word) const;
+    // Defines the label of a lone name and notes it for the unused-label warning.
+    Result DefineLoneLabel(std::string_view word);
+    // Warning 231 on each lone label that no other statement names.
+    void WarnUnusedLoneLabels();
+    struct LoneLabel {
+        std::string name;
+        uint32_t line;      // its record
+        uint32_t statement; // its statement on that line
+    };
+    std::vector<LoneLabel> loneLabels;
+    bool loneLabelPending = false; // the next statement dispatched is a lone label
+
     // The line processed, without its comment and upper-cased outside quotes: its statements
     // are views of it. Kept from line to line, like the positions of the '!' between them.
     std::string lineText;

@@ -2,6 +2,6 @@
         ORG 200H
 HERE:   FROB A,B
 THERE:  NOP
-LONELY                  ; a name without ':' is no label
+        LONELY          ; an indented name without ':' is no label
         JP HERE
         END

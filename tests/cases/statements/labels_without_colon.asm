@@ -1,4 +1,4 @@
-; labels without a colon before instructions and macro calls, NAME: directly followed by its statement; a lone unknown word and a register in the label field stay errors
+; labels without a colon before instructions and macro calls, NAME: directly followed by its statement; a lone name in column 1 is a label (warning 231 when unused); a register in the label field stays an error
  ORG 100H
 LOOP NOP
 LOOP2 LD A,B
