@@ -42,6 +42,31 @@ enum class Kind : int16_t {
     kIfndef = 2031,
     kInclude = 2032,
     kIncbin = 2033,
+    // The statements of the historical assemblers (docs/LANGUAGE.md, "Sources from other
+    // assemblers"). Each word is a keyword only where it cannot be a name: see
+    // Z80Parser::ResolveHistoricalKeyword.
+    kFirstHistorical = 2040,
+    kAseg = 2040,        // ASEG: absolute code, nothing to do
+    kModuleName = 2041,  // NAME
+    kPublic = 2042,      // PUBLIC, ENTRY, GLOBAL
+    kPhase = 2043,       // .PHASE
+    kDephase = 2044,     // .DEPHASE
+    kListControl = 2045, // SUBTTL, EJECT, .LIST, .XLIST, LIST, NOLIST, .LALL, .SALL, .XALL, ...
+    kPrintx = 2046,      // .PRINTX
+    kComment = 2047,     // .COMMENT
+    kIfTrue = 2048,      // IFT
+    kIfFalse = 2049,     // IFF, IFE
+    kIfBlank = 2050,     // IFB
+    kIfNotBlank = 2051,  // IFNB
+    kIfIdentical = 2052, // IFIDN
+    kIfDifferent = 2053, // IFDIF
+    kEndc = 2054,        // ENDC
+    kIfPass = 2055,      // IF1, IF2
+    kRelocatable = 2056, // CSEG, DSEG, COMMON, EXTRN, EXT
+    kZ80 = 2057,         // .Z80
+    k8080 = 2058,        // .8080
+    kRadix = 2059,       // .RADIX (m80)
+    kDc = 2060,          // DC (m80)
 };
 
 // Results of the first-pass operations. kRecorded: the statement's diagnostic is recorded, the

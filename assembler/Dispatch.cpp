@@ -287,6 +287,9 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
             colonlessLabel = ColonlessLabelLength(written, name, true);
         }
     }
+    if (kind >= Kind::kFirstHistorical) {
+        kind = ResolveHistoricalKeyword(written, kind, colonlessLabel);
+    }
     if (loneLabelPending) {
         // A name alone in the first column: handled as "NAME:", listed as written.
         loneLabelPending = false;
@@ -348,6 +351,25 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
         } else {
             HandleEndif();
         }
+        return Result::kDone;
+    case Kind::kIfTrue:
+    case Kind::kIfFalse:
+    case Kind::kIfBlank:
+    case Kind::kIfNotBlank:
+    case Kind::kIfIdentical:
+    case Kind::kIfDifferent:
+    case Kind::kIfPass:
+    case Kind::kEndc:
+        if (collector.InDefinition()) {
+            StoreMacroLine(asWritten);
+        } else if (kind == Kind::kEndc) {
+            HandleEndif();
+        } else {
+            HandleHistoricalIf(statement, kind);
+        }
+        return Result::kDone;
+    case Kind::kComment:
+        BeginBlockComment(statement);
         return Result::kDone;
     case Kind::kLocal:
         if (!skipped && collector.InDefinition()) {
@@ -444,6 +466,23 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
         }
         return started == Err::kNone ? Result::kDone : Result::kRecorded;
     }
+    case Kind::kZ80:
+    case Kind::k8080:
+        options.SetMnemonics8080(kind == Kind::k8080);
+        return Result::kDone;
+    case Kind::kPrintx:
+        HandlePrintx(statement);
+        return Result::kDone;
+    case Kind::kRelocatable:
+        return HandleRelocatable(statement);
+    case Kind::kDc:
+        HandleDb(statement, "DC", *record);
+        if (!record->bytes.empty()) {
+            // The last character marks the end of the text by its bit 7.
+            const size_t last = record->bytes.size() - 1;
+            record->bytes.PatchByte(last, static_cast<uint8_t>(record->bytes[last] | 0x80));
+        }
+        return CountProgramBytes(*record);
     case Kind::kExitm:
         if (expansion.Depth() > 0) {
             exitRequested = true; // the innermost call or block ends here

@@ -73,10 +73,35 @@ void Z80Parser::HandleInstruction(std::string_view text) {
     const std::string_view mnemonic = Helpers::FirstWord(statement);
     const int32_t code = tables.MnemonicCode(mnemonic);
     if (code == OpcodeTables::kAbsent) {
-        RecordUnknownMnemonic(mnemonic);
+        if (!HandleAssignment(statement, mnemonic)) {
+            RecordUnknownMnemonic(mnemonic);
+        }
         return;
     }
     EncodeInstruction(statement, mnemonic, code, address);
+}
+
+bool Z80Parser::HandleAssignment(std::string_view statement, std::string_view name) {
+    // NAME = expression: SET under another spelling, which never redefines an EQU or a label.
+    const std::string_view rest = Helpers::TrimmedView(statement.substr(name.size()));
+    if (rest.empty() || rest[0] != '=' || (rest.size() > 1 && rest[1] == '=') ||
+        !Helpers::IsValidLabel(std::string(name))) {
+        return false;
+    }
+    std::string normalized(name);
+    Helpers::RemoveDollars(normalized);
+    if (const uint32_t existing = symbols.Find(normalized); existing != SymbolTable::kNotFound) {
+        const Kind definer = symbols.At(existing).kind;
+        if (definer != Kind::kSet && definer != Kind::kDefl) {
+            RecordError(Err::kDuplicateLabel, "", normalized);
+            return true;
+        }
+    }
+    std::string asSet(name);
+    asSet += " SET ";
+    asSet += rest.substr(1);
+    HandleSet(asSet, Kind::kSet);
+    return true;
 }
 
 void Z80Parser::RecordUnknownMnemonic(std::string_view mnemonic) {

@@ -106,6 +106,9 @@ void Z80Parser::WarnUnusedLoneLabels() {
 }
 
 Result Z80Parser::ProcessLine(std::string_view line) {
+    if (blockCommentEnd != '\0' && ContinueBlockComment(line)) {
+        return Result::kDone;
+    }
     // A leading line number is dropped; the blank after it goes with the trimming.
     size_t digits = 0;
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {

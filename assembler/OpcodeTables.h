@@ -128,6 +128,14 @@ struct OpcodeTables {
     int32_t PairCode8080(std::string_view name) const { return pairs8080.Find(name); }
     // The statement kind of a directive keyword (the keys of statementKeywords), or nothing.
     std::optional<Kind> KeywordKind(std::string_view word) const {
+        if (word.size() == 8) {
+            if (word == ".COMMENT") {
+                return Kind::kComment;
+            }
+            if (word == ".DEPHASE") {
+                return Kind::kDephase;
+            }
+        }
         const int32_t kind = keywords.Find(word);
         return kind == kAbsent ? std::nullopt : std::optional<Kind>(static_cast<Kind>(kind));
     }
@@ -146,7 +154,7 @@ private:
     ShortKeyTable<5> conditions;
     ShortKeyTable<6> restarts;
     ShortKeyTable<4> pairs8080;
-    ShortKeyTable<7> keywords;
+    ShortKeyTable<8> keywords;
     TextStartFilter keywordStarts;
     TextStartFilter operatorWordStarts;
 };

@@ -127,7 +127,10 @@ Result Z80Parser::Run() {
             RecordSourceLine({}, {}, false);
             continue;
         }
-        if (line[0] == '*' || line[0] == ';') {
+        // A comment line; also a control line of Digital Research's assemblers ($-MACRO,
+        // $+PRINT), which means nothing here.
+        if (line[0] == '*' || line[0] == ';' ||
+            (line[0] == '$' && line.size() > 1 && (line[1] == '-' || line[1] == '+'))) {
             // The whole line is the comment, listed one column further right.
             lineText.assign(1, ' ');
             lineText += line;

@@ -127,6 +127,25 @@ public:
     Result ProcessLine(std::string_view line);
 
 private:
+    // ---- Statements of the historical assemblers (assembler/HistoricalStatements.cpp) ----
+
+    // The kind of a statement whose keyword is one of the historical words, which stay usable
+    // as names: after another word only behind "LABEL:", and before EQU, SET, DB... or a
+    // mnemonic the word is a name (a label without its colon: `colonlessLabel` is set).
+    Kind ResolveHistoricalKeyword(std::string_view statement, Kind kind,
+                                  size_t& colonlessLabel) const;
+    // IFT, IFF, IFE, IFB, IFNB, IFIDN, IFDIF, IF1 and IF2.
+    void HandleHistoricalIf(std::string_view statement, Kind kind);
+    // .COMMENT: the lines up to the delimiter are a comment.
+    void BeginBlockComment(std::string_view statement);
+    // True when `line` belongs to a block comment (it is then recorded as a comment line).
+    bool ContinueBlockComment(std::string_view line);
+    void HandlePrintx(std::string_view statement);
+    // CSEG, DSEG, COMMON, EXTRN, EXT: relocatable code needs a linker (error 40), except the
+    // segments of one module under m80.
+    Result HandleRelocatable(std::string_view statement);
+    char blockCommentEnd = '\0'; // the delimiter that ends the .COMMENT being read
+
     // A word that may be a label alone on its line: a name that is no keyword, mnemonic or
     // macro, read while no definition or repeat block is stored.
     bool IsLoneLabel(std::string_view word) const;
@@ -396,6 +415,8 @@ private:
     void HandleRewrittenInstruction(std::string_view statement, uint32_t address);
     // Error 15 with the word that is no mnemonic.
     void RecordUnknownMnemonic(std::string_view mnemonic);
+    // "NAME = expression" (`name` its first word): true when the statement is one, handled.
+    bool HandleAssignment(std::string_view statement, std::string_view name);
     // Records the diagnostic of `encoding` of `statement`, naming the operands when no form of
     // `mnemonic` takes them.
     void RecordEncodingError(const Encoding& encoding, std::string_view statement,

@@ -1,0 +1,8 @@
+; relocatable code is refused with one clear error naming the statement; NAME = expression never redefines an EQU or a label
+	CSEG
+	EXTRN	PRINT
+	CALL	PRINT
+	DSEG
+X	EQU	1
+X	=	2
+	END
