@@ -182,6 +182,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 }
                 value = arguments[++index];
             }
+            if (form->takesValue && value.empty()) {
+                fail("option '" + Spelling(*form, true) + "' needs a value, not an empty one");
+                break;
+            }
             Apply(line, form->option, std::move(value), helpSeen, versionSeen);
             continue;
         }
@@ -204,6 +208,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 value = arguments[++index];
             } else {
                 fail("option '" + Spelling(*form, false) + "' needs a value");
+                break;
+            }
+            if (value.empty()) {
+                fail("option '" + Spelling(*form, false) + "' needs a value, not an empty one");
                 break;
             }
             Apply(line, form->option, std::move(value), helpSeen, versionSeen);

@@ -1,12 +1,14 @@
 // Console front end: reads the command line, runs one assembly and reports its statistics.
 #include "app/CommandLine.h"
+#include "assembler/Predefined.h"
 #include "assembler/Z80Parser.h"
-#include "helpers/Helpers.h"
 #include "platform/Console.h"
+#include "platform/OutputFile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -25,7 +27,7 @@ const char kProgram[] = "z80masm";
 const char kBanner[] = "        Z80/8080/85 MACRO Assembler.  Ver 1.0 Sep 2022 Brixol (QRW). For "
                        "Vexa Z80 Simulator";
 
-const char kOutOfMemory[] = "z80masm: out of memory: the run was stopped\n";
+const char kOutOfMemory[] = "z80masm: out of memory: the run was stopped, no output written\n";
 
 enum ExitStatus : int {
     kSucceeded = 0,
@@ -86,19 +88,89 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
-// The first -D name that is not a symbol name, or empty.
-std::string BadDefinitionName(const CommandLine& line) {
-    for (const CommandDefinition& definition : line.definitions) {
-        if (!Helpers::IsValidLabel(definition.name + " EQU 0")) {
-            return definition.name;
+// One output of the run: the option that chose its path (or the default it takes), the path.
+struct NamedOutput {
+    std::string option;
+    std::string path;
+};
+
+// Whether two output paths name one file: the same text, the same place once the folders and
+// links are resolved, or the same existing file. A device or a FIFO (/dev/null) may take more
+// than one output: nothing is replaced there.
+bool SameOutput(const std::string& first, const std::string& second) {
+    if (Platform::IsSpecialFile(first) || Platform::IsSpecialFile(second)) {
+        return false;
+    }
+    if (first == second || Platform::SameFile(first, second)) {
+        return true;
+    }
+    // Only a path that ends in the same name can name the same new file.
+    if (Platform::FileNameOf(first) != Platform::FileNameOf(second)) {
+        return false;
+    }
+    std::error_code failure;
+    const auto resolved = [&failure](const std::string& path) {
+        const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+        return failure ? std::filesystem::path()
+                       : std::filesystem::weakly_canonical(absolute, failure);
+    };
+    const std::filesystem::path a = resolved(first);
+    if (failure) {
+        return false;
+    }
+    const std::filesystem::path b = resolved(second);
+    return !failure && a == b;
+}
+
+// The usage error when two outputs of the run would be written to one file, or empty.
+std::string SharedOutputProblem(const CommandLine& line, const std::string& source) {
+    std::vector<NamedOutput> outputs;
+    outputs.push_back(line.hexPath.empty() ? NamedOutput{"the default HEX file",
+                                                         Z80Parser::OutputPath(source, "hex")}
+                                           : NamedOutput{"-o/--hex", line.hexPath});
+    if (!line.noListing) {
+        outputs.push_back(
+            line.listingPath.empty()
+                ? NamedOutput{"the default listing", Z80Parser::OutputPath(source, "txt")}
+                : NamedOutput{"-l/--listing", line.listingPath});
+    }
+    for (const auto& [option, path] : {
+             std::pair{"-b/--bin", &line.binaryPath    },
+             std::pair{"-s/--sym", &line.symbolPath    },
+             std::pair{"--MD",     &line.dependencyPath}
+    }) {
+        if (!path->empty()) {
+            outputs.push_back({option, *path});
+        }
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (size_t j = i + 1; j < outputs.size(); ++j) {
+            if (SameOutput(outputs[i].path, outputs[j].path)) {
+                return outputs[i].option + " and " + outputs[j].option + " name the same file '" +
+                       outputs[j].path + "'";
+            }
         }
     }
     return {};
 }
 
+// The status of a run that only prints on stdout: a failure when the text could not be written
+// (a full device, a closed pipe), which is said on stderr.
+int PrintedOnStdout() {
+    if (std::cout) {
+        return kSucceeded;
+    }
+    std::cerr << kProgram << ": cannot write to standard output" << std::endl;
+    return kFailed;
+}
+
 void PrintUsageError(const std::string& message) {
     std::cerr << kProgram << ": " << message << " (see '" << kProgram << " --help')" << std::endl;
 }
+
+// The parser while it runs, for OnTerminate: its outputs are abandoned when the process ends
+// on a failed allocation that no handler could take.
+Z80Parser* volatile runningParser = nullptr;
 
 // Ends the process when an exception escapes where none may (before main, in a destructor):
 // an allocation failure gets its message and status 1 like anywhere else, anything else
@@ -108,6 +180,11 @@ void PrintUsageError(const std::string& message) {
         try {
             std::rethrow_exception(current);
         } catch (const std::bad_alloc&) {
+            if (runningParser != nullptr) {
+                runningParser->AbandonOutputs();
+            } else {
+                Platform::RemoveTemporaryFiles();
+            }
             std::fputs(kOutOfMemory, stderr);
             std::_Exit(kFailed);
         } catch (...) {
@@ -128,6 +205,9 @@ __attribute__((init_priority(101))) TerminateHandler terminateHandler;
 // would only delay it. A leak checker sees the parser through this pointer; `volatile` keeps
 // the compiler from dropping a store that nothing reads.
 Z80Parser* volatile finishedParser = nullptr;
+
+int ReportRun(Z80Parser& parser, const std::string& path, const CommandLine& line,
+              std::ostream& console);
 
 int RunAssembler(const std::string& path, const CommandLine& line, std::ostream& console) {
     RunSettings settings;
@@ -150,29 +230,45 @@ int RunAssembler(const std::string& path, const CommandLine& line, std::ostream&
     settings.colourDiagnostics =
         Platform::ErrorOutputIsTerminal() && std::getenv("NO_COLOR") == nullptr;
     auto parser = std::make_unique<Z80Parser>(path, console, std::move(settings));
+    runningParser = parser.get();
+    try {
+        const int status = ReportRun(*parser, path, line, console);
+        runningParser = nullptr;
+        finishedParser = parser.release();
+        return status;
+    } catch (const std::bad_alloc&) {
+        // Whatever the run wrote is taken back; main says why.
+        parser->AbandonOutputs();
+        runningParser = nullptr;
+        throw;
+    }
+}
+
+// Runs `parser` and prints the statistics; the exit status.
+int ReportRun(Z80Parser& parser, const std::string& path, const CommandLine& line,
+              std::ostream& console) {
     const int64_t started = Platform::MonotonicNanoseconds();
-    parser->Run();
+    parser.Run();
     const int64_t finished = Platform::MonotonicNanoseconds();
     const double seconds = static_cast<double>((finished - started) / 1000) / 1000000.0;
 
-    console << parser->LinesRead() << " LINES READ"
-            << " AND " << parser->StatementsEvaluated() << " INSTRUCTIONS EVALUATED IN "
+    console << parser.LinesRead() << " LINES READ"
+            << " AND " << parser.StatementsEvaluated() << " INSTRUCTIONS EVALUATED IN "
             << std::setprecision(3) << seconds << " secs" << std::endl;
     // Addresses are 16-bit: a program that runs past FFFFH still has a positive size.
-    const int32_t memorySize = (parser->Hex().EndAddress() - parser->Hex().StartAddress()) & 0xFFFF;
+    const int32_t memorySize = (parser.Hex().EndAddress() - parser.Hex().StartAddress()) & 0xFFFF;
     console << "Program Memory Size = " << memorySize << " Bytes" << '\n';
     console.flush();
-    const bool succeeded = parser->Succeeded();
+    const bool succeeded = parser.Succeeded();
     if (!succeeded && line.quiet) {
         // The quiet console shows none of the run's messages; say at least where they are.
         std::cerr << kProgram << ": " << path << ": assembly failed";
-        if (line.noListing || parser->ListingPath().empty()) {
+        if (line.noListing || parser.ListingPath().empty()) {
             std::cerr << std::endl;
         } else {
-            std::cerr << " (see " << parser->ListingPath() << ")" << std::endl;
+            std::cerr << " (see " << parser.ListingPath() << ")" << std::endl;
         }
     }
-    finishedParser = parser.release();
     return succeeded ? kSucceeded : kFailed;
 }
 
@@ -184,16 +280,20 @@ int Main(const std::vector<std::string>& arguments) {
         return kUsage;
     case CommandAction::kHelp:
         std::cout << UsageText(kProgram) << std::flush;
-        return kSucceeded;
+        return PrintedOnStdout();
     case CommandAction::kVersion:
         std::cout << kProgram << ' ' << Z80MASM_VERSION << std::endl;
-        return kSucceeded;
+        return PrintedOnStdout();
     case CommandAction::kAssemble:
     case CommandAction::kInteractive:
         break;
     }
-    if (const std::string name = BadDefinitionName(line); !name.empty()) {
-        PrintUsageError("-D '" + name + "' is not a symbol name");
+    std::vector<PredefinedSymbol> predefined;
+    for (const CommandDefinition& definition : line.definitions) {
+        predefined.push_back({definition.name, definition.value});
+    }
+    if (const std::string problem = PredefinedSymbolProblem(predefined); !problem.empty()) {
+        PrintUsageError(problem);
         return kUsage;
     }
 
@@ -212,6 +312,10 @@ int Main(const std::vector<std::string>& arguments) {
         path = ReadDroppedPath();
         // Keys typed while the path was dropped must not answer the wait at the end.
         Platform::DiscardTypedKeys();
+    }
+    if (const std::string problem = SharedOutputProblem(line, path); !problem.empty()) {
+        PrintUsageError(problem);
+        return kUsage;
     }
     const int status = RunAssembler(path, line, console);
     if (interactive && Platform::InputIsTerminal()) {

@@ -9,7 +9,9 @@
 class ConditionStack {
 public:
     // True while the statements of a false IF or ELSE part, or of any IF inside one, are skipped.
-    bool InSkippedBlock() const { return !open_.empty() && open_.back() != State::kTrue; }
+    bool InSkippedBlock() const {
+        return !open_.empty() && open_.back() != State::kTrue && open_.back() != State::kElseTrue;
+    }
     size_t Depth() const { return open_.size(); }
 
     // Opens an IF whose condition was evaluated.
@@ -17,18 +19,33 @@ public:
     // Opens an IF inside a skipped part: its condition is not evaluated, and neither its IF part
     // nor its ELSE part is assembled.
     void OpenSkipped() { open_.push_back(State::kSkipped); }
-    // ELSE: false when no IF is open.
-    bool Else() {
+    // What ELSE found.
+    enum class ElseResult : uint8_t {
+        kTaken,  // the IF's first ELSE
+        kNoIf,   // no IF is open
+        kSecond, // the IF had its ELSE already: nothing changes
+    };
+    ElseResult Else() {
         if (open_.empty()) {
-            return false;
+            return ElseResult::kNoIf;
         }
         State& top = open_.back();
-        if (top == State::kFalse) {
-            top = State::kTrue;
-        } else if (top != State::kSkipped) {
+        switch (top) {
+        case State::kTrue:
             top = State::kElseSkipped;
+            break;
+        case State::kFalse:
+            top = State::kElseTrue;
+            break;
+        case State::kSkipped:
+            top = State::kSkippedElse;
+            break;
+        case State::kElseTrue:
+        case State::kElseSkipped:
+        case State::kSkippedElse:
+            return ElseResult::kSecond;
         }
-        return true;
+        return ElseResult::kTaken;
     }
     // ENDIF: false when no IF is open.
     bool EndIf() {
@@ -41,10 +58,12 @@ public:
 
 private:
     enum class State : uint8_t {
-        kTrue,        // an IF part or an ELSE part that is assembled
+        kTrue,        // an IF part that is assembled
         kFalse,       // a false IF part: its ELSE part will be assembled
         kSkipped,     // an IF inside a skipped part
+        kElseTrue,    // the ELSE part of a false IF, assembled
         kElseSkipped, // the ELSE part of a true IF
+        kSkippedElse, // the ELSE part of an IF inside a skipped part
     };
     std::deque<State> open_;
 };

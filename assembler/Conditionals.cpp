@@ -74,8 +74,15 @@ void Z80Parser::HandleIfDefined(std::string_view statement, bool wanted) {
 }
 
 void Z80Parser::HandleElse(std::string_view) {
-    if (!conditions.Else()) {
+    switch (conditions.Else()) {
+    case ConditionStack::ElseResult::kTaken:
+        break;
+    case ConditionStack::ElseResult::kNoIf:
         RecordError(Err::kElseWithoutIf, "");
+        break;
+    case ConditionStack::ElseResult::kSecond:
+        RecordError(Err::kNestedElse, "", "a second ELSE in one IF");
+        break;
     }
 }
 

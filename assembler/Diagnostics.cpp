@@ -308,9 +308,3 @@ void Z80Parser::PrintFileError(std::string_view path, std::string_view text) {
         *settings.diagnosticStream << FormatFileError(path, text, settings.colourDiagnostics);
     }
 }
-
-void Z80Parser::ReportInternalFailure(std::string_view prefix, std::string_view description,
-                                      int line, std::string_view module,
-                                      std::string_view fileSeparator) {
-    console << prefix << description << " at Line : " << line << fileSeparator << module << '\n';
-}

@@ -269,10 +269,23 @@ bool Evaluator::Calculate(const std::string& text, double& value, std::string& m
         value = parser.Calculate();
         return true;
     } catch (const CParserException<char>& failure) {
-        message = "\nMath Parser Error: " + failure.message + "\n";
+        message = "\nMath Parser Error: " + ShortenedMessage(failure.message) + "\n";
         value = 0;
         return false;
     }
+}
+
+std::string Evaluator::ShortenedMessage(const std::string& message) {
+    // The parser's messages quote the whole expression: a long one is shown by its start and
+    // its end, which says what the limit or the fault was.
+    constexpr size_t kLongest = 240;
+    constexpr size_t kHead = 160;
+    constexpr size_t kTail = 60;
+    if (message.size() <= kLongest) {
+        return message;
+    }
+    return message.substr(0, kHead) + " ... (" + std::to_string(message.size() - kHead - kTail) +
+           " characters left out) ... " + message.substr(message.size() - kTail);
 }
 
 namespace {

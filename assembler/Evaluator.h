@@ -70,6 +70,11 @@ private:
     // Computes a prepared text with the parser; false, with its message, when it fails.
     bool Calculate(const std::string& text, double& value, std::string& message);
 
+public:
+    // A parser message as shown: a long one (it quotes the expression) cut in its middle.
+    static std::string ShortenedMessage(const std::string& message);
+
+private:
     const OpcodeTables& tables;
     const SymbolTable& symbols;
     bool integerDivision = false;

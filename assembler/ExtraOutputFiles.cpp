@@ -4,8 +4,6 @@
 #include "assembler/Z80Parser.h"
 #include "platform/OutputFile.h"
 
-#include <cerrno>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -16,16 +14,8 @@ bool ExtraOutputWriter::WriteFile(const std::string& path, std::string_view kind
     std::string reason;
     if (!output.Create(path)) {
         reason = output.Error();
-    } else {
-        std::ofstream file(output.TemporaryPath(),
-                           std::ios::out | std::ios::trunc | std::ios::binary);
-        file.write(data.data(), static_cast<std::streamsize>(data.size()));
-        file.close();
-        if (!file) {
-            reason = Platform::SystemError(errno);
-        } else if (!output.Commit()) {
-            reason = output.Error();
-        }
+    } else if (!output.Write(data.data(), data.size()) || !output.Commit()) {
+        reason = output.Error();
     }
     if (!reason.empty()) {
         console << "\n===========: CANNOT WRITE " << kind << " FILE " << path << ": " << reason
@@ -97,9 +87,17 @@ bool ExtraOutputWriter::Write(const ExtraOutputInputs& inputs) {
         }
         const std::vector<std::string> prerequisites(inputs.inputFiles.begin(),
                                                      inputs.inputFiles.end());
-        written = WriteFile(settings.dependencyPath, "DEPENDENCY",
-                            DependencyRuleText(targets, prerequisites)) &&
-                  written;
+        if (HasLineEnd(targets) || HasLineEnd(prerequisites)) {
+            // make would read a broken rule: none is written, and no older one is left.
+            Platform::RemoveIfPresent(settings.dependencyPath);
+            console << "\n===========: CANNOT WRITE DEPENDENCY FILE " << settings.dependencyPath
+                    << ": a file name holds a line end :===========\n";
+            written = false;
+        } else {
+            written = WriteFile(settings.dependencyPath, "DEPENDENCY",
+                                DependencyRuleText(targets, prerequisites)) &&
+                      written;
+        }
     }
     return written;
 }

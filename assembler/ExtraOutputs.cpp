@@ -47,11 +47,11 @@ std::string SymbolFileText(std::vector<SymbolValue> symbols) {
 
 namespace {
 
-// A path as make reads it in a rule.
+// A path as make reads it in a rule (a line end cannot be written: see HasLineEnd).
 std::string MakePath(std::string_view path) {
     std::string text;
     for (char ch : path) {
-        if (ch == ' ' || ch == '#') {
+        if (ch == ' ' || ch == '#' || ch == ':') {
             text += '\\';
         } else if (ch == '$') {
             text += '$';
@@ -62,6 +62,15 @@ std::string MakePath(std::string_view path) {
 }
 
 } // namespace
+
+bool HasLineEnd(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (path.find_first_of("\n\r") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string DependencyRuleText(const std::vector<std::string>& targets,
                                const std::vector<std::string>& prerequisites) {

@@ -44,6 +44,9 @@ std::string SymbolFileText(std::vector<SymbolValue> symbols);
 
 // A make rule saying that every one of `targets` depends on every one of `prerequisites`, in
 // the order given, then an empty rule for each prerequisite after the first, so that make does
-// not stop when an included file is removed. Spaces, '#' and '$' in paths are escaped for make.
+// not stop when an included file is removed. Spaces, '#', ':' and '$' in paths are escaped for
+// make.
 std::string DependencyRuleText(const std::vector<std::string>& targets,
                                const std::vector<std::string>& prerequisites);
+// True when a path holds a line end, which no make rule can name.
+bool HasLineEnd(const std::vector<std::string>& paths);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -153,6 +154,8 @@ bool HexWriter::WriteFile(const std::string& hexPath, const RecordStore& records
                 failure = output.Error();
             }
         }
+    } catch (const std::bad_alloc&) {
+        throw; // ends the run: see Z80Parser::Run
     } catch (const std::exception& exception) {
         console << "Error Printing HEX File: " << exception.what() << " at Line : " << __LINE__
                 << "Of File: Z80Parser\n";

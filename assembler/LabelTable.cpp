@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 using ListingFormat::AppendDecimal;
 using ListingFormat::ColumnWriter;
@@ -259,6 +260,8 @@ void ListingWriter::PrintLabelTable(const SymbolTable& symbols, const AssemblyOp
                 fileText.Flush();
             }
         }
+    } catch (const std::bad_alloc&) {
+        throw; // ends the run: see Z80Parser::Run
     } catch (const std::exception& failure) {
         ReportInternalFailure("Error Printing Labels: ", failure.what(), __LINE__);
     }

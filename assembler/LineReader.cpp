@@ -2,10 +2,12 @@
 #include "LineReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #if defined(__SSE2__)
@@ -46,6 +48,9 @@ bool LineReader::Open(const std::string& path) {
     Close();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
+        if (errno == ENOMEM) {
+            throw std::bad_alloc(); // no reason of the file's: the run cannot go on
+        }
         return false;
     }
     // Room for the size a regular file has now, one character to find its end by, and the

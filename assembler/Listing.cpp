@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 using ListingFormat::AppendDecimal;
@@ -403,6 +404,8 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
         if (to.toConsole && !consoleText.empty()) {
             ListingFormat::WriteText(console, consoleText);
         }
+    } catch (const std::bad_alloc&) {
+        throw; // ends the run: see Z80Parser::Run
     } catch (const std::exception& failure) {
         fileText.DropPiece(); // a line is listed whole or not at all
         ReportInternalFailure("Error Printing Pass2: ", failure.what(), __LINE__, "  of File: ");
@@ -480,6 +483,8 @@ void ListingWriter::PrintLines(const ListingInputs& inputs, uint32_t count) {
         if (direct && fileText.Good()) {
             try {
                 listed = PutOrdinaryLine(lines[index], omitLibraryLines);
+            } catch (const std::bad_alloc&) {
+                throw; // ends the run: see Z80Parser::Run
             } catch (const std::exception&) {
                 listed = false; // nothing of the line was written: PrintLine tries it again
             }

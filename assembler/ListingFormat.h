@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -240,6 +241,8 @@ inline void WriteText(std::ostream& stream, std::string_view text) {
         if (stream.rdbuf()->sputn(text.data(), size) != size) {
             stream.setstate(std::ios::badbit);
         }
+    } catch (const std::bad_alloc&) {
+        throw; // ends the run: see Z80Parser::Run
     } catch (...) {
         stream.setstate(std::ios::badbit);
     }

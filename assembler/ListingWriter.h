@@ -61,7 +61,7 @@ public:
     // and the temporary file removed, when that fails. True when no file was opened.
     bool Commit();
     // Removes the temporary file of a listing that will not be committed.
-    void Discard() { output.Discard(); }
+    void Discard() noexcept { output.Discard(); }
     // The system's reason for the last failure of Open or Commit.
     const std::string& Error() const { return error; }
 

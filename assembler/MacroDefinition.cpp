@@ -32,15 +32,11 @@ void Z80Parser::BeginMacroDefinition(std::string_view statement) {
 
     const auto position = static_cast<int32_t>(macros.Size());
     bool isNew = false;
-    try {
+    {
         auto macro = std::make_unique<CMacro>(name, static_cast<int32_t>(DefiningLine()));
         macro->definition = CurrentSite();
         macro->ReadParameters(statement);
         isNew = macros.Define(std::move(macro));
-    } catch (const std::bad_alloc& failure) {
-        ReportInternalFailure("Error allocating memory for macro object: ", failure.what(),
-                              __LINE__, "Z80Parser");
-        return;
     }
     collector.PushTarget(position);
     if (!isNew) {

@@ -115,14 +115,7 @@ Result Z80Parser::ExpandMacroCall(const std::string& recordText, const std::stri
     // The call makes its macro the target of stored lines (a macro redefining itself); the
     // caller's target comes back when the call ends.
     const int32_t outerTarget = collector.Target();
-    ExpansionContext* context = nullptr;
-    try {
-        context = &expansion.PushCall(macros.At(macroPosition), CurrentSite());
-    } catch (const std::bad_alloc& failure) {
-        ReportInternalFailure("Error allocating memory for macro call: ", failure.what(), __LINE__,
-                              "Z80Parser");
-        return Result::kDone;
-    }
+    ExpansionContext* const context = &expansion.PushCall(macros.At(macroPosition), CurrentSite());
     macroCallPending = true;
     RecordStatement(recordText);
 

@@ -4,6 +4,7 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 #include "platform/Console.h"
+#include "platform/OutputFile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -14,15 +15,6 @@ namespace {
 // The file-name extensions accepted for a source, compared exactly.
 bool IsSourceExtension(std::string_view extension) {
     return extension == "ASM" || extension == "asm" || extension == "z80" || extension == "Z80";
-}
-
-// The source path with everything after its last '.' replaced by `extension`.
-std::string OutputPath(const std::string& sourcePath, const char* extension) {
-    size_t dot = sourcePath.find_last_of('.');
-    if (dot == std::string::npos) {
-        return extension;
-    }
-    return sourcePath.substr(0, dot + 1) + extension;
 }
 
 // Shows the count of lines read so far in place of the count shown before it (a carriage
@@ -39,14 +31,53 @@ constexpr uint32_t kProgressStep = 256;
 
 } // namespace
 
+std::string Z80Parser::OutputPath(const std::string& sourcePath, const char* extension) {
+    size_t dot = sourcePath.find_last_of('.');
+    if (dot == std::string::npos) {
+        return extension;
+    }
+    return sourcePath.substr(0, dot + 1) + extension;
+}
+
 Z80Parser::Z80Parser(std::string path, std::ostream& consoleStream, RunSettings runSettings)
     : sourcePath(std::move(path)), settings(std::move(runSettings)), console(consoleStream),
       listing(consoleStream), hex(consoleStream) {
+    // Known from the start, so that a run ended by a failed allocation can take them back.
+    listingPath =
+        settings.listingPath.empty() ? OutputPath(sourcePath, "txt") : settings.listingPath;
+    hexPath = settings.hexPath.empty() ? OutputPath(sourcePath, "hex") : settings.hexPath;
 }
 
 Z80Parser::~Z80Parser() = default;
 
 Result Z80Parser::Run() {
+    try {
+        return RunPasses();
+    } catch (const std::bad_alloc&) {
+        AbandonOutputs();
+        throw;
+    }
+}
+
+void Z80Parser::AbandonOutputs() noexcept {
+    listing.Discard();
+    Platform::RemoveTemporaryFiles();
+    for (const std::string* output : {&listingPath, &hexPath, &settings.binaryPath,
+                                      &settings.symbolPath, &settings.dependencyPath}) {
+        if (output->empty() || (output == &listingPath && !settings.writeListing)) {
+            continue;
+        }
+        bool isInput = *output == sourcePath || Platform::SameFile(*output, sourcePath);
+        for (const std::string& input : files.Files()) {
+            isInput = isInput || *output == input || Platform::SameFile(*output, input);
+        }
+        if (!isInput) {
+            Platform::RemoveIfPresent(*output);
+        }
+    }
+}
+
+Result Z80Parser::RunPasses() {
     pass = 1;
     inputSource = 1;
     mainLineCount = libraryLineCount = linesRead = statementsEvaluated = 0;
@@ -62,11 +93,11 @@ Result Z80Parser::Run() {
     if (!IsSourceExtension(extension)) {
         console << "\n===========: NOT A ASM or Z80 FILE :===========\n";
         PrintFileError(sourcePath, "not an assembly source: the name must end in .asm or .z80");
+        // No output is written or removed for what is no source.
+        listingPath.clear();
+        hexPath.clear();
         return runResult = Result::kRunFailed;
     }
-    listingPath =
-        settings.listingPath.empty() ? OutputPath(sourcePath, "txt") : settings.listingPath;
-    hexPath = settings.hexPath.empty() ? OutputPath(sourcePath, "hex") : settings.hexPath;
     // Only a regular file is read: a device such as /dev/zero would never end.
     if (std::string reason = Platform::UnreadableReason(sourcePath);
         !reason.empty() || files.Push(sourcePath) != SourceFiles::OpenResult::kOpened) {
@@ -310,14 +341,8 @@ void Z80Parser::RecordSourceLine(std::string_view line, std::string_view comment
     // The usual line: read from the source or an included file, its text in the source the
     // records hold last.
     if (inputSource != 2 && !isCommentLine && !files.Empty()) {
-        try {
-            if (records.AppendHeldLine(files.Line(), static_cast<uint16_t>(files.FileIndex()),
-                                       files.IncludeDepth() > 0, line, comment)) {
-                return;
-            }
-        } catch (const std::bad_alloc& failure) {
-            ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__,
-                                  "Z80Parser");
+        if (records.AppendHeldLine(files.Line(), static_cast<uint16_t>(files.FileIndex()),
+                                   files.IncludeDepth() > 0, line, comment)) {
             return;
         }
     }
@@ -326,32 +351,28 @@ void Z80Parser::RecordSourceLine(std::string_view line, std::string_view comment
 
 void Z80Parser::RecordOtherLine(std::string_view line, std::string_view comment,
                                 bool isCommentLine) {
-    try {
-        LineRecord record;
-        record.isCommentLine = isCommentLine;
-        // Library and included lines carry the same mark; each numbers its own file's lines.
-        if (inputSource == 2) {
-            record.lineNumber = libraryLineCount;
-            record.fileIndex = static_cast<uint16_t>(libraryFileIndex);
-            record.fromLibrary = true;
-        } else {
-            record.lineNumber = files.Line();
-            record.fileIndex = static_cast<uint16_t>(files.FileIndex());
-            record.fromLibrary = files.IncludeDepth() > 0;
-        }
-        // A line read from a file refers to the file's text, which the records keep.
-        const LineReader* reader = inputSource == 2 ? &libraryFile : files.Reader();
-        if (reader != nullptr && reader->IsOpen() && !(line.empty() && comment.empty())) {
-            if (reader->Shared().get() != records.HeldSource()) {
-                records.HoldSource(reader->Shared(), reader->Text().size());
-            }
-            records.AppendSourceLine(record, line, comment);
-            return;
-        }
-        records.AppendLine(record, line, comment);
-    } catch (const std::bad_alloc& failure) {
-        ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
+    LineRecord record;
+    record.isCommentLine = isCommentLine;
+    // Library and included lines carry the same mark; each numbers its own file's lines.
+    if (inputSource == 2) {
+        record.lineNumber = libraryLineCount;
+        record.fileIndex = static_cast<uint16_t>(libraryFileIndex);
+        record.fromLibrary = true;
+    } else {
+        record.lineNumber = files.Line();
+        record.fileIndex = static_cast<uint16_t>(files.FileIndex());
+        record.fromLibrary = files.IncludeDepth() > 0;
     }
+    // A line read from a file refers to the file's text, which the records keep.
+    const LineReader* reader = inputSource == 2 ? &libraryFile : files.Reader();
+    if (reader != nullptr && reader->IsOpen() && !(line.empty() && comment.empty())) {
+        if (reader->Shared().get() != records.HeldSource()) {
+            records.HoldSource(reader->Shared(), reader->Text().size());
+        }
+        records.AppendSourceLine(record, line, comment);
+        return;
+    }
+    records.AppendLine(record, line, comment);
 }
 
 StatementRecord* Z80Parser::RecordStatement(std::string_view text, Kind kind) {
@@ -359,14 +380,7 @@ StatementRecord* Z80Parser::RecordStatement(std::string_view text, Kind kind) {
     if (!expansion.InMacroCall() && !expansion.InRepeatBlock() && !macroCallPending &&
         !collector.InDefinition() && inputSource != 2 && files.IncludeDepth() == 0 &&
         !records.Empty()) {
-        try {
-            return &records.AppendPlainStatement(text, kind,
-                                                 static_cast<uint16_t>(locationCounter));
-        } catch (const std::bad_alloc& failure) {
-            ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__,
-                                  "Z80Parser");
-            return nullptr;
-        }
+        return &records.AppendPlainStatement(text, kind, static_cast<uint16_t>(locationCounter));
     }
     return RecordMarkedStatement(text, kind);
 }
@@ -383,10 +397,5 @@ StatementRecord* Z80Parser::RecordMarkedStatement(std::string_view text, Kind ki
         return nullptr;
     }
     macroCallPending = false;
-    try {
-        return records.AppendStatement(text, kind, origin);
-    } catch (const std::bad_alloc& failure) {
-        ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
-        return nullptr;
-    }
+    return records.AppendStatement(text, kind, origin);
 }

@@ -2,8 +2,10 @@
 #include "assembler/SourceFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 namespace {
 
@@ -75,6 +77,9 @@ SourceFiles::OpenResult SourceFiles::ReadBinary(const std::string& path, size_t 
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
+        if (errno == ENOMEM) {
+            throw std::bad_alloc(); // no reason of the file's: the run cannot go on
+        }
         return OpenResult::kCannotOpen;
     }
     NoteFileRead(path);

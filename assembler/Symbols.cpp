@@ -5,15 +5,11 @@
 #include <new>
 
 void Z80Parser::DefineLabel(LabelEntry entry) {
-    try {
-        if (!symbols.Define(std::move(entry))) {
-            const std::string_view name = symbols.At(symbols.Size() - 1).name;
-            RecordError(Err::kDuplicateLabel, "", {},
-                        records.HasStatement() ? FindName(records.CurrentStatement().Text(), name)
-                                               : nullptr);
-        }
-    } catch (const std::bad_alloc& failure) {
-        ReportInternalFailure("Error allocating memory: ", failure.what(), __LINE__, "Z80Parser");
+    if (!symbols.Define(std::move(entry))) {
+        const std::string_view name = symbols.At(symbols.Size() - 1).name;
+        RecordError(Err::kDuplicateLabel, "", {},
+                    records.HasStatement() ? FindName(records.CurrentStatement().Text(), name)
+                                           : nullptr);
     }
 }
 

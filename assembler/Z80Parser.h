@@ -47,10 +47,20 @@ public:
     // ---- Passes and records (assembler/Passes.cpp) ----
 
     // Assembles the source: 1 after both passes, 10000 on a wrong extension or a fatal stop,
-    // 10005 when the source cannot be opened.
+    // 10005 when the source cannot be opened. An allocation that fails for good (std::bad_alloc)
+    // ends the run: the outputs are abandoned (AbandonOutputs) and the exception goes on to the
+    // caller, which reports it.
     Result Run();
+    // Leaves no output of the run: removes the temporary files not yet renamed into place and
+    // every output path that names a regular file which is not an input, whether an earlier run
+    // or this one wrote it. Allocates nothing and says nothing, so that it can follow a failed
+    // allocation; safe to call more than once.
+    void AbandonOutputs() noexcept;
     // True when the run assembled without an error and wrote its outputs.
     bool Succeeded() const;
+    // The default path of an output: the source path with everything after its last '.'
+    // replaced by `extension` ("txt" for the listing, "hex" for the HEX file).
+    static std::string OutputPath(const std::string& sourcePath, const char* extension);
 
     // What a run leaves to be read: its counts, its records and the state of its parts.
     const std::string& SourcePath() const { return sourcePath; }
@@ -107,6 +117,8 @@ public:
     // statement with marks of its origin.
     void RecordOtherLine(std::string_view line, std::string_view comment, bool isCommentLine);
     StatementRecord* RecordMarkedStatement(std::string_view text, Kind kind);
+    // The body of Run.
+    Result RunPasses();
     void SecondPass();
     // The fatal result of code 10012 when an output path names the source or a file read in
     // the run (the same file through any link), both named on the console and stderr; else done.
@@ -203,11 +215,6 @@ private:
     DiagnosticStore diagnostics;
 
 public:
-    // One console line for an internal failure caught by an operation.
-    void ReportInternalFailure(std::string_view prefix, std::string_view description, int line,
-                               std::string_view module,
-                               std::string_view fileSeparator = "Of File: ");
-
     // ---- Statement classification and dispatch (assembler/Dispatch.cpp) ----
 
     // `mayHoldQuotes` false tells that the statement holds no quote (its line has none).
@@ -566,6 +573,17 @@ public:
     // The stop of INCLUDE or INCBIN with `code`: shown on the console with `detail` (the file,
     // or the chain of files) and recorded on the statement.
     Result StopAtFile(Err code, const std::string& detail);
+    // The text of `statement` as the source line has it, before upper-casing (the statement
+    // itself when it is not a view of the current source line).
+    std::string_view AsWritten(std::string_view statement) const;
+    // Reads the file name of INCLUDE or INCBIN (`keyword`) as written into `name`; a stop when
+    // the name holds a NUL byte or the statement stands in an expansion or a library, else
+    // Result::kDone.
+    Result RefuseFileName(std::string_view keyword, std::string_view statement, std::string& name,
+                          bool& exact);
+    // "'NAME': REASON" for a file found nowhere, and for a found file that cannot be read.
+    std::string MissingFileDetail(const std::string& name, bool exact) const;
+    std::string CannotReadDetail(const std::string& path) const;
     // Where a file named by the statement being read is searched: the folder of the file the
     // statement stands in, then the -I folders.
     std::vector<std::string> SearchFolders() const;

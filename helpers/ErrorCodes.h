@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Codes below kFirstWarning are errors, all others (the 10001.. control codes included) are
-// warnings. The texts live in Helpers::ErrorText.
+// warnings, except kNestedElse (a second ELSE in one IF), which is an error. The texts live in
+// Helpers::ErrorText.
 enum class Err : int16_t {
     kNone = 0,
     kMissingOperand = 4,
@@ -54,7 +55,7 @@ enum class Err : int16_t {
     kPassDependent = 232,      // an IF1/IF2 ELSE branch skipped here that emits or defines
 
     kNestedIf = 10001,
-    kNestedElse = 10002,
+    kNestedElse = 10002, // an error: a second ELSE in one IF
     kElseWithoutIf = 10003,
     kEndifWithoutIf = 10004,
     kFileOpen = 10005,
@@ -80,7 +81,7 @@ constexpr int32_t CodeNumber(Err code) {
 
 // True for a code that counts as an error (as opposed to a warning).
 constexpr bool IsError(Err code) {
-    return code != Err::kNone && code < Err::kFirstWarning;
+    return code != Err::kNone && (code < Err::kFirstWarning || code == Err::kNestedElse);
 }
 
 // True for a code that stops the run (an error, whatever its number).

@@ -88,9 +88,8 @@ std::string_view ErrorMessage(Err code) {
 
 std::string ErrorText(Err code) {
     // A fatal stop is an error too, whatever its number.
-    std::string text = code < Err::kFirstWarning || IsFatalCode(code)
-                           ? "********** ERROR *********  "
-                           : "********** WARNING *******  ";
+    std::string text = IsError(code) || IsFatalCode(code) ? "********** ERROR *********  "
+                                                          : "********** WARNING *******  ";
     text += ErrorMessage(code);
     text += '\n';
     return text;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <type_traits>
 
@@ -389,6 +390,8 @@ template <class CharT, class ValueT> NodePtr<ValueT> CMathParser<CharT, ValueT>:
             }
         } catch (const Exception&) {
             throw;
+        } catch (const std::bad_alloc&) {
+            throw; // ends the run: see Z80Parser::Run
         } catch (const std::exception&) {
             ThrowSyntaxError(s);
         }

@@ -1,5 +1,6 @@
 // POSIX console layer: ANSI colours, termios key reading, the clock and path pieces.
 #include "platform/Console.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +8,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <poll.h>
 #include <string_view>
@@ -55,9 +58,11 @@ void RestoreTerminal() {
     }
 }
 
-// Restores the terminal, then lets the signal end the process as it would have.
+// Restores the terminal and removes the temporary files of outputs not yet complete, then lets
+// the signal end the process as it would have.
 extern "C" void RestoreAndRaise(int signal) {
     RestoreTerminal();
+    Platform::RemoveTemporaryFiles();
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -348,13 +353,22 @@ std::string FindFile(const std::string& folder, const std::string& name, bool ig
         }
         std::filesystem::path next = resolved / part;
         if (!std::filesystem::exists(next, failure)) {
+            // The folder is read with the system's calls: the library's directory iterator
+            // ends the process when it cannot allocate, where this throws std::bad_alloc.
             std::string best;
-            for (std::filesystem::directory_iterator entry(resolved, failure), end;
-                 !failure && entry != end; entry.increment(failure)) {
-                const std::string entryName = entry->path().filename().string();
-                if (::strcasecmp(entryName.c_str(), part.c_str()) == 0 &&
-                    (best.empty() || entryName < best)) {
-                    best = entryName;
+            const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(resolved.c_str()),
+                                                              ::closedir);
+            if (listing == nullptr && errno == ENOMEM) {
+                throw std::bad_alloc();
+            }
+            while (listing != nullptr) {
+                const dirent* entry = ::readdir(listing.get());
+                if (entry == nullptr) {
+                    break;
+                }
+                if (::strcasecmp(entry->d_name, part.c_str()) == 0 &&
+                    (best.empty() || best > entry->d_name)) {
+                    best = entry->d_name;
                 }
             }
             if (best.empty()) {

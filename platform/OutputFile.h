@@ -9,10 +9,12 @@
 namespace Platform {
 
 // One output file in the making. Create() makes an empty temporary file beside `path` (the
-// same folder, so the rename never crosses file systems) with the permissions a new file gets;
-// the caller writes it either with Write() or through its own stream opened on TemporaryPath()
-// and closed before Commit(), which renames it into place. A file never committed is removed
-// (Discard, or the destructor).
+// same folder, so the rename never crosses file systems; its name cut short where the folder
+// takes no longer one) with the permissions a new file gets; the caller writes it either with
+// Write() or through its own stream opened on TemporaryPath() and closed before Commit(), which
+// renames it into place. A file never committed is removed (Discard, the destructor, or
+// RemoveTemporaryFiles on a signal). A path that is a device or a FIFO (/dev/null, a pipe
+// behind /dev/stdout) is opened and written as it is: never renamed over, never removed.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -30,7 +32,7 @@ public:
     // be completed or the file cannot be renamed.
     bool Commit();
     // Removes the temporary file, if any.
-    void Discard();
+    void Discard() noexcept;
     // The system's reason for the last failure.
     const std::string& Error() const { return error; }
 
@@ -39,11 +41,21 @@ private:
     std::string temporary;
     std::string error;
     int descriptor = -1; // the temporary file, open for Write() until Commit or Discard
+    int slot = -1;       // its place among the files RemoveTemporaryFiles removes
+    bool direct = false; // `path` is written as it is (a device or a FIFO)
 };
+
+// Removes every temporary file not yet committed or discarded. Safe in a signal handler: the
+// process is ending and the files are only left behind.
+void RemoveTemporaryFiles();
+// True when `path` exists and is neither a regular file nor a folder: a device, a FIFO, a
+// socket (through links too).
+bool IsSpecialFile(const std::string& path);
 
 // True when both paths name the same existing file (through links too: same device and inode).
 bool SameFile(const std::string& first, const std::string& second);
-// Removes the file `path` when it exists; true when a file was removed.
+// Removes the file `path` when it exists; true when a file was removed. A device or a FIFO is
+// never removed.
 bool RemoveIfPresent(const std::string& path);
 // Why the file `path` cannot be read as a source ("No such file or directory", "Is a
 // directory", "not a regular file", ...); empty when it is a regular file that can be opened.

@@ -2,6 +2,7 @@
 #include "platform/OutputFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,58 @@ mode_t NewFileMode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// The temporary files not yet committed, by path, for RemoveTemporaryFiles: fixed storage, so
+// that a signal handler may read it. A slot is filled before it is marked used and marked free
+// before its file goes.
+constexpr size_t kTemporarySlots = 8;
+constexpr size_t kLongestTemporaryPath = 4096;
+char temporaryPaths[kTemporarySlots][kLongestTemporaryPath];
+volatile std::sig_atomic_t temporaryUsed[kTemporarySlots];
+
+// The slot that now holds `path`, or -1 when none is free or the path is too long (the file
+// is then only left behind by a signal).
+int RegisterTemporary(const std::string& path) {
+    if (path.size() >= kLongestTemporaryPath) {
+        return -1;
+    }
+    for (size_t slot = 0; slot < kTemporarySlots; ++slot) {
+        if (!temporaryUsed[slot]) {
+            std::memcpy(temporaryPaths[slot], path.c_str(), path.size() + 1);
+            temporaryUsed[slot] = 1;
+            return static_cast<int>(slot);
+        }
+    }
+    return -1;
+}
+
+void ReleaseTemporary(int slot) {
+    if (slot >= 0) {
+        temporaryUsed[slot] = 0;
+    }
+}
+
+// The longest file name the folder of `path` (up to `nameAt`) takes.
+size_t LongestName(const std::string& path, size_t nameAt) {
+    const std::string folder = nameAt == 0 ? std::string(".") : path.substr(0, nameAt);
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<size_t>(longest) : 255;
+}
+
 } // namespace
+
+void RemoveTemporaryFiles() {
+    for (size_t slot = 0; slot < kTemporarySlots; ++slot) {
+        if (temporaryUsed[slot]) {
+            temporaryUsed[slot] = 0;
+            unlink(temporaryPaths[slot]);
+        }
+    }
+}
+
+bool IsSpecialFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
 
 std::string SystemError(int number) {
     return std::strerror(number);
@@ -31,19 +83,42 @@ bool OutputFile::Create(const std::string& path) {
     Discard();
     target = path;
     error.clear();
-    // A hidden name beside the output: ".NAME.XXXXXX" in the output's folder.
+    direct = IsSpecialFile(path);
+    if (direct) {
+        // A device or a FIFO is written as it is: nothing is renamed over it or removed.
+        do {
+            descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        } while (descriptor < 0 && errno == EINTR);
+        if (descriptor < 0) {
+            error = SystemError(errno);
+            direct = false;
+            return false;
+        }
+        temporary = path;
+        return true;
+    }
+    // A hidden name beside the output: ".NAME.XXXXXX" in the output's folder, the name cut
+    // short where the whole would be longer than the folder takes.
+    constexpr size_t kAdded = 8; // "." and ".XXXXXX"
     const size_t slash = path.find_last_of('/');
     const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    std::string pattern = path.substr(0, nameAt) + "." + path.substr(nameAt) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    descriptor = mkstemp(name.data());
+    std::string name = path.substr(nameAt);
+    const size_t longest = LongestName(path, nameAt);
+    if (name.size() + kAdded > longest && longest > kAdded) {
+        name.resize(longest - kAdded);
+    }
+    std::string pattern = path.substr(0, nameAt) + "." + name + ".XXXXXX";
+    std::vector<char> chosen(pattern.begin(), pattern.end());
+    chosen.push_back('\0');
+    temporary.reserve(pattern.size()); // nothing is allocated once the file exists
+    descriptor = mkstemp(chosen.data());
     if (descriptor < 0) {
         error = SystemError(errno);
         return false;
     }
+    temporary.assign(chosen.data());
+    slot = RegisterTemporary(temporary);
     fchmod(descriptor, NewFileMode());
-    temporary.assign(name.data());
     return true;
 }
 
@@ -83,24 +158,36 @@ bool OutputFile::Commit() {
             return false;
         }
     }
+    if (direct) {
+        temporary.clear();
+        direct = false;
+        return true;
+    }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         error = SystemError(errno);
         Discard();
         return false;
     }
+    ReleaseTemporary(slot);
+    slot = -1;
     temporary.clear();
     return true;
 }
 
-void OutputFile::Discard() {
+void OutputFile::Discard() noexcept {
     if (descriptor >= 0) {
         close(descriptor);
         descriptor = -1;
     }
     if (!temporary.empty()) {
-        unlink(temporary.c_str());
+        if (!direct) {
+            ReleaseTemporary(slot);
+            slot = -1;
+            unlink(temporary.c_str());
+        }
         temporary.clear();
     }
+    direct = false;
 }
 
 bool SameFile(const std::string& first, const std::string& second) {
@@ -114,7 +201,7 @@ bool SameFile(const std::string& first, const std::string& second) {
 
 bool RemoveIfPresent(const std::string& path) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || IsSpecialFile(path)) {
         return false;
     }
     return unlink(path.c_str()) == 0;

@@ -6,6 +6,7 @@ set -euo pipefail
 declare -A needs=(
     [cmake]=/usr/bin/cmake
     [g++]=/usr/bin/g++
+    [clang]=clang++
     [make]=/usr/bin/make
     [libgtest-dev]=/usr/include/gtest/gtest.h
     [python3]=python3

@@ -12,6 +12,14 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+# The libFuzzer target is built (not run), so that it keeps compiling with the clang at hand;
+# unoptimised, without debug information and without the sanitizers, which take a build most
+# of its time (fuzz/run_campaign.sh builds it with them).
+cmake -S . -B build-fuzz-check -DCMAKE_CXX_COMPILER=clang++ -DZ80MASM_FUZZ=ON \
+    -DZ80MASM_FUZZ_SANITIZE=OFF -DZ80MASM_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O0" >/dev/null
+cmake --build build-fuzz-check -j"$jobs" --target fuzz_assembler
+
 # -O1 and line tables only (-g1): the sanitizers find the same faults, the build takes less time
 # than at -O2 with full debug information, and reports still name files and lines.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ80MASM_SANITIZE=ON \

@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 PROGRAM = """; a small program with code, data and a forward reference
@@ -101,6 +102,13 @@ def case_help(work):
     status, short, _ = work.run("x.asm", "-h")
     check(status == 0 and short == out, "-h after a source differs from --help")
     check(work.files() == [], "--help wrote files: %s" % work.files())
+    # Text that cannot be written is a failure, said on stderr.
+    for option in ("--help", "--version"):
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([work.binary, option], stdout=full, stderr=subprocess.PIPE,
+                                  timeout=LIMIT)
+        check(done.returncode == 1 and b"cannot write" in done.stderr,
+              "%s >/dev/full: status %d, stderr %r" % (option, done.returncode, done.stderr))
 
 
 def case_version(work):
@@ -120,6 +128,35 @@ def case_usage_errors(work):
         (["x.asm", "-o"], "option '-o' needs a value"),
         (["x.asm", "y.asm"], "only one source file"),
         (["--no-listing", "-l", "x.lst", "x.asm"], "exclude each other"),
+        # A value must not be empty.
+        (["-o", "", "x.asm"], "option '-o' needs a value, not an empty one"),
+        (["--hex=", "x.asm"], "option '--hex' needs a value, not an empty one"),
+        (["-b", "", "x.asm"], "option '-b' needs a value"),
+        (["-l", "", "x.asm"], "option '-l' needs a value"),
+        (["-I", "", "x.asm"], "option '-I' needs a value"),
+        (["--MD=", "x.asm"], "option '--MD' needs a value"),
+        (["-D", "", "x.asm"], "option '-D' needs a value"),
+        # A -D name must be free and its value one complete expression.
+        (["-DEND", "x.asm"], "-D 'END' is a word of the language"),
+        (["-DEND=1", "x.asm"], "-D 'END' is a word of the language"),
+        (["-DIF=1", "x.asm"], "-D 'IF' is a word of the language"),
+        (["-Dhl", "x.asm"], "-D 'hl' is a word of the language"),
+        (["-DNZ=2", "x.asm"], "-D 'NZ' is a word of the language"),
+        (["-DHIGH", "x.asm"], "-D 'HIGH' is a word of the language"),
+        (["-DLDIR", "x.asm"], "-D 'LDIR' is a word of the language"),
+        (["-D1BAD", "x.asm"], "-D '1BAD' is not a symbol name"),
+        (["-DX=1;junk", "x.asm"], "the value '1;junk' is not one complete expression"),
+        (["-DX=1!NOP", "x.asm"], "the value '1!NOP' is not one complete expression"),
+        (["-DX='AB", "x.asm"], "is not one complete expression"),
+        (["-DX=1 2", "x.asm"], "the value '1 2' cannot be evaluated"),
+        (["-DX=(1", "x.asm"], "the value '(1' cannot be evaluated"),
+        (["-DX=LATER", "x.asm"], "undefined symbol 'LATER'"),
+        # Two outputs on one file, by the option's path or the default one.
+        (["-o", "x.txt", "x.asm"], "-o/--hex and the default listing name the same file"),
+        (["-b", "x.hex", "x.asm"], "the default HEX file and -b/--bin name the same file"),
+        (["-o", "z", "-b", "z", "x.asm"], "-o/--hex and -b/--bin name the same file 'z'"),
+        (["-s", "z", "--MD", "z", "x.asm"], "-s/--sym and --MD name the same file 'z'"),
+        (["-l", "z", "-s", "./z", "x.asm"], "-l/--listing and -s/--sym name the same file"),
     ]:
         status, out, err = work.run(*args)
         check(status == 2, "%s: status %d" % (args, status))
@@ -330,36 +367,192 @@ def allocation_count(work, args):
     return status, int(found.group(1))
 
 
+# Small sources that together reach the parts that allocate: macros (parameters, LOCAL, nested
+# calls, repeat blocks), a macro library, included and binary files, the listing (title,
+# strings, reserved bytes, a warning) and the label table with forward references.
+ALLOCATION_SOURCES = {
+    "macros.asm": """; macros: parameters, LOCAL, a nested call, REPT, IRP and IRPC
+        ORG 100H
+PAIR    MACRO A,B
+        DB &A,&B
+        ENDM
+WAIT    MACRO N
+        LOCAL AGAIN
+        LD B,&N
+AGAIN:  DJNZ AGAIN
+        PAIR &N,&N+1
+        ENDM
+COUNT   SET 0
+        REPT 3
+COUNT   SET COUNT+1
+        WAIT COUNT
+        ENDM
+        IRP X,<1,2,3>
+        DB &X*2
+        ENDM
+        IRPC C,AB
+        DB '&C'
+        ENDM
+        END
+""",
+    "lib.lib": """; a library
+TWICE   MACRO X
+        DB &X,&X
+        ENDM
+THRICE  MACRO X
+        TWICE &X
+        DB &X
+        ENDM
+        END
+""",
+    "maclib.asm": """; MACLIB: a library's macros called from the source
+        MACLIB lib.lib
+        ORG 0
+        TWICE 5
+        THRICE 7
+        END
+""",
+    "part.inc": "; part\nPART:   LD A,1\n        INCLUDE inner.inc\n",
+    "inner.inc": "; inner\n        LD B,2\n        JP PART\n",
+    "include.asm": """; INCLUDE two deep and INCBIN
+        ORG 200H
+        INCLUDE part.inc
+        INCBIN blob.bin
+        JP PART
+        END
+""",
+    "listing.asm": """; the listing: a title, comments, strings, reserved bytes, a warning
+        TITLE 'LISTING TEST'
+        ORG 300H
+        LD A,300        ; truncated: a warning
+MSG:    DB 'HELLO, WORLD',0DH,0AH,'$'
+        DS 4
+        DW MSG,$
+        ; a comment line
+        END
+""",
+    "labels.asm": """; the label table: labels, EQU, SET, forward references
+BASE    EQU 1000H
+SIZE    EQU LAST-FIRST
+N       SET 1
+N       SET N*4
+        ORG BASE
+FIRST:  LD HL,LAST
+        LD DE,SIZE
+        CALL SUB
+        JR FIRST
+SUB:    LD A,N
+        RET
+LAST:   DW FIRST,SUB,LAST
+        END
+""",
+}
+
+
 def case_allocation_failure(work):
-    """Allocations made to fail, from there on or only once, at each point from the start of
-    the process (the objects built before main among them) to the first ones of the run: the
-    run either ends with status 1 and says so, or, where the failure could be survived,
-    succeeds with the same HEX file. It never dies on a signal or reports success with other
-    outputs. The first allocation of all is left out: it is the C++ runtime's reserve for
-    exceptions, without which no failure can be reported."""
-    body = "".join("L%d:    LD HL,L%d\n        DB %d,'AB'\n" % (i, i + 1, i) for i in range(300))
-    work.write("prog.asm", "; many records\n        ORG 100H\n" + body + "L300:   NOP\n        END\n")
-    status, total = allocation_count(work, ["prog.asm"])
-    check(status == 0, "the counted run failed")
-    expected = work.read("prog.hex")
-    _, before = allocation_count(work, ["--version"])
-    points = range(2, min(total, before + 40))
-    for once in (False, True):
-        for point in points:
-            for name in ("prog.hex", "prog.txt"):
-                if work.exists(name):
-                    os.remove(os.path.join(work.path, name))
+    """Allocations made to fail, from there on (persistent) or only once, at every allocation of
+    the process (the objects built before main among them), for five small sources, with the
+    memory preparation on and off (Z80MASM_NO_MEMORY_PREP=1). Each run either succeeds with the
+    outputs of a run without failures (a failure the preparation's retry or the C library
+    survives), or ends with status 1, one message on stderr and no temporary file left. It
+    never dies on a signal, and never succeeds with other outputs. A failed run removes the
+    older outputs from the first allocation on at which it can (at the latest once the source is
+    being opened) and at every later one; before that point it leaves them untouched. The first
+    allocation of all is left out: it is the C++ runtime's reserve for exceptions, without which
+    no failure can be reported."""
+    import concurrent.futures
+
+    for name, text in ALLOCATION_SOURCES.items():
+        work.write(name, text)
+    with open(os.path.join(work.path, "blob.bin"), "wb") as handle:
+        handle.write(b"\x01\x02\x03")
+    inputs = set(ALLOCATION_SOURCES) | {"blob.bin"}
+    sources = [name for name in ALLOCATION_SOURCES if name.endswith(".asm")]
+    runs = 0
+    for source in sources:
+        stem = source[:-4]
+        # Every kind of output: HEX, listing, memory image, symbol file and make rule, each in
+        # a folder of its own so that the runs can go side by side.
+        outputs = ["%s.%s" % (stem, extension) for extension in ("hex", "txt", "bin", "sym", "d")]
+
+        def arguments(folder):
+            return ["-q", "-o", folder + "/" + outputs[0], "-l", folder + "/" + outputs[1],
+                    "-b", folder + "/" + outputs[2], "-s", folder + "/" + outputs[3],
+                    "--MD", folder + "/" + outputs[4], source]
+
+        def comparable(folder):
+            # The outputs without what differs from run to run: the listing's time stamp and
+            # the folder, which the make rule names.
+            found = {}
+            for name in outputs:
+                data = work.read(folder + "/" + name)
+                if data is not None:
+                    data = re.sub(rb"TIME STAMP: [^\n]*", b"", data.replace(folder.encode(), b"F"))
+                found[name] = data
+            return found
+
+        os.mkdir(os.path.join(work.path, "ref"))
+        status, total = allocation_count(work, arguments("ref"))
+        check(status == 0, "%s: the counted run failed" % source)
+        expected = comparable("ref")
+        _, _, expected_err = work.run(*arguments("ref"))
+        # The allocations up to the opening of a source, which a source that is missing shows.
+        _, opened = allocation_count(work, arguments("ref")[:-1] + ["missing.asm"])
+
+        def one(job):
+            point, once, prepared = job
+            # A short folder name of each worker's own: a path kept short allocates less.
+            folder = "w%d" % workers.setdefault(threading.get_ident(), len(workers))
+            os.mkdir(os.path.join(work.path, folder))
+            # Older outputs, which a failed run must remove.
+            for name in outputs:
+                work.write(folder + "/" + name, "older\n")
             env = dict(os.environ, LD_PRELOAD=work.failing_malloc,
                        FAILING_MALLOC_FROM=str(point), FAILING_MALLOC_ONCE="1" if once else "0")
-            status, out, err = work.run("prog.asm", env=env)
-            where = "allocation %d of %d%s" % (point, total, " (once)" if once else "")
+            if not prepared:
+                env["Z80MASM_NO_MEMORY_PREP"] = "1"
+            status, out, err = work.run(*arguments(folder), env=env)
+            where = "%s: allocation %d of %d%s%s" % (source, point, total,
+                                                     " (once)" if once else "",
+                                                     "" if prepared else " (no memory preparation)")
+            left = sorted(os.listdir(os.path.join(work.path, folder)))
+            found = comparable(folder)
+            shutil.rmtree(os.path.join(work.path, folder))
             check(status in (0, 1), "%s: status %d, stderr %r" % (where, status, err[-300:]))
-            if status == 1:
-                check("out of memory" in err or "memory" in out.lower(),
-                      "%s: status 1 without a message: %r %r" % (where, out[-300:], err))
-            else:
-                check(work.read("prog.hex") == expected,
-                      "%s: status 0 but the HEX file differs" % where)
+            check(out == "", "%s: -q printed %r" % (where, out[-300:]))
+            if status == 0:
+                check(err == expected_err, "%s: success with other messages: %r" % (where, err[-300:]))
+                check(found == expected, "%s: status 0 but the outputs differ" % where)
+                return job, "succeeded"
+            check(err.count("\n") == 1 and "out of memory" in err,
+                  "%s: status 1 without the one message: %r" % (where, err[-600:]))
+            if left == []:
+                return job, "removed"
+            check(left == sorted(outputs) and set(found.values()) == {b"older\n"},
+                  "%s: after the failure: %s" % (where, left))
+            return job, "untouched"
+
+        jobs = [(point, once, prepared) for prepared in (True, False) for once in (False, True)
+                for point in range(2, total + 1)]
+        workers = {}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(2, os.cpu_count() or 2)) as pool:
+            results = dict(pool.map(one, jobs))
+        for once in (False, True):
+            for prepared in (True, False):
+                # From the first removal on, and from the opening of the source at the latest,
+                # every failed run removes the older outputs.
+                removed = [point for point in range(2, total + 1)
+                           if results[(point, once, prepared)] == "removed"]
+                first = min(removed + [opened])
+                late = [point for point in range(first, total + 1)
+                        if results[(point, once, prepared)] == "untouched"]
+                check(late == [], "%s%s: older outputs kept at allocations %s, past allocation "
+                      "%d" % (source, " (once)" if once else "", late[:10], first))
+        runs += len(jobs)
+        shutil.rmtree(os.path.join(work.path, "ref"))
+        check(sorted(os.listdir(work.path)) == sorted(inputs),
+              "%s: files left in the folder: %s" % (source, os.listdir(work.path)))
+    print("  %d runs with a failing allocation" % runs)
 
 
 def case_install(work):
@@ -575,6 +768,10 @@ def case_defines(work):
     check(status == 1, "a -D name defined again: status %d" % status)
     status, _, err = work.run("-D1BAD", "d.asm")
     check(status == 2 and "1BAD" in err, "a bad -D name: status %d %r" % (status, err))
+    # A value may name a symbol given before it.
+    status, out, err = work.run("-DDEBUG", "-DBASE=8", "-DSIZE=BASE*2+1", "d.asm")
+    check(status == 0 and srec_image(work, "d.hex") == b"\xdd\x11\x00",
+          "a value naming an earlier -D: status %d %r" % (status, err))
 
 
 def case_dependencies(work):
@@ -596,6 +793,133 @@ def case_dependencies(work):
     done = subprocess.run(["make", "-n", "-f", "p.d", "p.hex"], cwd=work.path,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=LIMIT)
     check(done.returncode == 0, "make cannot read the rule: " + done.stdout.decode())
+    # A ':' in a file name is escaped; make reads the rule and finds the file.
+    work.write("a:b.inc", "; colon\n        NOP\n")
+    work.write("c.asm", "; c\n        INCLUDE 'a:b.inc'\n        END\n")
+    status, out, err = work.run("c.asm", "--MD", "c.d")
+    check(status == 0, "a ':' in a name: status %d %r" % (status, err))
+    done = subprocess.run(["make", "-p", "-n", "-f", "c.d", "c.hex"], cwd=work.path,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=LIMIT)
+    check(done.returncode == 0 and re.search(rb"\nc\.hex: c\.asm a:b\.inc\n", done.stdout),
+          "make reads another rule: " + done.stdout.decode()[-800:])
+    # A line end cannot be written in a rule: no rule, and the run fails.
+    work.write("n.asm", "; n\n        NOP\n        END\n")
+    status, out, err = work.run("n.asm", "-o", "n\nl.hex", "--MD", "n.d")
+    check(status == 1 and not work.exists("n.d"),
+          "a line end in a name: status %d, files %s" % (status, work.files()))
+    check("line end" in out, "no reason given: %r" % out[-300:])
+
+
+def case_special_outputs(work):
+    """Outputs that are no regular file (a device, a FIFO, /dev/stdout on a pipe) are written as
+    they are: never replaced by a file, never removed after a failed run; two outputs may go to
+    /dev/null."""
+    expected = reference_hex(work)
+    work.write("prog.asm", PROGRAM)
+    status, out, err = work.run("-o", "/dev/null", "-l", "/dev/null", "-s", "/dev/null",
+                                "prog.asm")
+    check(status == 0, "to /dev/null: status %d %r" % (status, err))
+    check(os.path.exists("/dev/null") and not os.path.isfile("/dev/null"),
+          "/dev/null was replaced")
+    check(work.files() == ["prog.asm"], "files written beside: %s" % work.files())
+    # The HEX file through /dev/stdout, a pipe here: the bytes arrive on stdout.
+    status, out, err = work.run("-q", "-o", "/dev/stdout", "prog.asm")
+    check(status == 0 and out.encode("latin-1") == expected,
+          "HEX to /dev/stdout: status %d, stdout %r" % (status, out[:200]))
+    # A FIFO gets the HEX file while a reader waits; a failed run leaves the FIFO in place.
+    fifo = os.path.join(work.path, "out.fifo")
+    os.mkfifo(fifo)
+    received = []
+    reader = threading.Thread(target=lambda: received.append(open(fifo, "rb").read()))
+    reader.start()
+    status, _, err = work.run("-o", "out.fifo", "prog.asm")
+    reader.join(LIMIT)
+    check(status == 0 and received == [expected], "HEX to a FIFO: status %d, read %r" %
+          (status, received))
+    work.write("bad.asm", WITH_ERROR)
+    status, _, _ = work.run("-o", "out.fifo", "-l", "/dev/null", "bad.asm")
+    check(status == 1, "a failed run: status %d" % status)
+    import stat
+    check(stat.S_ISFIFO(os.stat(fifo).st_mode), "the FIFO was removed or replaced")
+    check(not any(name.startswith(".") for name in work.files()),
+          "temporary files left: %s" % work.files())
+
+
+def case_interrupted_temporary(work):
+    """SIGINT, SIGTERM or SIGHUP while the outputs are written ends the run as the signal
+    does and leaves no hidden temporary file (nor a partial output)."""
+    body = "".join("        DB %d,'%s' ; comment %d\n" % (i % 256, "X" * 40, i)
+                   for i in range(150000))
+    work.write("big.asm", "; big\n        ORG 0\n" + body + "        END\n")
+    for sent in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for name in work.files():
+            if name != "big.asm":
+                os.remove(os.path.join(work.path, name))
+        process = subprocess.Popen([work.binary, "-q", "big.asm"], cwd=work.path,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        started = time.monotonic()
+        while process.poll() is None and time.monotonic() - started < LIMIT:
+            if any(name.startswith(".") for name in os.listdir(work.path)):
+                break
+            time.sleep(0.002)
+        check(process.poll() is None, "the run ended before a temporary file was seen")
+        process.send_signal(sent)
+        status = process.wait(timeout=LIMIT)
+        check(status == -sent, "status %d after signal %d" % (status, sent))
+        check(work.files() == ["big.asm"], "after signal %d: %s" % (sent, work.files()))
+
+
+def case_long_output_names(work):
+    """An output name of 248 to 255 bytes is written: the hidden temporary name beside it is
+    cut short where the file system would refuse it, and none is left."""
+    expected = reference_hex(work)
+    work.write("prog.asm", PROGRAM)
+    for length in (248, 251, 255):
+        hex_name = "h" * (length - 4) + ".hex"
+        listing_name = "l" * (length - 4) + ".lst"
+        status, _, err = work.run("-o", hex_name, "-l", listing_name, "-s", "s" * length,
+                                  "prog.asm")
+        check(status == 0, "names of %d bytes: status %d %r" % (length, status, err))
+        check(work.read(hex_name) == expected, "names of %d bytes: the HEX file" % length)
+        check(sorted(work.files()) == sorted(["prog.asm", hex_name, listing_name, "s" * length]),
+              "names of %d bytes: files %s" % (length, [n[:10] for n in work.files()]))
+        for name in (hex_name, listing_name, "s" * length):
+            os.remove(os.path.join(work.path, name))
+
+
+def case_file_messages(work):
+    """A missing or unreadable INCLUDE or INCBIN file is named as written, with the reason; a
+    quoted name holding a NUL byte is refused, not read up to the NUL."""
+    for text, message in [
+        ("        include Nope.asm\n", "i.asm:2: error: INCLUDE OR INCBIN FILE NOT FOUND OR NOT "
+                                       "READABLE: 'Nope.asm': No such file or directory"),
+        ("        INCBIN '/dev/null'\n", "'/dev/null': not a regular file"),
+        ("        incbin Sub/Data.bin\n", "'Sub/Data.bin': No such file or directory"),
+        ("        INCLUDE 'part\0.inc'\n", "'part?.inc': the name holds a NUL byte"),
+        ("        INCLUDE \"part\0.inc\"\n", "'part?.inc': the name holds a NUL byte"),
+    ]:
+        # "part" exists: a name cut at the NUL byte would find it.
+        work.write("part", "; would be read\n        DB 1\n")
+        work.write("i.asm", "; files\n" + text + "        END\n")
+        status, out, err = work.run("i.asm")
+        check(status == 1, "%r: status %d" % (text, status))
+        check(message in err, "%r: stderr %r" % (text, err))
+        check(not work.exists("i.hex"), "%r: a HEX file" % text)
+
+
+def case_long_expression_message(work):
+    """A chain of operators too long for the expression parser is an error whose message shows
+    the expression's start and end, not all of it."""
+    work.write("c.asm", "; chain\n        ORG 0\n        DW " + "+".join(["1"] * 5000) +
+               "\n        END\n")
+    status, out, err = work.run("c.asm")
+    check(status == 1, "status %d" % status)
+    check("Nesting too deep" in err and "characters left out" in err,
+          "the message: %r" % err[:300])
+    check(max(len(line) for line in err.splitlines()) < 400,
+          "a line of %d characters" % max(len(line) for line in err.splitlines()))
+    check(len(out) < 5000, "%d characters on the console" % len(out))
 
 
 CASES = {name[len("case_"):]: function for name, function in sorted(globals().items())

@@ -60,10 +60,16 @@ TEST(SymbolFile, SortedEquLinesWithoutGeneratedLocals) {
 }
 
 TEST(DependencyRule, AllTargetsOnAllPrerequisitesWithEmptyRulesAndEscapes) {
-    EXPECT_EQ(DependencyRuleText({"p.hex", "p.txt"}, {"p.asm", "lib/my macros.lib", "a#$.bin"}),
-              "p.hex p.txt: \\\n  p.asm \\\n  lib/my\\ macros.lib \\\n  a\\#$$.bin\n"
+    EXPECT_EQ(DependencyRuleText({"p.hex", "c:p.txt"},
+                                 {"p.asm", "lib/my macros.lib", "a#$.bin", "d:e.inc"}),
+              "p.hex c\\:p.txt: \\\n  p.asm \\\n  lib/my\\ macros.lib \\\n  a\\#$$.bin \\\n"
+              "  d\\:e.inc\n"
               "\nlib/my\\ macros.lib:\n"
-              "\na\\#$$.bin:\n");
+              "\na\\#$$.bin:\n"
+              "\nd\\:e.inc:\n");
+    EXPECT_FALSE(HasLineEnd({"p.asm", "a:b", "c d"}));
+    EXPECT_TRUE(HasLineEnd({"p.asm", "a\nb"}));
+    EXPECT_TRUE(HasLineEnd({"a\rb"}));
 }
 
 // A folder of its own for the files one test writes, removed with them.
