@@ -524,8 +524,12 @@ def case_allocation_failure(work):
                 check(err == expected_err, "%s: success with other messages: %r" % (where, err[-300:]))
                 check(found == expected, "%s: status 0 but the outputs differ" % where)
                 return job, "succeeded"
-            check(err.count("\n") == 1 and "out of memory" in err,
-                  "%s: status 1 without the one message: %r" % (where, err[-600:]))
+            # The diagnostics printed before the failure are those of the source; then one
+            # message says why the run stopped.
+            before, _, last = err[:-1].rpartition("\n")
+            check("out of memory" in last and expected_err.startswith(before) and
+                  "memory" not in before, "%s: status 1 without the one message: %r" %
+                  (where, err[-600:]))
             if left == []:
                 return job, "removed"
             check(left == sorted(outputs) and set(found.values()) == {b"older\n"},
