@@ -487,7 +487,7 @@ def case_allocation_failure(work):
             for name in outputs:
                 data = work.read(folder + "/" + name)
                 if data is not None:
-                    data = re.sub(rb"TIME STAMP: [^\n]*", b"", data.replace(folder.encode(), b"F"))
+                    data = re.sub(rb"TIME STAMP: [^\n]*", b"", data.replace((folder + "/").encode(), b"F/"))
                 found[name] = data
             return found
 
