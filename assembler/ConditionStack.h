@@ -23,7 +23,7 @@ public:
     enum class ElseResult : uint8_t {
         kTaken,  // the IF's first ELSE
         kNoIf,   // no IF is open
-        kSecond, // the IF had its ELSE already: nothing changes
+        kSecond, // the IF had its ELSE already: what follows is skipped
     };
     ElseResult Else() {
         if (open_.empty()) {
@@ -41,6 +41,8 @@ public:
             top = State::kSkippedElse;
             break;
         case State::kElseTrue:
+            top = State::kElseSkipped; // a second ELSE part is never assembled
+            return ElseResult::kSecond;
         case State::kElseSkipped:
         case State::kSkippedElse:
             return ElseResult::kSecond;

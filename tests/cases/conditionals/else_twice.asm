@@ -1,4 +1,4 @@
-; a second ELSE in one IF is an error and changes nothing
+; a second ELSE in one IF is an error, and the part after it is skipped
         ORG 0
         IF 1
         DB 1
