@@ -475,6 +475,12 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
         return Result::kDone;
     case Kind::kRelocatable:
         return HandleRelocatable(statement);
+    case Kind::kPhase:
+    case Kind::kDephase:
+        // Code assembled for another address than where it is placed: refused rather than
+        // placed wrongly.
+        RecordError(Err::kPhaseUnsupported, "");
+        return Result::kRecorded;
     case Kind::kDc:
         HandleDb(statement, "DC", *record);
         if (!record->bytes.empty()) {

@@ -36,10 +36,10 @@ enum class Err : int16_t {
     kIndexDisplacementRange = 29,
     kNeededInFirstPass = 30,
     kCircularDefinition = 31,
-    kBlockNotClosed = 32,  // a MACRO, repeat block or IF open at the end
-    kOperandNotTaken = 33, // text after an instruction without operands
-    kRelocatable = 40,     // CSEG, DSEG, COMMON, EXTRN, "##": no linker here
-    kNestedPhase = 41,     // .PHASE inside .PHASE
+    kBlockNotClosed = 32,   // a MACRO, repeat block or IF open at the end
+    kOperandNotTaken = 33,  // text after an instruction without operands
+    kRelocatable = 40,      // CSEG, DSEG, COMMON, EXTRN, "##": no linker here
+    kPhaseUnsupported = 41, // .PHASE and .DEPHASE: not assembled yet
 
     kFirstWarning = 200,
     kMissingMacroParams = 201,
