@@ -95,6 +95,23 @@ bool LineReader::Open(const std::string& path) {
         Close();
         return false;
     }
+    Adopt(std::move(block), used);
+    return true;
+}
+
+void LineReader::OpenText(std::string_view source) {
+    Close();
+    const size_t mark = source.find(kEndOfText);
+    if (mark != std::string_view::npos) {
+        source = source.substr(0, mark);
+    }
+    auto block = std::make_unique_for_overwrite<char[]>(source.size() + 1);
+    std::memcpy(block.get(), source.data(), source.size());
+    lineCount = 1 + CountLineEnds(source.data(), source.data() + source.size());
+    Adopt(std::move(block), source.size());
+}
+
+void LineReader::Adopt(std::unique_ptr<char[]> block, size_t used) {
     block[used] = '\n';
     text = std::move(block);
     size = used;
@@ -102,7 +119,6 @@ bool LineReader::Open(const std::string& path) {
         position = 3;
     }
     open = true;
-    return true;
 }
 
 void LineReader::Close() {

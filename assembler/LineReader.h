@@ -26,6 +26,8 @@ public:
     // Opens the file, reads it and counts its lines; false when it cannot be opened or read (a
     // folder, say).
     bool Open(const std::string& path);
+    // The same with `text` standing for the file's contents (an editor's buffer).
+    void OpenText(std::string_view text);
     void Close();
     bool IsOpen() const { return open; }
     bool AtEnd() const { return atEnd; }
@@ -59,6 +61,9 @@ public:
     const std::shared_ptr<const char[]>& Shared() const { return text; }
 
 private:
+    // Takes the block holding `used` characters read (room for one more after them) as the text.
+    void Adopt(std::unique_ptr<char[]> block, size_t used);
+
     std::shared_ptr<const char[]> text; // the text, then a line end
     size_t size = 0;                    // the characters of the text
     size_t position = 0;                // the next line's start

@@ -31,9 +31,15 @@ Result Z80Parser::HandleMaclib(std::string_view statement) {
     } else if (libraryFile.IsOpen()) {
         reason = "libraries do not nest";
     } else {
-        reason = Platform::UnreadableReason(libraryPath);
-        if (reason.empty() && !libraryFile.Open(libraryPath)) {
-            reason = Platform::SystemError(errno);
+        const std::shared_ptr<const std::string> provided =
+            settings.sources != nullptr ? settings.sources->Find(libraryPath) : nullptr;
+        if (provided != nullptr) {
+            libraryFile.OpenText(*provided);
+        } else {
+            reason = Platform::UnreadableReason(libraryPath);
+            if (reason.empty() && !libraryFile.Open(libraryPath)) {
+                reason = Platform::SystemError(errno);
+            }
         }
     }
     if (!reason.empty()) {

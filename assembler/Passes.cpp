@@ -98,8 +98,10 @@ Result Z80Parser::RunPasses() {
         hexPath.clear();
         return runResult = Result::kRunFailed;
     }
+    files.SetSources(settings.sources);
     // Only a regular file is read: a device such as /dev/zero would never end.
-    if (std::string reason = Platform::UnreadableReason(sourcePath);
+    if (std::string reason =
+            files.Provided(sourcePath) ? std::string() : Platform::UnreadableReason(sourcePath);
         !reason.empty() || files.Push(sourcePath) != SourceFiles::OpenResult::kOpened) {
         if (reason.empty()) {
             reason = Platform::SystemError(errno);
@@ -192,15 +194,22 @@ Result Z80Parser::RunPasses() {
     }
     files.Clear();
     libraryFile.Close();
-    if (!IsFatal(result)) {
+    if (!IsFatal(result) && settings.writeOutputs) {
         result = RefuseOutputsOverInputs();
     }
     if (IsFatal(result)) {
         PrintDiagnosticsOfStop();
-        RemoveStaleOutputs();
+        if (settings.writeOutputs) {
+            RemoveStaleOutputs();
+        }
         return runResult = Result::kRunFailed;
     }
     console << "\n\n==================: SECOND PASS :=================\n\n\n";
+    if (!settings.writeOutputs) {
+        // Only the records are wanted: they are completed, and nothing is listed or written.
+        PatchForwardReferences();
+        return runResult = Result::kDone;
+    }
     SecondPass();
     runResult = Result::kDone;
     WriteExtraOutputs();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,16 @@ enum class Dialect : uint8_t {
     kM80, // Microsoft MACRO-80
 };
 
+// Texts that stand for files of the same path on disk: the editor server gives a run the
+// buffers the editor has open, so that the run reads them instead of what was last saved.
+class SourceProvider {
+public:
+    virtual ~SourceProvider() = default;
+    // The text to read for `path` (a source, included or library file, as the run spells the
+    // path), or null to read the file on disk.
+    virtual std::shared_ptr<const std::string> Find(const std::string& path) const = 0;
+};
+
 struct RunSettings {
     std::string listingPath; // empty: the source's path with the extension "txt"
     std::string hexPath;     // empty: the source's path with the extension "hex"
@@ -54,4 +65,9 @@ struct RunSettings {
     // The end of the source acts as END, with a warning, when END is missing (always so in the
     // dialects).
     bool endOptional = false;
+    // Where source texts come from before the disk is asked; null: the disk only.
+    const SourceProvider* sources = nullptr;
+    // False: the run writes and removes no file (no listing, HEX or other output) and only
+    // leaves its records, symbols and diagnostics to be read; the editor server runs so.
+    bool writeOutputs = true;
 };

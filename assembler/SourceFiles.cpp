@@ -18,12 +18,14 @@ bool SameFile(const std::string& a, const std::string& b) {
 } // namespace
 
 SourceFiles::OpenResult SourceFiles::Push(const std::string& path) {
+    const std::shared_ptr<const std::string> provided =
+        sources != nullptr ? sources->Find(path) : nullptr;
     std::error_code failure;
-    if (!std::filesystem::is_regular_file(path, failure)) {
+    if (provided == nullptr && !std::filesystem::is_regular_file(path, failure)) {
         return OpenResult::kCannotOpen;
     }
     for (const auto& open : stack) {
-        if (SameFile(open->path, path)) {
+        if (open->path == path || SameFile(open->path, path)) {
             return OpenResult::kCycle;
         }
     }
@@ -32,7 +34,9 @@ SourceFiles::OpenResult SourceFiles::Push(const std::string& path) {
     }
     auto file = std::make_unique<OpenFile>();
     file->path = path;
-    if (!file->reader.Open(path)) {
+    if (provided != nullptr) {
+        file->reader.OpenText(*provided);
+    } else if (!file->reader.Open(path)) {
         return OpenResult::kCannotOpen;
     }
     file->fileIndex = NoteFileRead(path);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "assembler/LineReader.h"
+#include "assembler/RunSettings.h"
 
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,13 @@ public:
         kCycle,      // the file is already being read further out
         kTooLarge,   // a binary file larger than asked for
     };
+
+    // Texts read in place of files on disk (null: the disk only); asked before each Push.
+    void SetSources(const SourceProvider* provider) { sources = provider; }
+    // True when `path` is a text of the sources rather than a file to be read.
+    bool Provided(const std::string& path) const {
+        return sources != nullptr && sources->Find(path) != nullptr;
+    }
 
     // Starts reading `path` where the current file stands; the first file opened is the source.
     OpenResult Push(const std::string& path);
@@ -76,4 +84,5 @@ private:
     };
     std::vector<std::unique_ptr<OpenFile>> stack;
     std::deque<std::string> files;
+    const SourceProvider* sources = nullptr;
 };
