@@ -20,6 +20,7 @@ enum class Option {
     kQuiet,
     kDialect,
     kEndOptional,
+    kLsp,
 };
 
 struct OptionForm {
@@ -43,6 +44,7 @@ constexpr std::array kOptions{
     OptionForm{Option::kQuiet,        'q',  "quiet",        false},
     OptionForm{Option::kDialect,      '\0', "dialect",      true },
     OptionForm{Option::kEndOptional,  '\0', "end-optional", false},
+    OptionForm{Option::kLsp,          '\0', "lsp",          false},
 };
 
 const OptionForm* FindShort(char name) {
@@ -69,7 +71,8 @@ std::string Spelling(const OptionForm& form, bool asLong) {
 }
 
 // Applies one option with its value; false with `line.error` set when the value is not valid.
-bool Apply(CommandLine& line, Option option, std::string value, bool& helpSeen, bool& versionSeen) {
+bool Apply(CommandLine& line, Option option, std::string value, bool& helpSeen, bool& versionSeen,
+           bool& lspSeen) {
     switch (option) {
     case Option::kHelp:
         helpSeen = true;
@@ -122,6 +125,9 @@ bool Apply(CommandLine& line, Option option, std::string value, bool& helpSeen, 
     case Option::kEndOptional:
         line.endOptional = true;
         return true;
+    case Option::kLsp:
+        lspSeen = true;
+        return true;
     }
     return true;
 }
@@ -132,6 +138,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool helpSeen = false;
     bool versionSeen = false;
+    bool lspSeen = false;
     bool optionsEnded = false;
     bool sourceSeen = false;
     const auto fail = [&line](std::string message) {
@@ -186,7 +193,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 fail("option '" + Spelling(*form, true) + "' needs a value, not an empty one");
                 break;
             }
-            Apply(line, form->option, std::move(value), helpSeen, versionSeen);
+            Apply(line, form->option, std::move(value), helpSeen, versionSeen, lspSeen);
             continue;
         }
         // One or more short options; the first that takes a value takes the rest of the
@@ -198,7 +205,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 break;
             }
             if (!form->takesValue) {
-                Apply(line, form->option, {}, helpSeen, versionSeen);
+                Apply(line, form->option, {}, helpSeen, versionSeen, lspSeen);
                 continue;
             }
             std::string value;
@@ -214,7 +221,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 fail("option '" + Spelling(*form, false) + "' needs a value, not an empty one");
                 break;
             }
-            Apply(line, form->option, std::move(value), helpSeen, versionSeen);
+            Apply(line, form->option, std::move(value), helpSeen, versionSeen, lspSeen);
             break;
         }
     }
@@ -228,6 +235,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.action = CommandAction::kHelp;
     } else if (versionSeen) {
         line.action = CommandAction::kVersion;
+    } else if (lspSeen) {
+        if (sourceSeen) {
+            line.error = "--lsp takes no source: the editor names the files";
+            line.action = CommandAction::kUsageError;
+        } else {
+            line.action = CommandAction::kLsp;
+        }
     } else {
         line.action = sourceSeen ? CommandAction::kAssemble : CommandAction::kInteractive;
     }
@@ -252,6 +266,9 @@ std::string UsageText(const std::string& program) {
            "                       Intel ASM80), m80 (Microsoft MACRO-80) or z80masm\n"
            "      --end-optional   the end of the source acts as END when END is missing\n"
            "  -q, --quiet          print only diagnostics\n"
+           "      --lsp            serve the Language Server Protocol on stdin and stdout for\n"
+           "                       an editor (-I, -D, --dialect and --end-optional apply to\n"
+           "                       every program it assembles)\n"
            "  -h, --help           print this help and exit\n"
            "      --version        print the version and exit\n"
            "\n"

@@ -11,6 +11,7 @@ enum class CommandAction {
     kInteractive, // no source given: read its path from the keys
     kHelp,        // print the usage and stop
     kVersion,     // print the name and version and stop
+    kLsp,         // serve the Language Server Protocol on stdin and stdout
     kUsageError,  // print `error` on stderr and stop with status 2
 };
 

@@ -2,6 +2,8 @@
 #include "app/CommandLine.h"
 #include "assembler/Predefined.h"
 #include "assembler/Z80Parser.h"
+#include "lsp/Server.h"
+#include "lsp/Text.h"
 #include "platform/Console.h"
 #include "platform/OutputFile.h"
 
@@ -286,6 +288,7 @@ int Main(const std::vector<std::string>& arguments) {
         return PrintedOnStdout();
     case CommandAction::kAssemble:
     case CommandAction::kInteractive:
+    case CommandAction::kLsp:
         break;
     }
     std::vector<PredefinedSymbol> predefined;
@@ -295,6 +298,20 @@ int Main(const std::vector<std::string>& arguments) {
     if (const std::string problem = PredefinedSymbolProblem(predefined); !problem.empty()) {
         PrintUsageError(problem);
         return kUsage;
+    }
+    if (line.action == CommandAction::kLsp) {
+        // The command line's -I, -D and dialect lie under the settings the editor's project
+        // gives.
+        Lsp::ProjectSettings defaults;
+        for (const std::string& folder : line.includeFolders) {
+            defaults.includeFolders.push_back(Lsp::NormalPath(folder));
+        }
+        for (const CommandDefinition& definition : line.definitions) {
+            defaults.defines.push_back({definition.name, definition.value});
+        }
+        defaults.dialect = line.dialect;
+        defaults.endOptional = line.endOptional;
+        return Lsp::RunServer(0, 1, std::move(defaults));
     }
 
     DiscardingBuffer discarded;

@@ -19,6 +19,8 @@ declare -A needs=(
     [groff-base]=/usr/bin/groff
     [binutils-z80]=/usr/bin/z80-unknown-coff-as
     [libz80ex-dev]=/usr/include/z80ex/z80ex.h
+    [nlohmann-json3-dev]=/usr/include/nlohmann/json.hpp
+    [neovim]=/usr/bin/nvim
 )
 
 missing=()
