@@ -296,10 +296,33 @@ void Workspace::Convert(ProgramRun& run) {
         return RangeOnLine(row, ColumnOfByte(text, first, encoding),
                            ColumnOfByte(text, text.size(), encoding));
     };
+    // The range of the word or operand at byte `column` (from 1) of a line: a name, or the text
+    // up to the next comma or comment.
+    const auto columnRange = [&](const std::string& path, uint32_t line, uint32_t column) {
+        const std::string_view text = lineOf(path, line);
+        if (column == 0 || column > text.size()) {
+            return lineRange(path, line);
+        }
+        const size_t start = column - 1;
+        size_t end = start;
+        while (end < text.size() && Helpers::IsNameChar(text[end])) {
+            ++end;
+        }
+        if (end == start) {
+            end = text.find_first_of(",;", start + 1);
+            end = end == std::string_view::npos ? text.size() : end;
+            while (end > start + 1 && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+                --end;
+            }
+        }
+        const uint32_t row = line == 0 ? 0 : line - 1;
+        return RangeOnLine(row, ColumnOfByte(text, start, encoding),
+                           ColumnOfByte(text, end, encoding));
+    };
     const auto add = [&](const Diagnostic& diagnostic) {
         const std::string path = NormalPath(diagnostic.location.file);
         json entry;
-        entry["range"] = lineRange(path, diagnostic.location.line);
+        entry["range"] = columnRange(path, diagnostic.location.line, diagnostic.column);
         entry["severity"] = IsError(diagnostic.code) || IsFatalCode(diagnostic.code) ? 1 : 2;
         entry["code"] = static_cast<int>(diagnostic.code);
         entry["source"] = "z80masm";

@@ -117,12 +117,13 @@ class Diagnostics(ServerTest):
         self.client.close()
 
     def test_columns_in_the_negotiated_encoding(self):
-        # A string of characters outside ASCII (one outside the BMP) before the error's line end.
-        line = "        DB      'é😀',UNDEF    ; ünïcode 😀"
+        # A string of characters outside ASCII (one outside the BMP) before the undefined name.
+        before = "        DB      'é😀',"
+        line = before + "UNDEF    ; ünïcode 😀"
         text = "        ORG 100H\n" + line + "\n        END\n"
-        for encodings, expected in ((None, utf16_length(line)),
-                                    (["utf-8", "utf-16"], len(line.encode())),
-                                    (["utf-32"], len(line))):
+        for encodings, expected in ((None, utf16_length(before)),
+                                    (["utf-8", "utf-16"], len(before.encode())),
+                                    (["utf-32"], len(before))):
             with self.subTest(encodings=encodings):
                 capabilities = self.start(encodings=encodings)["capabilities"]
                 self.assertEqual(capabilities["positionEncoding"],
@@ -130,8 +131,8 @@ class Diagnostics(ServerTest):
                 self.client.open(self.path("wide.asm"), text)
                 _, published = self.client.wait_diagnostics(self.uri("wide.asm"))
                 [error] = published["diagnostics"]
-                self.assertEqual(error["range"]["start"], position(1, 8))
-                self.assertEqual(error["range"]["end"], position(1, expected))
+                self.assertEqual(error["range"]["start"], position(1, expected))
+                self.assertEqual(error["range"]["end"], position(1, expected + len("UNDEF")))
                 self.client.close()
 
     def test_position_after_wide_characters_finds_the_name(self):
