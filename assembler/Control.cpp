@@ -36,9 +36,10 @@ void Z80Parser::HandleOrg(std::string_view statement) {
 
 Result Z80Parser::HandleEnd() {
     if (InSkippedBlock()) {
-        // Ends the pass (or the library) without being the program's END. Inside a library it
-        // must not mark the record either, or the HEX walk would stop there.
-        if (!ReadingLibrary()) {
+        // Ends the pass (or the library, or the included file) without being the program's
+        // END. Inside a library or an included file it must not mark the record either, or the
+        // HEX walk would stop there.
+        if (!ReadingLibrary() && files.IncludeDepth() == 0) {
             CurrentStatementRecord().isEnd = true;
         }
         return Result::kEndMet;
@@ -48,6 +49,10 @@ Result Z80Parser::HandleEnd() {
         LeaveLibrary();
         console << "\n===========: COMPLETED READING MACRO LIBRARY FILE :===========\n";
         return Result::kDone;
+    }
+    if (files.IncludeDepth() > 0) {
+        // The END of an included file ends only that file (the first pass passes over the rest).
+        return Result::kEndMet;
     }
     CurrentStatementRecord().isEnd = true;
     endSeen = true;

@@ -127,6 +127,11 @@ Result Z80Parser::ProcessLine(std::string_view line) {
     if (lineText.empty()) {
         return Result::kDone;
     }
+    if (restOfFileSkipped) {
+        // A line after the END of an included file: listed as written, nothing in it acts.
+        RecordStatement(Helpers::TrimmedView(lineText));
+        return Result::kDone;
+    }
     if (scan.missingQuote) {
         RecordError(Err::kMissingQuote, lineText, {}, lineText.data() + scan.missingQuoteAt);
         return Result::kRecorded;

@@ -135,6 +135,7 @@ Result Z80Parser::RunPasses() {
             if (files.AtEnd()) {
                 if (files.IncludeDepth() > 0) {
                     files.Pop(); // back to the line after the INCLUDE
+                    restOfFileSkipped = false;
                     continue;
                 }
                 break;
@@ -177,6 +178,12 @@ Result Z80Parser::RunPasses() {
         if (result == Result::kEndMet) {
             if (inputSource == 2) {
                 LeaveLibrary();
+                continue;
+            }
+            if (files.IncludeDepth() > 0) {
+                // The END of an included file ends that file: its remaining lines are listed
+                // as passed over, and reading goes on after the INCLUDE.
+                restOfFileSkipped = true;
                 continue;
             }
             break;

@@ -95,6 +95,8 @@ private:
     bool macroCallPending = false;
     bool endSeen = false;
     Dialect dialect = Dialect::kStandard; // the language being read
+    // The END of an included file was met: its remaining lines are recorded, not processed.
+    bool restOfFileSkipped = false;
     Result runResult = Result::kDone;
     bool outputFailed = false; // the listing or HEX file could not be written
     RunBudget budget{settings.limits};
