@@ -265,7 +265,8 @@ int ReportRun(Z80Parser& parser, const std::string& path, const CommandLine& lin
     if (!succeeded && line.quiet) {
         // The quiet console shows none of the run's messages; say at least where they are.
         std::cerr << kProgram << ": " << path << ": assembly failed";
-        if (line.noListing || parser.ListingPath().empty()) {
+        // Only a listing that exists is named (none after a fatal stop).
+        if (!parser.ListingWritten()) {
             std::cerr << std::endl;
         } else {
             std::cerr << " (see " << parser.ListingPath() << ")" << std::endl;

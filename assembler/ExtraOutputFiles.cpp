@@ -20,14 +20,16 @@ bool ExtraOutputWriter::WriteFile(const std::string& path, std::string_view kind
     if (!reason.empty()) {
         console << "\n===========: CANNOT WRITE " << kind << " FILE " << path << ": " << reason
                 << " :===========\n";
+        failures.push_back({path, "cannot write: " + reason});
         return false;
     }
+    written.push_back(path);
     return true;
 }
 
 bool ExtraOutputWriter::Write(const ExtraOutputInputs& inputs) {
     const RunSettings& settings = inputs.settings;
-    bool written = true;
+    bool allWritten = true;
     bool binaryWritten = false;
     if (!settings.binaryPath.empty() && inputs.endSeen) {
         // The statements up to END, in the order they emitted their bytes: where ORG areas
@@ -49,13 +51,15 @@ bool ExtraOutputWriter::Write(const ExtraOutputInputs& inputs) {
         if (image.PassesEnd()) {
             console << "\n===========: NO BINARY FILE: THE PROGRAM PASSES ADDRESS FFFFH "
                        ":===========\n";
-            written = false;
+            failures.push_back(
+                {settings.binaryPath, "not written: the program passes address FFFFH"});
+            allWritten = false;
         } else {
             const std::vector<uint8_t> bytes = image.Bytes();
             binaryWritten = WriteFile(
                 settings.binaryPath, "BINARY",
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-            written = written && binaryWritten;
+            allWritten = allWritten && binaryWritten;
         }
     }
     if (!settings.symbolPath.empty()) {
@@ -68,8 +72,8 @@ bool ExtraOutputWriter::Write(const ExtraOutputInputs& inputs) {
                 values.push_back({entry.name, entry.value});
             }
         }
-        written =
-            WriteFile(settings.symbolPath, "SYMBOL", SymbolFileText(std::move(values))) && written;
+        allWritten = WriteFile(settings.symbolPath, "SYMBOL", SymbolFileText(std::move(values))) &&
+                     allWritten;
     }
     if (!settings.dependencyPath.empty()) {
         std::vector<std::string> targets;
@@ -92,14 +96,16 @@ bool ExtraOutputWriter::Write(const ExtraOutputInputs& inputs) {
             Platform::RemoveIfPresent(settings.dependencyPath);
             console << "\n===========: CANNOT WRITE DEPENDENCY FILE " << settings.dependencyPath
                     << ": a file name holds a line end :===========\n";
-            written = false;
+            failures.push_back(
+                {settings.dependencyPath, "cannot write: a file name holds a line end"});
+            allWritten = false;
         } else {
-            written = WriteFile(settings.dependencyPath, "DEPENDENCY",
-                                DependencyRuleText(targets, prerequisites)) &&
-                      written;
+            allWritten = WriteFile(settings.dependencyPath, "DEPENDENCY",
+                                   DependencyRuleText(targets, prerequisites)) &&
+                         allWritten;
         }
     }
-    return written;
+    return allWritten;
 }
 
 void Z80Parser::WriteExtraOutputs() {
@@ -109,8 +115,19 @@ void Z80Parser::WriteExtraOutputs() {
         return;
     }
     ExtraOutputWriter writer(console);
-    if (!writer.Write(ExtraOutputInputs{records, symbols, settings, listingPath, hexPath, endSeen,
-                                        files.Files()})) {
-        outputFailed = true;
+    if (writer.Write(ExtraOutputInputs{records, symbols, settings, listingPath, hexPath, endSeen,
+                                       files.Files()})) {
+        return;
     }
+    outputFailed = true;
+    for (const ExtraOutputWriter::Failure& failure : writer.Failures()) {
+        PrintFileError(failure.path, failure.reason);
+    }
+    // A failed run leaves no HEX file, image, symbol file or rule behind, so that a build does
+    // not take it for complete (the listing stays: it tells what the run found).
+    std::vector<const std::string*> made{&hexPath};
+    for (const std::string& path : writer.Written()) {
+        made.push_back(&path);
+    }
+    RemoveOlderFiles(made);
 }

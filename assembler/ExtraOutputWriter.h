@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the extra outputs are made from.
 struct ExtraOutputInputs {
@@ -32,10 +33,21 @@ public:
     // the outputs written and every file read. False when any of them could not be made.
     bool Write(const ExtraOutputInputs& inputs);
 
+    // An output not made: its path and why ("cannot write: REASON", or why it was refused).
+    struct Failure {
+        std::string path;
+        std::string reason;
+    };
+    const std::vector<Failure>& Failures() const { return failures; }
+    // The paths of the outputs written, in order.
+    const std::vector<std::string>& Written() const { return written; }
+
 private:
     // Writes `data` to `path` (into a temporary file renamed into place when complete); false,
-    // with the console told, when it cannot be written.
+    // with the console told and the failure noted, when it cannot be written.
     bool WriteFile(const std::string& path, std::string_view kind, std::string_view data);
 
     std::ostream& console;
+    std::vector<Failure> failures;
+    std::vector<std::string> written;
 };

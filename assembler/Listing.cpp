@@ -235,6 +235,23 @@ void ListingWriter::HandleErrorCode(const ListingInputs& inputs, const LineRecor
     }
 }
 
+void ListingWriter::PrintRunError(const AssemblyOptions& options, uint32_t lineNumber,
+                                  std::string_view message) {
+    errorLines.push_back(lineNumber);
+    std::string text = "\n********** ERROR *********  ";
+    text += message;
+    text += '\n';
+    if (Writing()) {
+        fileText.Put(text);
+        if (attached) {
+            fileText.Flush();
+        }
+    }
+    if (options.ConsoleListing()) {
+        ListingFormat::WriteText(console, text);
+    }
+}
+
 bool ListingWriter::Open(const std::string& path) {
     if (!output.Create(path)) {
         error = output.Error();

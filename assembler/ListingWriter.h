@@ -53,6 +53,11 @@ public:
     void PrintLine(const ListingInputs& inputs, uint32_t line);
     // Lists the first `count` lines of the records in order, as PrintLine lists each.
     void PrintLines(const ListingInputs& inputs, uint32_t count);
+    // An error of the run as a whole rather than of a statement (a missing END): `message`
+    // under the error banner after the listed lines, in the file and on the console under
+    // \CONSOLE_TXT_ON, counted at line `lineNumber`.
+    void PrintRunError(const AssemblyOptions& options, uint32_t lineNumber,
+                       std::string_view message);
     // The label table, sorted by name (`symbols` keeps its definition order), and the error and
     // warning summary.
     void PrintLabelTable(const SymbolTable& symbols, const AssemblyOptions& options);

@@ -48,8 +48,8 @@ Result Z80Parser::HandleMaclib(std::string_view statement) {
                    "                   EXITING ASSEMBLER \n"
                    "********************************************************************\n\n";
         RecordError(Err::kLibraryOpen, "");
+        // One message on stderr, at the MACLIB line, naming the file and the reason.
         const std::string shown = libraryPath.empty() ? name : libraryPath;
-        PrintFileError(shown, "cannot open: " + reason);
         diagnostics.SetFatal(
             Diagnostic{Err::kLibraryOpen, CurrentLocation(), "'" + shown + "': " + reason});
         return Result::kLibraryOpen;

@@ -15,13 +15,22 @@ bool IsRepeatKind(Kind kind) {
     return kind == Kind::kRept || kind == Kind::kIrpc || kind == Kind::kIrp;
 }
 
-void MarkNotClosed(StatementRecord& statement) {
-    if (statement.errorCode == Err::kNone) {
-        statement.errorCode = Err::kBlockNotClosed;
+} // namespace
+
+void Z80Parser::MarkNotClosed(StatementRecord& statement) {
+    // The statement keeps an error it has; a warning (an undefined name in the IF, a rounded
+    // quotient) gives way, since the block left open must fail the run whatever else its line
+    // carries.
+    if (IsError(statement.errorCode)) {
+        return;
+    }
+    statement.errorCode = Err::kBlockNotClosed;
+    if (const uint32_t noted = records.DiagnosticOf(statement); noted != kNoDiagnostic) {
+        Diagnostic& kept = diagnostics.At(noted);
+        kept.code = Err::kBlockNotClosed;
+        kept.detail.clear();
     }
 }
-
-} // namespace
 
 void Z80Parser::ReportUnclosedBlocks() {
     std::vector<LineRecord>& lines = records.MutableLines();

@@ -230,7 +230,7 @@ void Z80Parser::LeaveLibrary() {
 }
 
 bool Z80Parser::Succeeded() const {
-    if (runResult != Result::kDone || outputFailed) {
+    if (runResult != Result::kDone || outputFailed || !endSeen) {
         return false;
     }
     for (const LineRecord& line : records.Lines()) {
@@ -282,7 +282,7 @@ void Z80Parser::RemoveStaleOutputs() {
                       &settings.dependencyPath});
 }
 
-void Z80Parser::RemoveOlderFiles(std::initializer_list<const std::string*> outputs) {
+void Z80Parser::RemoveOlderFiles(const std::vector<const std::string*>& outputs) {
     const std::vector<std::string> inputs = InputFiles();
     for (const std::string* output : outputs) {
         if (output->empty()) {
@@ -299,8 +299,12 @@ void Z80Parser::RemoveOlderFiles(std::initializer_list<const std::string*> outpu
 }
 
 void Z80Parser::SecondPass() {
-    if (settings.writeListing && !listing.Open(listingPath)) {
-        ReportListingFailure();
+    bool listingOpened = false;
+    if (settings.writeListing) {
+        listingOpened = listing.Open(listingPath);
+        if (!listingOpened) {
+            ReportListingFailure();
+        }
     }
     PatchForwardReferences();
     if (!loneLabels.empty()) {
@@ -313,6 +317,8 @@ void Z80Parser::SecondPass() {
     }
     if (!listing.Commit()) {
         ReportListingFailure();
+    } else {
+        listingWritten = listingOpened;
     }
 }
 
@@ -342,6 +348,12 @@ void Z80Parser::WriteListing(uint32_t lineCount) {
                                }};
     listing.PrintHeader(title, options);
     listing.PrintLines(inputs, lineCount);
+    if (!endSeen) {
+        // A program without END is not complete: no HEX file, and the run fails, so that a
+        // build does not go on without its target. Counted at the source's last line.
+        listing.PrintRunError(options, mainLineCount, "NO END STATEMENT: NO HEX FILE WRITTEN");
+        PrintFileError(sourcePath, "no END statement: no HEX file written");
+    }
     listing.PrintLabelTable(symbols, options);
 }
 

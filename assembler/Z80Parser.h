@@ -65,6 +65,8 @@ public:
     // What a run leaves to be read: its counts, its records and the state of its parts.
     const std::string& SourcePath() const { return sourcePath; }
     const std::string& ListingPath() const { return listingPath; }
+    // True once the listing file is in place (not after a fatal stop or a failed write).
+    bool ListingWritten() const { return listingWritten; }
     uint32_t LinesRead() const { return linesRead; }
     uint32_t StatementsEvaluated() const { return statementsEvaluated; }
     uint32_t LocationCounter() const { return locationCounter; }
@@ -99,6 +101,7 @@ private:
     bool restOfFileSkipped = false;
     Result runResult = Result::kDone;
     bool outputFailed = false; // the listing or HEX file could not be written
+    bool listingWritten = false;
     RunBudget budget{settings.limits};
 
     // The line of the source being read (included files' lines not counted), which every
@@ -129,7 +132,7 @@ public:
     // is taken for this run's (an input is never touched).
     void RemoveStaleOutputs();
     // Removes each of `outputs` that exists and is none of the run's inputs, saying so.
-    void RemoveOlderFiles(std::initializer_list<const std::string*> outputs);
+    void RemoveOlderFiles(const std::vector<const std::string*>& outputs);
     // Every file the run has read: the source and the libraries.
     std::vector<std::string> InputFiles() const;
     LineRecord& CurrentLineRecord() { return records.CurrentLine(); }
@@ -258,6 +261,11 @@ public:
     // open when the first pass ends.
     void ReportUnclosedBlocks();
 
+private:
+    // Error 32 on `statement`, in place of a warning it carries.
+    void MarkNotClosed(StatementRecord& statement);
+
+public:
     // ---- Label field (assembler/LabelField.cpp) ----
 
     // True for a mnemonic, directive keyword, register, condition, operator word or macro name:

@@ -213,6 +213,18 @@ def case_quiet(work):
     check(status == 1 and out == "", "quiet failure: status %d, stdout %r" % (status, out))
     check("bad.asm" in err and ("error" in err.lower() or "failed" in err),
           "quiet failure without a message: %r" % err)
+    # A source without END writes no HEX file: a failure, said on stderr even when quiet.
+    work.write("open.asm", "; no END\n        NOP\n")
+    status, out, err = work.run("-q", "open.asm")
+    check(status == 1 and out == "", "no END: status %d, stdout %r" % (status, out))
+    check(err == "open.asm: error: no END statement: no HEX file written\n"
+          "z80masm: open.asm: assembly failed (see open.txt)\n", "no END: stderr %r" % err)
+    # After a fatal stop no listing exists, so none is named.
+    work.write("stop.asm", "; a missing library\n        MACLIB NOSUCH\n        END\n")
+    status, out, err = work.run("-q", "stop.asm")
+    check(status == 1 and not work.exists("stop.txt"), "fatal stop: status %d" % status)
+    check(err.endswith("z80masm: stop.asm: assembly failed\n") and "see" not in err,
+          "fatal stop: stderr %r" % err)
 
 
 def case_no_progress_off_terminal(work):
@@ -614,8 +626,27 @@ def case_bin(work):
     work.write("wrap.asm", "; past FFFFH\n        ORG 0FFFEH\n        DB 1,2,3\n        END\n")
     status, out, err = work.run("wrap.asm", "--bin=wrap.bin")
     check(status == 1, "bytes past FFFFH: status %d" % status)
-    check("FFFF" in out + err, "no message about FFFFH: %r" % (out + err))
+    check(err == "wrap.bin: error: not written: the program passes address FFFFH\n",
+          "not one line about FFFFH on stderr: %r" % err)
     check(not work.exists("wrap.bin"), "an image was written past FFFFH")
+    check(not work.exists("wrap.hex"), "the HEX file of a failed run was left")
+
+
+def case_extra_output_not_writable(work):
+    """--bin, --sym or --MD into a folder that does not exist: the path and the reason on
+    stderr, status 1, and no HEX file or other output of the failed run left behind."""
+    work.write("prog.asm", PROGRAM)
+    outputs = {"--bin": "p.bin", "--sym": "p.sym", "--MD": "p.d"}
+    for option in outputs:
+        args = ["prog.asm", option, "nowhere/out"]
+        for other, path in outputs.items():
+            if other != option:
+                args += [other, path]
+        status, out, err = work.run(*args)
+        check(status == 1, "%s: status %d" % (args, status))
+        check(err == "nowhere/out: error: cannot write: No such file or directory\n",
+              "%s: stderr %r" % (args, err))
+        check(work.files() == ["prog.asm", "prog.txt"], "%s left %s" % (args, work.files()))
 
 
 def case_cpm_program(work):

@@ -115,7 +115,8 @@ CASES = {
     # Each operator of a chain is one level of the expression tree: refused past 256.
     "expression_1mb": (long_expression, 1, ["Nesting too deep in expression"], []),
     "comment_1mb": (long_comment, 0, ["NO ERRORS FOUND"], [":0100000000FF"]),
-    "random_line_1mb": (random_line, 1, ["Number Errors Detected =   1\n2,\n"], []),
+    # A CP/M end-of-file byte in the line ends the text before END: the missing END counts too.
+    "random_line_1mb": (random_line, 1, ["Number Errors Detected =   2\n2,2,\n"], []),
     "random_file_1mb": (random_file, 1, ["ERRORS DETECTED IN ASSEMBLY"], []),
     "no_line_end": (no_line_end, 0, ["NO ERRORS FOUND"], [":020000003E01BF"]),
     "nul_and_high_bytes": (nul_and_high_bytes, 1, ["Number Errors Detected =   3\n2,4,5,\n"], []),

@@ -116,16 +116,23 @@ def case_errors_leave_no_extra_outputs(work):
 
 
 def case_no_end_leaves_no_hex(work):
-    # Only a warning, but a program without END is not complete: exit 0, no HEX.
-    expect_no_hex(work, "open", "; no END\n ORG 100H\n NOP\n", status=0)
+    # A program without END is not complete: no HEX file, so the run fails, says so on stderr
+    # and in the listing, and counts it.
+    done, listing = expect_no_hex(work, "open", "; no END\n ORG 100H\n NOP\n")
+    check(done.stderr == "open.asm: error: no END statement: no HEX file written\n",
+          "stderr:\n" + done.stderr)
+    check(listing is not None and "NO END STATEMENT: NO HEX FILE WRITTEN" in listing
+          and "Number Errors Detected =   1" in listing, "the listing does not say so")
+    check("NO END Statement Found" in done.stdout, "the console banner is gone:\n" + done.stdout)
 
 
 def case_fatal_stop_leaves_nothing(work):
     source = "; a library that does not exist stops the run\n MACLIB NOSUCH\n NOP\n END\n"
     done, listing = expect_no_hex(work, "fatal", source)
     check(listing is None, "a fatal stop left a listing")
-    check("NOSUCH" in done.stderr and "cannot open" in done.stderr,
-          "stderr does not name the library:\n" + done.stderr)
+    check(done.stderr.count("\n") == 1 and "fatal.asm:2: error:" in done.stderr
+          and "'NOSUCH': No such file or directory" in done.stderr,
+          "stderr does not name the library once, at its line:\n" + done.stderr)
     check("********** ERROR" in done.stdout or "ERROR ***" in done.stdout,
           "the fatal stop is not shown under an error banner:\n" + done.stdout)
 

@@ -1,2 +1,2 @@
-; without END no HEX file is written and an older one is left as it was
+; without END no HEX file is written: an error at the last line, counted, and the run fails
         DB      1,2,3
