@@ -250,9 +250,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program + " [OPTION]... SOURCE\n" +
-           "Assembles a Z80 or 8080/8085 source (.asm or .z80) into an Intel HEX file and a\n"
-           "listing, written beside the source as NAME.hex and NAME.txt unless chosen below.\n"
-           "Without SOURCE the path is read from the keyboard.\n"
+           "Assembles a Z80 or 8080/8085 source (NAME.asm, .z80, .mac, .a80, .azm, .s or .src,\n"
+           "in any case) into an Intel HEX file and a listing, written beside the source as\n"
+           "NAME.hex and NAME.txt unless chosen below.\n"
+           "Without SOURCE the path is read from the keyboard (on a terminal only).\n"
            "\n"
            "  -o, --hex FILE       write the Intel HEX file to FILE\n"
            "  -l, --listing FILE   write the listing to FILE\n"

@@ -26,8 +26,9 @@
 namespace {
 
 const char kProgram[] = "z80masm";
-const char kBanner[] = "        Z80/8080/85 MACRO Assembler.  Ver 1.0 Sep 2022 Brixol (QRW). For "
-                       "Vexa Z80 Simulator";
+// The version the banner shows is the one --version prints.
+const char kBanner[] = "        Z80/8080/85 MACRO Assembler.  Ver " Z80MASM_VERSION
+                       " Sep 2022 Brixol (QRW). For Vexa Z80 Simulator";
 
 const char kOutOfMemory[] = "z80masm: out of memory: the run was stopped, no output written\n";
 
@@ -42,9 +43,23 @@ constexpr size_t kLongestTypedPath = 4096;
 
 // Reads a path typed or dropped onto the console: up to the first '.', then three more keys
 // taken as the extension. A dropped path with spaces comes between double quotes. A line end
-// ends an unquoted path early.
-std::string ReadDroppedPath() {
+// ends an unquoted path early. With `echo`, each key taken is shown (the terminal does not echo
+// them), and a line end after the path.
+std::string ReadDroppedPath(bool echo) {
     std::string path;
+    struct Echo {
+        ~Echo() {
+            if (shown) {
+                std::cout << std::endl;
+            }
+        }
+        void Show(char key) {
+            if (shown) {
+                std::cout << key << std::flush;
+            }
+        }
+        bool shown;
+    } echoer{echo};
     int key = Platform::ReadKey();
     if (key < 0) {
         return path;
@@ -56,18 +71,21 @@ std::string ReadDroppedPath() {
                 break;
             }
             path += static_cast<char>(key);
+            echoer.Show(static_cast<char>(key));
             if (key == '.') {
                 break;
             }
         }
     } else {
         path += static_cast<char>(key);
+        echoer.Show(static_cast<char>(key));
         while (path.size() < kLongestTypedPath && Platform::KeyWaiting()) {
             key = Platform::ReadKey();
             if (key == '\n' || key == '\r') {
                 return path;
             }
             path += static_cast<char>(key);
+            echoer.Show(static_cast<char>(key));
             if (key == '.') {
                 break;
             }
@@ -79,6 +97,7 @@ std::string ReadDroppedPath() {
             break;
         }
         path += static_cast<char>(key);
+        echoer.Show(static_cast<char>(key));
     }
     return path;
 }
@@ -229,8 +248,7 @@ int RunAssembler(const std::string& path, const CommandLine& line, std::ostream&
     settings.endOptional = line.endOptional;
     settings.progressMarks = !line.quiet && Platform::OutputIsTerminal();
     settings.diagnosticStream = &std::cerr;
-    settings.colourDiagnostics =
-        Platform::ErrorOutputIsTerminal() && std::getenv("NO_COLOR") == nullptr;
+    settings.colourDiagnostics = Platform::ErrorOutputIsTerminal() && Platform::ColourWanted();
     auto parser = std::make_unique<Z80Parser>(path, console, std::move(settings));
     runningParser = parser.get();
     try {
@@ -319,6 +337,11 @@ int Main(const std::vector<std::string>& arguments) {
     std::ostream quietConsole(&discarded);
     std::ostream& console = line.quiet ? quietConsole : std::cout;
     const bool interactive = line.action == CommandAction::kInteractive;
+    if (interactive && !Platform::InputIsTerminal()) {
+        // Nobody can type a path: a script or a pipe that forgot the source gets told at once.
+        PrintUsageError("no source given");
+        return kUsage;
+    }
     std::string path = line.sourcePath;
     if (interactive) {
         if (!line.quiet) {
@@ -327,7 +350,7 @@ int Main(const std::vector<std::string>& arguments) {
                       << "Please drop a Z80/8085 Assembly file (.Z80 or.ASM) onto the screen..."
                       << std::endl;
         }
-        path = ReadDroppedPath();
+        path = ReadDroppedPath(!line.quiet && Platform::OutputIsTerminal());
         // Keys typed while the path was dropped must not answer the wait at the end.
         Platform::DiscardTypedKeys();
     }
@@ -336,8 +359,10 @@ int Main(const std::vector<std::string>& arguments) {
         return kUsage;
     }
     const int status = RunAssembler(path, line, console);
-    if (interactive && Platform::InputIsTerminal()) {
+    if (interactive) {
+        console << "Press a key to close..." << std::flush;
         Platform::ReadKey();
+        console << std::endl;
     }
     return status;
 }

@@ -10,7 +10,7 @@
 
 Result Z80Parser::HandleMaclib(std::string_view statement) {
     bool exact = false;
-    std::string name = Helpers::FileOperand(statement, "MACLIB", exact);
+    std::string name = Helpers::FileOperand(statement, "MACLIB", exact, AsWritten(statement));
     // The including file's folder first, then the -I folders in order. CP/M's MACLIB names a
     // library without its type: NAME stands for NAME.LIB when no file NAME is found.
     const std::vector<std::string> folders = SearchFolders();

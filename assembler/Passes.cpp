@@ -6,15 +6,38 @@
 #include "platform/Console.h"
 #include "platform/OutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <iterator>
 #include <new>
 
 namespace {
 
-// The file-name extensions accepted for a source, compared exactly.
+// The file-name extensions accepted for a source (compared without case): those the assemblers
+// of the 8080 and Z80 gave their sources. A library (.lib) is no main source.
+constexpr std::string_view kSourceExtensions[] = {"asm", "z80", "mac", "a80", "azm", "s", "src"};
+
 bool IsSourceExtension(std::string_view extension) {
-    return extension == "ASM" || extension == "asm" || extension == "z80" || extension == "Z80";
+    for (const std::string_view accepted : kSourceExtensions) {
+        if (extension.size() == accepted.size() &&
+            std::equal(extension.begin(), extension.end(), accepted.begin(),
+                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ".asm, .z80, ... or .src", for the refusal.
+std::string SourceExtensionList() {
+    std::string list;
+    const size_t count = std::size(kSourceExtensions);
+    for (size_t i = 0; i < count; ++i) {
+        list += i == 0 ? "." : i + 1 == count ? " or ." : ", .";
+        list += kSourceExtensions[i];
+    }
+    return list;
 }
 
 // Shows the count of lines read so far in place of the count shown before it (a carriage
@@ -86,13 +109,15 @@ Result Z80Parser::RunPasses() {
     options.Reset(dialect != Dialect::kStandard);
     evaluator.SetIntegerDivision(dialect != Dialect::kStandard);
 
-    // The extension is that of the file name: the text after its first '.'.
+    // The extension is that of the file name: the text after its last '.'; the outputs
+    // replace it.
     const std::string fileName = Platform::FileNameOf(sourcePath);
-    const size_t dot = fileName.find('.');
-    const std::string extension = dot == std::string::npos ? fileName : fileName.substr(dot + 1);
-    if (!IsSourceExtension(extension)) {
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos ||
+        !IsSourceExtension(std::string_view(fileName).substr(dot + 1))) {
         console << "\n===========: NOT A ASM or Z80 FILE :===========\n";
-        PrintFileError(sourcePath, "not an assembly source: the name must end in .asm or .z80");
+        PrintFileError(sourcePath, "not an assembly source: the name must end in " +
+                                       SourceExtensionList() + " (in any case)");
         // No output is written or removed for what is no source.
         listingPath.clear();
         hexPath.clear();

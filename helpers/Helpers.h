@@ -43,7 +43,10 @@ std::string Trimmed(std::string_view text);
 // The file named after `keyword` in `statement` (MACLIB, INCLUDE, INCBIN). The statement was
 // upper-cased outside quotes: a name in apostrophes or double quotes is taken exactly as written
 // (`exact`), any other name may match a file whose name differs only in case.
-std::string FileOperand(std::string_view statement, std::string_view keyword, bool& exact);
+// `asWritten`, when it is as long as `statement`, is the statement before upper-casing: the name
+// is taken from it, so that an unquoted name keeps the case it was written in.
+std::string FileOperand(std::string_view statement, std::string_view keyword, bool& exact,
+                        std::string_view asWritten = {});
 // The characters trimming removes at both ends: space, '|', tab, LF, VT, FF, CR.
 constexpr bool IsTrimmedCharacter(char ch) {
     return ch == ' ' || ch == '|' || (ch >= '\t' && ch <= '\r');

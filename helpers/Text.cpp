@@ -422,10 +422,12 @@ void RemoveDollars(std::string& text) {
     std::erase(text, '$');
 }
 
-std::string FileOperand(std::string_view statement, std::string_view keyword, bool& exact) {
+std::string FileOperand(std::string_view statement, std::string_view keyword, bool& exact,
+                        std::string_view asWritten) {
     const size_t at = statement.find(keyword);
+    const std::string_view source = asWritten.size() == statement.size() ? asWritten : statement;
     std::string name =
-        at == std::string::npos ? std::string() : Trimmed(statement.substr(at + keyword.size()));
+        at == std::string::npos ? std::string() : Trimmed(source.substr(at + keyword.size()));
     exact = name.size() >= 2 && (name.front() == '\'' || name.front() == '"') &&
             name.back() == name.front();
     if (exact) {

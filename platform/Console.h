@@ -12,8 +12,9 @@ namespace Platform {
 // of ending the process (so a console read by `head` cannot stop a run before its outputs are
 // written), and the terminal's state is restored when SIGINT, SIGTERM or SIGHUP ends it.
 void PrepareProcess();
-// Bright white on blue and a cleared screen when standard output is a terminal, for the
-// interactive mode; the terminal's attributes are restored when the program exits.
+// Bright white on blue (when ColourWanted) and a cleared screen when standard output is a
+// terminal other than a dumb one, for the interactive mode; the terminal's attributes are
+// restored when the program exits.
 void PrepareInteractiveConsole();
 
 // Prepares the memory of a run, once at the start of the program. The records of a large
@@ -30,6 +31,9 @@ void PrepareMemory();
 // Asks for huge pages for the part of [start, start + size) that is aligned to them.
 void AdviseLargePages(const void* start, size_t size);
 
+// Whether colours may be used on a terminal: not when NO_COLOR is set to a non-empty value, and
+// not on a terminal that declares itself dumb (TERM=dumb).
+bool ColourWanted();
 // True when standard input is an interactive terminal.
 bool InputIsTerminal();
 // True when standard output is an interactive terminal.
@@ -46,6 +50,8 @@ int ReadKey();
 // A monotonic clock in nanoseconds.
 int64_t MonotonicNanoseconds();
 // The local date and time as "Wed Sep  7 09:05:33 2022"; empty when it cannot be converted.
+// When SOURCE_DATE_EPOCH holds a number of seconds since 1970 (reproducible builds), that time
+// in UTC instead.
 std::string LocalTimeStamp();
 
 // The part of a path after its last folder separator ('/' or '\').

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <filesystem>
@@ -179,14 +181,28 @@ void PrepareProcess() {
     }
 }
 
+bool ColourWanted() {
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return (noColour == nullptr || *noColour == '\0') &&
+           (term == nullptr || std::string_view(term) != "dumb");
+}
+
 void PrepareInteractiveConsole() {
-    if (::isatty(STDOUT_FILENO)) {
-        // Bright white on blue, then clear the screen and home the cursor.
-        static const char kPrepare[] = "\x1b[1;37;44m\x1b[2J\x1b[H";
+    const char* term = std::getenv("TERM");
+    if (!::isatty(STDOUT_FILENO) || (term != nullptr && std::string_view(term) == "dumb")) {
+        return;
+    }
+    if (ColourWanted()) {
+        // Bright white on blue.
+        static const char kColour[] = "\x1b[1;37;44m";
         RegisterRestore();
         colourSet = 1;
-        WriteAll(kPrepare, sizeof kPrepare - 1);
+        WriteAll(kColour, sizeof kColour - 1);
     }
+    // Clear the screen and home the cursor.
+    static const char kClear[] = "\x1b[2J\x1b[H";
+    WriteAll(kClear, sizeof kClear - 1);
 }
 
 void AdviseLargePages(const void* start, size_t size) {
@@ -309,7 +325,18 @@ int64_t MonotonicNanoseconds() {
 std::string LocalTimeStamp() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) {
+    // A reproducible build fixes the time (in UTC, so that the time zone does not matter
+    // either); a value that is no plain number of seconds is ignored.
+    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    long long seconds = 0;
+    const char* fixedEnd = fixed == nullptr ? nullptr : fixed + std::strlen(fixed);
+    if (fixed != nullptr && *fixed != '\0' &&
+        std::from_chars(fixed, fixedEnd, seconds).ptr == fixedEnd && seconds >= 0) {
+        now = static_cast<std::time_t>(seconds);
+        if (::gmtime_r(&now, &local) == nullptr) {
+            return {};
+        }
+    } else if (::localtime_r(&now, &local) == nullptr) {
         return {};
     }
     char text[64];

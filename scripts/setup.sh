@@ -1,31 +1,45 @@
 #!/usr/bin/env bash
-# Installs whatever the build and the tests need and this machine lacks (Debian packages).
+# Installs the Debian packages this machine lacks: those the build of the assembler needs, and
+# with --tests also those the tests need (scripts/test.sh asks for them).
 set -euo pipefail
 
-# package -> a file or command that shows it is installed
-declare -A needs=(
-    [cmake]=/usr/bin/cmake
-    [g++]=/usr/bin/g++
-    [clang]=clang++
-    [make]=/usr/bin/make
-    [libgtest-dev]=/usr/include/gtest/gtest.h
-    [python3]=python3
-    [clang-format]=clang-format
-    [z80dasm]=/usr/bin/z80dasm
-    [d52]=/usr/bin/dz80
-    [srecord]=srec_cat
-    [pasmo]=/usr/bin/pasmo
-    [man-db]=/usr/bin/man
-    [groff-base]=/usr/bin/groff
-    [binutils-z80]=/usr/bin/z80-unknown-coff-as
-    [libz80ex-dev]=/usr/include/z80ex/z80ex.h
-    [nlohmann-json3-dev]=/usr/include/nlohmann/json.hpp
-    [neovim]=/usr/bin/nvim
+# package=probe: a file (absolute path) or a command that shows the package is installed.
+build_packages=(
+    cmake=/usr/bin/cmake
+    g++=/usr/bin/g++
+    make=/usr/bin/make
+    nlohmann-json3-dev=/usr/include/nlohmann/json.hpp
+)
+test_packages=(
+    clang=clang++
+    libgtest-dev=/usr/include/gtest/gtest.h
+    python3=python3
+    clang-format=clang-format
+    z80dasm=/usr/bin/z80dasm
+    d52=/usr/bin/dz80
+    srecord=srec_cat
+    pasmo=/usr/bin/pasmo
+    man-db=/usr/bin/man
+    groff-base=/usr/bin/groff
+    binutils-z80=/usr/bin/z80-unknown-coff-as
+    libz80ex-dev=/usr/include/z80ex/z80ex.h
+    neovim=/usr/bin/nvim
 )
 
+wanted=("${build_packages[@]}")
+case ${1:-} in
+--tests) wanted+=("${test_packages[@]}") ;;
+"") ;;
+*)
+    echo "usage: $0 [--tests]" >&2
+    exit 2
+    ;;
+esac
+
 missing=()
-for package in "${!needs[@]}"; do
-    probe=${needs[$package]}
+for entry in "${wanted[@]}"; do
+    package=${entry%%=*}
+    probe=${entry#*=}
     if [[ $probe == /* ]]; then
         [[ -e $probe ]] || missing+=("$package")
     else

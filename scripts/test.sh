@@ -5,10 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The tools the tests need (GoogleTest, the disassemblers and other oracles, clang-format).
+scripts/setup.sh --tests
+
 # Formatting is part of the build's checks.
 git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Tests on, also in a build folder configured for the assembler alone (README's first command).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZ80MASM_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -22,7 +26,7 @@ cmake --build build-fuzz-check -j"$jobs" --target fuzz_assembler
 
 # -O1 and line tables only (-g1): the sanitizers find the same faults, the build takes less time
 # than at -O2 with full debug information, and reports still name files and lines.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ80MASM_SANITIZE=ON \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ80MASM_SANITIZE=ON -DZ80MASM_TESTS=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -111,10 +111,37 @@ def case_help(work):
               "%s >/dev/full: status %d, stderr %r" % (option, done.returncode, done.stderr))
 
 
-def case_version(work):
+def version(work):
     status, out, err = work.run("--version")
     check(status == 0 and err == "", "--version: status %d, stderr %r" % (status, err))
-    check(re.fullmatch(r"z80masm \d+\.\d+\.\d+\n", out), "--version printed %r" % out)
+    found = re.fullmatch(r"z80masm (\d+\.\d+)\n", out)
+    check(found, "--version printed %r" % out)
+    return found.group(1)
+
+
+def case_version(work):
+    """--version prints the number the interactive banner shows."""
+    number = version(work)
+    status, out, _ = run_on_terminal(work, [], keys=b"none.asm", keys_after=b"Please drop",
+                                     answer_after=b"Press a key")
+    check("Assembler.  Ver %s Sep 2022" % number in out, "the banner shows another version: %r"
+          % out[:300])
+
+
+def case_no_source_off_terminal(work):
+    """Without a source and with no terminal to type one on (a pipe, a file, /dev/null): a
+    usage error, nothing read or written."""
+    work.write("prog.asm", PROGRAM)
+    for stdin in (subprocess.DEVNULL, b"prog.asm\n"):
+        if isinstance(stdin, bytes):
+            done = subprocess.run([work.binary, "-q"], cwd=work.path, input=stdin,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=LIMIT)
+            status, out, err = done.returncode, done.stdout.decode(), done.stderr.decode()
+        else:
+            status, out, err = work.run(stdin=stdin)
+        check(status == 2 and out == "", "status %d, stdout %r" % (status, out))
+        check(err == "z80masm: no source given (see 'z80masm --help')\n", "stderr %r" % err)
+        check(work.files() == ["prog.asm"], "files written: %s" % work.files())
 
 
 def case_usage_errors(work):
@@ -236,15 +263,18 @@ def case_no_progress_off_terminal(work):
     check(not re.search(r"\d,", out.split("SECOND PASS")[0]), "progress marks on a pipe: " + out)
 
 
-def run_on_terminal(work, args, keys=b"", stop_after=None, answer_after=None):
-    """Runs the program with a pseudo-terminal as stdin and stdout. Returns (status, output,
-    the terminal's attributes after the run). `stop_after` sends SIGINT after that many
-    seconds; once the output holds `answer_after`, the program must still be running a
-    second later (waiting), and then gets a key."""
+def run_on_terminal(work, args, keys=b"", stop_after=None, answer_after=None, env=None,
+                    keys_after=None):
+    """Runs the program with a pseudo-terminal as stdin, stdout and stderr. Returns (status,
+    output, the terminal's attributes after the run). `keys` are typed at once, or, with
+    `keys_after`, a second after the output shows it (when the program reads keys without the
+    terminal's echo). `stop_after` sends SIGINT after that many seconds; once the output holds
+    `answer_after`, the program must still be running a second later (waiting), and then gets
+    a key."""
     master, slave = pty.openpty()
     process = subprocess.Popen([work.binary] + args, cwd=work.path, stdin=slave, stdout=slave,
-                               stderr=slave, close_fds=True)
-    if keys:
+                               stderr=slave, close_fds=True, env=env)
+    if keys and keys_after is None:
         os.write(master, keys)
     output = b""
     started = time.monotonic()
@@ -259,6 +289,10 @@ def run_on_terminal(work, args, keys=b"", stop_after=None, answer_after=None):
         if process.poll() is not None and not ready:
             break
         elapsed = time.monotonic() - started
+        if keys_after is not None and keys_after in output:
+            time.sleep(1.0)
+            os.write(master, keys)
+            keys_after = None
         if answer_after is not None and answer_after in output:
             time.sleep(1.0)
             check(process.poll() is None, "the program did not wait for the final key")
@@ -301,13 +335,41 @@ def case_terminal_interrupt_restores(work):
 
 
 def case_interactive_terminal(work):
-    """Interactive mode: the path typed as keys, the final key answered."""
+    """Interactive mode: the path typed as keys (typed once the program reads them with the
+    terminal's echo off) is shown, and the final wait says so before it is answered."""
     work.write("prog.asm", PROGRAM)
-    status, out, attributes = run_on_terminal(work, [], keys=b"prog.asm",
-                                              answer_after=b"Program Memory Size")
+    status, out, attributes = run_on_terminal(work, [], keys=b"prog.asm", keys_after=b"screen...",
+                                              answer_after=b"Press a key")
     check(status == 0, "status %d: %s" % (status, out))
     check("Please drop" in out and work.exists("prog.hex"), "not assembled: %r" % out)
+    typed = out.split("screen...", 1)[1]
+    check(re.match(r"\s*prog\.asm\r?\n", typed), "the typed path is not shown: %r" % typed[:80])
+    check(out.index("Program Memory Size") < out.index("Press a key"),
+          "the prompt does not come last: %r" % out[-200:])
     check(attributes[3] & termios.ECHO, "echo left off")
+
+
+def case_colour_environment(work):
+    """Diagnostics on a terminal are coloured unless NO_COLOR is set to something (an empty
+    NO_COLOR does not count) or the terminal is dumb."""
+    work.write("bad.asm", WITH_ERROR)
+    base = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "TERM")}
+    for extra, coloured in (({"TERM": "xterm"}, True), ({"TERM": "xterm", "NO_COLOR": ""}, True),
+                            ({"TERM": "xterm", "NO_COLOR": "1"}, False),
+                            ({"TERM": "dumb"}, False)):
+        status, out, _ = run_on_terminal(work, ["bad.asm"], env=dict(base, **extra))
+        check(status == 1 and "bad.asm:3:" in out, "%s: status %d %r" % (extra, status, out))
+        check(("\x1b[" in out) == coloured, "%s: colour %s: %r" % (extra, not coloured, out))
+
+
+def case_reproducible_time_stamp(work):
+    """SOURCE_DATE_EPOCH fixes the listing's time stamp, in UTC whatever the time zone."""
+    work.write("prog.asm", PROGRAM)
+    env = dict(os.environ, SOURCE_DATE_EPOCH="86399", TZ="EST5")
+    status, _, _ = work.run("prog.asm", env=env)
+    check(status == 0, "status %d" % status)
+    listing = (work.read("prog.txt") or b"").decode("latin-1")
+    check(" TIME STAMP: Thu Jan  1 23:59:59 1970\n" in listing, "listing head %r" % listing[:120])
 
 
 def case_input_never_drained(work):
@@ -323,19 +385,10 @@ def case_input_never_drained(work):
     with open("/dev/zero", "rb") as zero:
         status, _, _ = work.run("prog.asm", stdin=zero)
     check(status == 0, "with /dev/zero on stdin: status %d" % status)
-    # Without a path the input is read for one, but only so far.
+    # Without a path such input is not a terminal to type one on: a usage error.
     with open("/dev/zero", "rb") as zero:
         status, _, _ = work.run(stdin=zero)
-    check(status == 1, "a path of NUL bytes: status %d" % status)
-
-
-def case_path_from_pipe(work):
-    """Without an argument the path comes from the input, also from a pipe."""
-    work.write("prog.asm", PROGRAM)
-    done = subprocess.run([work.binary], cwd=work.path, input=b"prog.asm\n",
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=LIMIT)
-    check(done.returncode == 0, "status %d" % done.returncode)
-    check(work.exists("prog.hex"), "no HEX file: %s" % work.files())
+    check(status == 2, "no path and /dev/zero on stdin: status %d" % status)
 
 
 def case_closed_stdout(work):
@@ -747,6 +800,20 @@ def case_include(work):
     status, out, err = work.run("m.asm")
     check(status == 1 and "nothing.inc" in (out + err).lower(),
           "a missing include: status %d %r" % (status, out + err))
+
+
+def case_include_exact_case(work):
+    """An unquoted INCLUDE (INCBIN, MACLIB) name takes the file spelled exactly as written
+    when there is one; otherwise one whose name differs only in case."""
+    work.write("cpm.inc", "; exact\nVALUE   EQU 1\n")
+    work.write("CPM.INC", "; upper\nVALUE   EQU 2\n")
+    work.write("Other.Inc", "; other\nVALUE   EQU 3\n")
+    for name, value in (("cpm.inc", 1), ("CPM.INC", 2), ("Cpm.Inc", 2), ("other.inc", 3)):
+        work.write("i.asm", "; include\n        include %s\n        ORG 0\n        DB VALUE\n"
+                   "        END\n" % name)
+        status, out, err = work.run("i.asm")
+        check(status == 0, "%s: status %d %s %s" % (name, status, out[-300:], err))
+        check(srec_image(work, "i.hex") == bytes([value]), "%s: not the file expected" % name)
 
 
 def case_incbin(work):

@@ -6,29 +6,54 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-TEST(Run, AcceptsOnlyTheFourExtensionsOfTheFileName) {
+TEST(Run, TheExtensionIsAfterTheLastDotOfTheFileNameInAnyCase) {
     struct Case {
         const char* name;
         bool accepted;
+        const char* stem; // of the outputs written, when accepted
     } cases[] = {
-        {"PROG.Z80",  true },
-        {"prog.asm",  true },
-        {"prog.ASM",  true },
-        {"p.z80",     true },
-        {"PROG.Asm",  false},
-        {"PROG.A80",  false},
-        {"X.ASM.BAK", false},
-        {"NOEXT",     false},
+        {"PROG.Z80",      true,  "PROG."     },
+        {"prog.asm",      true,  "prog."     },
+        {"PROG.Asm",      true,  "PROG."     },
+        {"z1mon-1.4.asm", true,  "z1mon-1.4."},
+        {"prog.v2.asm",   true,  "prog.v2."  },
+        {"BIOS.MAC",      true,  "BIOS."     },
+        {"p.a80",         true,  "p."        },
+        {"p.AZM",         true,  "p."        },
+        {"p.s",           true,  "p."        },
+        {"p.Src",         true,  "p."        },
+        {"X.ASM.BAK",     false, nullptr     },
+        {"TOOLS.LIB",     false, nullptr     },
+        {"p.asmx",        false, nullptr     },
+        {"p.",            false, nullptr     },
+        {"NOEXT",         false, nullptr     },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Assembly assembly = Assemble(" NOP\n", c.name);
+        std::ostringstream diagnostics;
+        RunSettings settings;
+        settings.diagnosticStream = &diagnostics;
+        ScratchFolder scratch;
+        std::ofstream(scratch.path + c.name) << " NOP\n END\n";
+        std::ostringstream console;
+        Z80Parser parser(scratch.path + c.name, console, settings);
+        const Result result = parser.Run();
         const bool rejected =
-            assembly.console.find("===========: NOT A ASM or Z80 FILE :===========") !=
+            console.str().find("===========: NOT A ASM or Z80 FILE :===========") !=
             std::string::npos;
         EXPECT_EQ(rejected, !c.accepted);
-        EXPECT_EQ(assembly.result, c.accepted ? Result::kDone : Result::kRunFailed);
-        EXPECT_FALSE(assembly.parser->Succeeded() && !c.accepted);
+        EXPECT_EQ(result, c.accepted ? Result::kDone : Result::kRunFailed);
+        EXPECT_EQ(parser.Succeeded(), c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(std::filesystem::exists(scratch.path + c.stem + "txt"));
+            EXPECT_TRUE(std::filesystem::exists(scratch.path + c.stem + "hex"));
+            EXPECT_EQ(diagnostics.str(), "");
+        } else {
+            // The refusal names the extensions a source may have.
+            EXPECT_NE(diagnostics.str().find(".asm, .z80, .mac, .a80, .azm, .s or .src"),
+                      std::string::npos)
+                << diagnostics.str();
+        }
     }
 }
 
