@@ -29,6 +29,7 @@ void Z80Parser::MarkNotClosed(StatementRecord& statement) {
         Diagnostic& kept = diagnostics.At(noted);
         kept.code = Err::kBlockNotClosed;
         kept.detail.clear();
+        kept.column = 0; // the warning's word is not what the error is about
     }
 }
 
