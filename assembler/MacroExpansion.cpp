@@ -9,12 +9,12 @@
 namespace {
 
 // True when position `i` lies between a pair of apostrophes of the line.
-bool InsideQuotes(const std::string& line, size_t i) {
+bool InsideQuotes(std::string_view line, size_t i) {
     size_t before = 0;
     for (size_t k = 0; k < i; ++k) {
         before += line[k] == '\'' ? 1 : 0;
     }
-    return before % 2 == 1 && line.find('\'', i) != std::string::npos;
+    return before % 2 == 1 && line.find('\'', i) != std::string_view::npos;
 }
 
 // "^" escapes in an argument: every single "^" before the first "^^" goes, then "^^" is "^".
@@ -36,42 +36,121 @@ void UnescapeCarets(std::string& value) {
     value = std::move(result);
 }
 
-// One body line with the call's arguments in place of the parameters. False when the line would
-// grow longer than `limit` characters.
-bool SubstituteBodyLine(std::string& line, const CMacro& macro, const MacroCall& call,
-                        size_t limit) {
-    // Every parameter is written "&NAME": a line without "&" has none to replace.
-    if (line.find('&') == std::string::npos ||
-        Helpers::FindNulOperator(line, 0) != Helpers::kNoPos) {
+using Parameter = std::pair<const std::string, int32_t>;
+
+// The parameter whose key ("&NAME") stands at `at` of the line: the longest when several do, so
+// that the key of N does not take the start of a reference to NS. Null when none does.
+const Parameter* ParameterAt(std::string_view line, size_t at, const CMacro& macro) {
+    const Parameter* found = nullptr;
+    const std::string_view rest = line.substr(at);
+    for (const Parameter& entry : macro.parameters) {
+        if ((found == nullptr || entry.first.size() > found->first.size()) &&
+            rest.starts_with(entry.first)) {
+            found = &entry;
+        }
+    }
+    return found;
+}
+
+// The first reference to each parameter in a line, and whether "^" escapes it.
+struct FirstReference {
+    size_t at = std::string::npos;
+    bool escaped = false;
+};
+
+// For a line that holds "^": the first reference to each parameter, by its position among them.
+std::vector<FirstReference> FirstReferences(std::string_view line, const CMacro& macro) {
+    std::vector<FirstReference> first(static_cast<size_t>(std::max(macro.parameterCount, 0)));
+    for (size_t i = line.find('&'); i != std::string_view::npos;) {
+        const Parameter* parameter = ParameterAt(line, i, macro);
+        if (parameter == nullptr) {
+            i = line.find('&', i + 1);
+            continue;
+        }
+        const auto position = static_cast<size_t>(parameter->second);
+        if (position < first.size() && first[position].at == std::string::npos) {
+            first[position].at = i;
+            first[position].escaped = i >= 1 && line[i - 1] == '^' && (i < 2 || line[i - 2] != '^');
+        }
+        i = line.find('&', i + parameter->first.size());
+    }
+    return first;
+}
+
+// Appends one argument where its parameter stood at `at` of the body line.
+void AppendArgument(std::string& line, std::string_view value, std::string_view bodyLine,
+                    size_t at) {
+    // Inside a quoted DB string a doubled quote of the argument must stay doubled.
+    const bool keepDoubled = value.size() > 1 && value[0] != '\'' && bodyLine.starts_with("DB") &&
+                             value.find("''") != std::string_view::npos &&
+                             InsideQuotes(bodyLine, at);
+    if (!keepDoubled && value.find('^') == std::string_view::npos) {
+        line.append(value);
+        return;
+    }
+    std::string changed(value);
+    if (keepDoubled) {
+        Helpers::ReplaceAll(changed, "''", "''''");
+    }
+    UnescapeCarets(changed);
+    line.append(changed);
+}
+
+// One body line with the call's arguments in place of the parameters, written to `line` in one
+// walk of the body line, so that no argument is searched again for parameters. A parameter is
+// "&NAME"; an '&' right after it ends the name and goes ("&P&X" is the argument of P, then X)
+// unless another parameter's name follows it ("&LB&DN" is the argument of LB, then that of DN).
+// "^&NAME" leaves the name as plain text when it is the parameter's first reference, and the
+// parameter is then not replaced on that line. False when the line would grow longer than
+// `limit` characters.
+bool SubstituteBodyLine(const std::string& bodyLine, std::string& line, const CMacro& macro,
+                        const MacroCall& call, size_t limit) {
+    size_t i = bodyLine.find('&');
+    if (i == std::string::npos || Helpers::FindNulOperator(bodyLine, 0) != Helpers::kNoPos) {
+        line = bodyLine;
         return line.size() <= limit;
     }
-    // A parameter whose name begins with another parameter's name goes first, so that the
-    // shorter key does not take the start of the longer reference.
-    for (auto entry = macro.parameters.rbegin(); entry != macro.parameters.rend(); ++entry) {
-        const std::string& key = entry->first;
-        const size_t i = line.find(key);
-        if (i == std::string::npos) {
+    std::vector<FirstReference> first;
+    if (bodyLine.find('^') != std::string::npos) {
+        first = FirstReferences(bodyLine, macro);
+    }
+    line.reserve(bodyLine.size() + 16);
+    size_t copied = 0;
+    while (i != std::string::npos) {
+        const Parameter* parameter = ParameterAt(bodyLine, i, macro);
+        if (parameter == nullptr) {
+            i = bodyLine.find('&', i + 1);
             continue;
         }
-        const auto position = static_cast<size_t>(entry->second);
-        std::string value = position < call.arguments.size() ? call.arguments[position] : "";
-        // Inside a quoted DB string a doubled quote of the argument must stay doubled.
-        if (line.starts_with("DB") && InsideQuotes(line, i) && value.size() > 1 &&
-            value[0] != '\'') {
-            Helpers::ReplaceAll(value, "''", "''''");
+        const std::string& key = parameter->first;
+        const auto position = static_cast<size_t>(parameter->second);
+        size_t end = i + key.size();
+        line.append(bodyLine, copied, i - copied);
+        if (position < first.size() && first[position].escaped) {
+            if (first[position].at == i) {
+                line.pop_back(); // the '^'
+                line.append(key, 1);
+            } else {
+                line.append(key);
+            }
+        } else {
+            AppendArgument(line,
+                           position < call.arguments.size()
+                               ? std::string_view(call.arguments[position])
+                               : std::string_view(),
+                           bodyLine, i);
+            if (end < bodyLine.size() && bodyLine[end] == '&' &&
+                ParameterAt(bodyLine, end, macro) == nullptr) {
+                ++end;
+            }
         }
-        UnescapeCarets(value);
-        if (i >= 2 && line[i - 1] == '^' && line[i - 2] != '^') {
-            // "^&NAME" leaves the name as plain text, and the parameter is not replaced.
-            line.erase(i - 1, 2);
-            continue;
-        }
-        // "&P&" marks the end of the name, so the argument joins the text after it.
-        if (!Helpers::ReplaceAll(line, key + "&", value, limit) ||
-            !Helpers::ReplaceAll(line, key, value, limit)) {
+        if (line.size() > limit) {
             return false;
         }
+        copied = end;
+        i = bodyLine.find('&', end);
     }
+    line.append(bodyLine, copied);
     return line.size() <= limit;
 }
 
@@ -190,8 +269,8 @@ Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
     // many times and passed on through nested calls would grow without bound.
     size_t room = budget.TextRoom();
     for (const std::string& bodyLine : macro.body) {
-        std::string line = bodyLine;
-        if (!SubstituteBodyLine(line, macro, call, room)) {
+        std::string line;
+        if (!SubstituteBodyLine(bodyLine, line, macro, call, room)) {
             return ReportExpansionTooLarge();
         }
         room -= line.size();

@@ -120,18 +120,25 @@ TEST(MacroExpansion, SubstitutesArgumentsIntoTheBody) {
         const char* expanded;
         Err callError;
     } cases[] = {
-        {"A",     "LD A,&A",      "FOO 5",      "LD A,5",       Err::kNone              },
-        {"A,B",   "DB &A,&B",     "FOO",        "DB ,",         Err::kMissingMacroParams},
-        {"A",     "DB &A",        "FOO <1,2>",  "DB 1,2",       Err::kNone              },
-        {"A,B,C", "DB &A,&B,&C",  "FOO 1,,3",   "DB 1,,3",      Err::kMissingMacroParams},
-        {"A",     "DB ^&A",       "FOO 7",      "DB A",         Err::kNone              },
-        {"A",     "DB &A",        "FOO 1^2^^3", "DB 12^3",      Err::kNone              },
-        {"A",     "DB '&A'",      "FOO X''Y",   "DB 'X''''Y'",  Err::kNone              }, // recorded as substituted
-        {"A,AB",  "DB &AB,&A",    "FOO 1,2",    "DB 2,1",       Err::kNone              },
-        {"N",     "IF NUL &N",    "FOO 5",      "IF NUL 5",     Err::kNone              },
-        {"N",     "X SET NUL &N", "FOO 5",      "X SET NUL &N", Err::kNone              },
-        {"A",     "DB &A",        "FOO 1,2",    "DB 1",         Err::kMissingMacroParams},
-        {"A",     "DB &A",        "FOO 'A,B'",  "DB 'A,B'",     Err::kNone              },
+        {"A",     "LD A,&A",       "FOO 5",      "LD A,5",       Err::kNone              },
+        {"A,B",   "DB &A,&B",      "FOO",        "DB ,",         Err::kMissingMacroParams},
+        {"A",     "DB &A",         "FOO <1,2>",  "DB 1,2",       Err::kNone              },
+        {"A,B,C", "DB &A,&B,&C",   "FOO 1,,3",   "DB 1,,3",      Err::kMissingMacroParams},
+        {"A",     "DB ^&A",        "FOO 7",      "DB A",         Err::kNone              },
+        {"A",     "DB &A",         "FOO 1^2^^3", "DB 12^3",      Err::kNone              },
+        {"A",     "DB '&A'",       "FOO X''Y",   "DB 'X''''Y'",  Err::kNone              }, // recorded as substituted
+        {"A,AB",  "DB &AB,&A",     "FOO 1,2",    "DB 2,1",       Err::kNone              },
+        {"N",     "IF NUL &N",     "FOO 5",      "IF NUL 5",     Err::kNone              },
+        {"N",     "X SET NUL &N",  "FOO 5",      "X SET NUL &N", Err::kNone              },
+        {"A",     "DB &A",         "FOO 1,2",    "DB 1",         Err::kMissingMacroParams},
+        {"A",     "DB &A",         "FOO 'A,B'",  "DB 'A,B'",     Err::kNone              },
+        {"LB,DN", "DB &LB&DN",     "FOO 3,4",    "DB 34",        Err::kNone              }, // two joined
+        {"DN,LB", "DB &LB&DN",     "FOO 3,4",    "DB 43",        Err::kNone              },
+        {"P",     "DB &P&X",       "FOO 1",      "DB 1X",        Err::kNone              }, // & ends P
+        {"P,X",   "DB &P&X,&X&&P", "FOO 1,2",    "DB 12,21",     Err::kNone              },
+        {"A,AB",  "DB &A&AB&A",    "FOO 1,2",    "DB 121",       Err::kNone              },
+        {"A,B",   "DB &B,&A",      "FOO 1,&A",   "DB &A,1",      Err::kNone              }, // not searched again
+        {"A,B",   "DB ^&A,&A&B",   "FOO 1,2",    "DB A,&A2",     Err::kNone              }, // A stays all along
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bodyLine) + " / " + c.call);
