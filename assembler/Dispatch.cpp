@@ -105,6 +105,11 @@ bool IsUpperOrDigit(char ch) {
 
 } // namespace
 
+bool Z80Parser::MnemonicBeforeKeyword(std::string_view first, Kind second) const {
+    return second != Kind::kMacro && MayBeMnemonic(first) &&
+           tables.MnemonicCode(first) != OpcodeTables::kAbsent;
+}
+
 Kind Z80Parser::ClassifyStatement(std::string_view statement, bool mayHoldQuotes) {
     // Only the first two words can be the keyword. Without quotes they are the first two runs
     // of non-blank characters; a quote may hide blanks, and one never closed is an error.
@@ -159,6 +164,9 @@ Kind Z80Parser::ClassifyStatement(std::string_view statement, bool mayHoldQuotes
             continue;
         }
         if (const std::optional<Kind> found = tables.KeywordKind(word)) {
+            if (i == 1 && MnemonicBeforeKeyword(Helpers::TrimmedView(words[0]), *found)) {
+                break;
+            }
             kind = *found;
             keyword = word;
             break;
@@ -233,7 +241,8 @@ inline Z80Parser::StatementHead Z80Parser::ReadUnquotedHead(std::string_view sta
             (run == size || HasHeadClass(text[run], kHeadSpace))) {
             if (const std::string_view word = statement.substr(second, run - second);
                 tables.MayBeKeyword(word)) {
-                if (const std::optional<Kind> found = tables.KeywordKind(word)) {
+                if (const std::optional<Kind> found = tables.KeywordKind(word);
+                    found && !MnemonicBeforeKeyword(statement.substr(begin, end - begin), *found)) {
                     head.kind = *found;
                     keyword = second;
                 }

@@ -238,6 +238,10 @@ private:
     };
     // Inline: it runs for every statement, from DispatchStatement only.
     [[gnu::always_inline]] inline StatementHead ReadUnquotedHead(std::string_view statement) const;
+    // True when `first`, the word before a directive keyword of kind `second`, is a mnemonic: a
+    // mnemonic is never a label without a colon, so the keyword is its operand, a name (CALL
+    // END), except MACRO, which defines a macro of that name.
+    bool MnemonicBeforeKeyword(std::string_view first, Kind second) const;
 
     AssemblyOptions options;
     std::vector<std::string_view> statementWords; // ClassifyStatement's words, reused

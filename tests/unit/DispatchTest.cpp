@@ -19,7 +19,10 @@ TEST(ClassifyStatement, FirstOrSecondWordDecides) {
         {"LABEL: DB 1",        Kind::kDb         },
         {"LABEL DB 1",         Kind::kDb         },
         {"LABEL:DB 1",         Kind::kInstruction}, // one word: no keyword
-        {"NOP EQU 1",          Kind::kEqu        },
+        {"NOP EQU 1",          Kind::kInstruction}, // a mnemonic is never a label: EQU is its operand
+        {"CALL END",           Kind::kInstruction},
+        {"JP IF",              Kind::kInstruction},
+        {"LDIR MACRO",         Kind::kMacro      }, // a macro named like a mnemonic
         {"A B EQU 1",          Kind::kInstruction}, // a third word is never examined
         {"ORG 100H",           Kind::kOrg        },
         {".TITLE 'X'",         Kind::kTitle      },
