@@ -89,6 +89,12 @@ std::string FormatDiagnostic(const Diagnostic& diagnostic, const DiagnosticStyle
         }
         AppendNote(text, chain[i], style.colour);
     }
+    if (!diagnostic.noteText.empty()) {
+        AppendPlace(text, diagnostic.notePlace.file, diagnostic.notePlace.line, style.colour);
+        AppendSeverity(text, "note", kCyan, style.colour);
+        text += diagnostic.noteText;
+        text += '\n';
+    }
     return text;
 }
 
@@ -248,6 +254,22 @@ void Z80Parser::RecordError(Err code, std::string_view text, std::string_view de
         diagnostic.location.line = line.lineNumber;
     }
     records.SetDiagnostic(statement, diagnostics.Add(std::move(diagnostic)));
+}
+
+void Z80Parser::NoteOnDiagnostic(Err code, SourceSite place, std::string_view text) {
+    if (!records.HasStatement()) {
+        return;
+    }
+    const StatementRecord& statement = records.CurrentStatement();
+    const uint32_t noted = records.DiagnosticOf(statement);
+    if (statement.errorCode != code || noted == kNoDiagnostic) {
+        return; // the statement shows another diagnostic
+    }
+    Diagnostic& diagnostic = diagnostics.At(noted);
+    if (diagnostic.noteText.empty()) {
+        diagnostic.notePlace = place;
+        diagnostic.noteText = text;
+    }
 }
 
 void Z80Parser::KeepStatementLocation() {

@@ -27,6 +27,10 @@ struct Diagnostic {
     // The byte column (1-based, a tab counting as one) of the offending word or operand in the
     // line of `location`; 0 when not known.
     uint32_t column = 0;
+    // A place the message refers to (the first definition of a name defined twice), shown as
+    // a note "PATH:LINE: note: TEXT" after the others; none while `noteText` is empty.
+    SourceSite notePlace{};
+    std::string noteText{};
 };
 
 // The diagnostics of a run, in the order made. Most statements have none, so a statement keeps

@@ -41,7 +41,12 @@ void Z80Parser::BeginMacroDefinition(std::string_view statement) {
     collector.PushTarget(position);
     if (!isNew) {
         // The duplicate stays the target but no call reaches it, and no definition opens.
-        RecordError(Err::kDuplicateLabel, "");
+        const std::string quoted = "'" + name + "'";
+        RecordError(Err::kDuplicateLabel, "", quoted, FindName(statement, name));
+        if (const auto first = macros.Find(name); first != MacroTable::kNotFound) {
+            NoteOnDiagnostic(Err::kDuplicateLabel, macros.At(first).definition,
+                             quoted + " first defined here");
+        }
         return;
     }
     collector.OpenDefinition();

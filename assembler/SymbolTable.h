@@ -28,15 +28,23 @@ public:
 
     void Reserve(size_t count) {
         entries.reserve(count);
+        lineRecords.reserve(count);
         index.Reserve(count / 2, NameAt{entries});
     }
     // Appends a definition at position Size(); false when the name was defined before (the
     // entry is kept, but the name still finds its first definition).
-    bool Define(LabelEntry entry) {
+    // `lineRecord` is the line record it stands on, for the note of a later duplicate.
+    bool Define(LabelEntry entry, uint32_t lineRecord = kNoLineRecord) {
         const bool isNew = index.InsertNew(entry.name, Size(), entry.value,
                                            SameName{entries, entry.name}, NameAt{entries});
         entries.push_back(std::move(entry));
+        lineRecords.push_back(lineRecord);
         return isNew;
+    }
+    static constexpr uint32_t kNoLineRecord = UINT32_MAX;
+    // The line record definition `position` stands on, or kNoLineRecord.
+    uint32_t LineRecordOf(uint32_t position) const {
+        return position < lineRecords.size() ? lineRecords[position] : kNoLineRecord;
     }
     // Position of the first definition of `name`, or kNotFound.
     uint32_t Find(std::string_view name) const {
@@ -75,6 +83,7 @@ private:
     }
 
     std::vector<LabelEntry> entries;
+    std::vector<uint32_t> lineRecords; // beside `entries`
     // The first definition of each name, with its value, found by the name in `entries`.
     PositionIndex index;
 };

@@ -5,12 +5,35 @@
 #include <new>
 
 void Z80Parser::DefineLabel(LabelEntry entry) {
-    if (!symbols.Define(std::move(entry))) {
-        const std::string_view name = symbols.At(symbols.Size() - 1).name;
-        RecordError(Err::kDuplicateLabel, "", {},
-                    records.HasStatement() ? FindName(records.CurrentStatement().Text(), name)
-                                           : nullptr);
+    const uint32_t lineRecord =
+        records.Empty() ? SymbolTable::kNoLineRecord : records.CurrentLineIndex();
+    if (!symbols.Define(std::move(entry), lineRecord)) {
+        ReportDuplicateLabel(symbols.At(symbols.Size() - 1).name);
     }
+}
+
+// Error 5 names the label, with a note at its first definition.
+void Z80Parser::ReportDuplicateLabel(std::string_view name) {
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += '\'';
+    quoted += name;
+    quoted += '\'';
+    RecordError(Err::kDuplicateLabel, "", quoted,
+                records.HasStatement() ? FindName(records.CurrentStatement().Text(), name)
+                                       : nullptr);
+    const uint32_t first = symbols.LineRecordOf(symbols.Find(name));
+    if (first >= records.LineCount()) {
+        return;
+    }
+    const LineRecord& line = records.Line(first);
+    if (line.lineNumber == 0) {
+        NoteOnDiagnostic(Err::kDuplicateLabel, SourceSite{sourcePath, 0},
+                         quoted + " first defined on the command line (-D)");
+        return;
+    }
+    NoteOnDiagnostic(Err::kDuplicateLabel, SourceSite{FilePath(line.fileIndex), line.lineNumber},
+                     quoted + " first defined here");
 }
 
 void Z80Parser::HandleEqu(std::string_view statement) {

@@ -198,6 +198,8 @@ public:
     uint32_t ColumnOf(const char* at);
     // Where the name `name` stands as a word outside quotes in `text`, or nullptr.
     static const char* FindName(std::string_view text, std::string_view name);
+    // Adds the note `text` at `place` to the current statement's diagnostic when that is `code`.
+    void NoteOnDiagnostic(Err code, SourceSite place, std::string_view text);
     // Notes where the current statement stands, for a diagnostic the second pass may give it
     // (a statement of an expansion or a library, marked for the second pass).
     void KeepStatementLocation();
@@ -305,6 +307,8 @@ public:
 
     // Adds a symbol; a name defined before gets the duplicate-label error.
     void DefineLabel(LabelEntry entry);
+    // Error 5 for `name`, with a note at its first definition.
+    void ReportDuplicateLabel(std::string_view name);
     void HandleEqu(std::string_view statement);
     void HandleSet(std::string_view statement, Kind kind);
     // Gives the EQUs that named something not yet defined their values at the end of the first

@@ -866,8 +866,11 @@ def case_defines(work):
     status, out, err = work.run("-DDEBUG=0", "-DSIZE=0FFFFH", "d.asm")
     check(status == 0 and srec_image(work, "d.hex") == b"\xff\xff", "DEBUG=0 or 0FFFFH")
     work.write("clash.asm", "; clash\nSIZE    EQU 3\n        END\n")
-    status, _, _ = work.run("-DSIZE=2", "clash.asm")
+    status, _, err = work.run("-DSIZE=2", "clash.asm")
     check(status == 1, "a -D name defined again: status %d" % status)
+    check("clash.asm:2:1: error: DUPLICATE LABEL: 'SIZE'\n"
+          "clash.asm: note: 'SIZE' first defined on the command line (-D)\n" in str(err),
+          "the clash does not name the -D definition: %r" % err)
     status, _, err = work.run("-D1BAD", "d.asm")
     check(status == 2 and "1BAD" in err, "a bad -D name: status %d %r" % (status, err))
     # A value may name a symbol given before it.
