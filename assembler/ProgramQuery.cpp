@@ -244,7 +244,8 @@ void ProgramQuery::ScanFile(uint32_t file, std::string_view text,
 
         for (size_t i = 0; i < words.size(); ++i) {
             const Word& word = words[i];
-            const std::string_view next = i + 1 < words.size() ? words[i + 1].upper : "";
+            const std::string_view next =
+                i + 1 < words.size() ? std::string_view(words[i + 1].upper) : std::string_view();
             const QuerySite site{file, lineNumber, word.column, word.length};
             if (word.first && !word.colon && next == "MACRO") {
                 ++macroDepth;

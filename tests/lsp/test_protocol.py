@@ -365,6 +365,9 @@ class Coalescing(ServerTest):
 
 
 class Memory(ServerTest):
+    # AddressSanitizer keeps freed blocks in quarantine: the resident size of such a build grows
+    # by design, so only the plain build measures it.
+    @unittest.skipIf(os.environ.get("Z80MASM_SANITIZED"), "sanitizer build: freed memory is held")
     def test_resident_size_stays_flat_over_many_edits(self):
         lines = ["        ORG 100H"]
         for index in range(298):
