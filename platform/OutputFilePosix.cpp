@@ -111,13 +111,26 @@ bool OutputFile::Create(const std::string& path) {
     std::vector<char> chosen(pattern.begin(), pattern.end());
     chosen.push_back('\0');
     temporary.reserve(pattern.size()); // nothing is allocated once the file exists
+    // The signals that remove the temporaries wait until the new file is registered: between
+    // its creation and its registration it would be left behind.
+    sigset_t endingSignals;
+    sigset_t previous;
+    sigemptyset(&endingSignals);
+    sigaddset(&endingSignals, SIGINT);
+    sigaddset(&endingSignals, SIGTERM);
+    sigaddset(&endingSignals, SIGHUP);
+    sigprocmask(SIG_BLOCK, &endingSignals, &previous);
     descriptor = mkstemp(chosen.data());
+    const int created = errno;
+    if (descriptor >= 0) {
+        temporary.assign(chosen.data());
+        slot = RegisterTemporary(temporary);
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (descriptor < 0) {
-        error = SystemError(errno);
+        error = SystemError(created);
         return false;
     }
-    temporary.assign(chosen.data());
-    slot = RegisterTemporary(temporary);
     fchmod(descriptor, NewFileMode());
     return true;
 }
