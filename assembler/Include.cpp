@@ -58,13 +58,7 @@ Result Z80Parser::RefuseFileName(std::string_view keyword, std::string_view stat
                                  std::string& name, bool& exact) {
     // The name as written: the upper-cased copy of the line would name another file, and a
     // message should show what the source says.
-    std::string text(statement);
-    const std::string_view written = AsWritten(statement);
-    const size_t at = text.find(keyword);
-    if (at != std::string::npos && written.size() == text.size()) {
-        text.replace(at + keyword.size(), std::string::npos, written.substr(at + keyword.size()));
-    }
-    name = Helpers::FileOperand(text, keyword, exact);
+    name = Helpers::FileOperand(statement, keyword, exact, AsWritten(statement));
     if (name.find('\0') != std::string::npos) {
         // The system would read the name only up to the NUL byte: another file.
         std::string shown = name;
