@@ -207,11 +207,14 @@ void Z80Parser::HandleDs(std::string_view statement, Kind kind, StatementRecord&
     if (!BeginDataStatement(statement, keyword, Err::kReservingZero, field, hasLabel)) {
         return;
     }
+    // Without a fill value the space is only reserved: no bytes, so none in the HEX file.
+    bool filled = false;
     unsigned fill = 0;
     const size_t comma = field.find(',');
     if (comma != std::string_view::npos) {
         const std::string_view fillText = Helpers::TrimmedView(field.substr(comma + 1));
         field = field.substr(0, comma);
+        filled = !fillText.empty();
         if (Helpers::IsOneCharConstant(fillText)) {
             fill = static_cast<unsigned char>(fillText[1]);
         } else if (!fillText.empty()) {
@@ -237,7 +240,9 @@ void Z80Parser::HandleDs(std::string_view statement, Kind kind, StatementRecord&
         }
         return;
     }
-    record.bytes.AppendRepeated(count, static_cast<uint8_t>(fill));
+    if (filled) {
+        record.bytes.AppendRepeated(count, static_cast<uint8_t>(fill));
+    }
     locationCounter += count;
     if (hasLabel) {
         DefineDataLabel(statement, Kind::kDs, address);

@@ -660,8 +660,9 @@ def srec_image(work, hex_name):
 
 def case_bin(work):
     """--bin: the bytes from the lowest to the highest address, gaps 00, later bytes winning
-    where ORG areas overlap: the image srec_cat makes of the HEX file. Bytes past FFFFH are an
-    error and leave no image."""
+    where ORG areas overlap: the image srec_cat makes of the HEX file. DS without a fill value
+    writes nothing, so a reservation between bytes reads 00 and one at the end does not lengthen
+    the image. Bytes past FFFFH are an error and leave no image."""
     work.write("two.asm", """; two ORG areas, a gap and an overlap
         ORG 8010H
         JP 8000H
@@ -676,6 +677,13 @@ def case_bin(work):
     expected = bytes([0x11, 0x22, 0xAA, 0x44] + [0] * 12 + [0xC3, 0x00, 0x80])
     check(work.read("two.bin") == expected, "image %r" % work.read("two.bin"))
     check(srec_image(work, "two.hex")[0x8000:] == expected, "srec_cat's image differs")
+    work.write("ds.asm", "; reservations\n        ORG 100H\n        DB 1\n        DS 2,0EEH\n"
+               "        DS 3\n        DB 2\nBUF:    DS 256\n        END\n")
+    status, out, err = work.run("ds.asm", "-b", "ds.bin")
+    check(status == 0, "status %d: %s %s" % (status, out[-300:], err))
+    expected = bytes([1, 0xEE, 0xEE, 0, 0, 0, 2])
+    check(work.read("ds.bin") == expected, "image with DS %r" % work.read("ds.bin"))
+    check(srec_image(work, "ds.hex")[0x100:] == expected, "srec_cat's image with DS differs")
     work.write("wrap.asm", "; past FFFFH\n        ORG 0FFFEH\n        DB 1,2,3\n        END\n")
     status, out, err = work.run("wrap.asm", "--bin=wrap.bin")
     check(status == 1, "bytes past FFFFH: status %d" % status)

@@ -63,7 +63,7 @@ def main():
                                                   "--" if ours is None else "%02X" % ours,
                                                   "--" if theirs is None else "%02X" % theirs))
         print("%d bytes compared, %d differences" % (len(image), len(differences)))
-        return 1 if differences or len(image) < 700 else 0
+        return 1 if differences or len(image) < 650 else 0
 
 
 if __name__ == "__main__":

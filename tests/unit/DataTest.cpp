@@ -34,13 +34,13 @@ TEST(DataDirectives, BytesCounterAndDiagnostics) {
         {"DW 1,,2",      "010000000200", 6, Err::kNone         },
         {"DW",           "",             0, Err::kDwValue      },
         {"DEFW 0FFFFH",  "FFFF",         2, Err::kNone         },
-        {"DS 3",         "000000",       3, Err::kNone         },
+        {"DS 3",         "",             3, Err::kNone         },
         {"DS 2,'*'",     "2A2A",         2, Err::kNone         },
         {"DS 2,0FFH",    "FFFF",         2, Err::kNone         },
         {"DS 2,','",     "2C2C",         2, Err::kNone         },
         {"DS 0",         "",             0, Err::kReservingZero},
         {"DS",           "",             0, Err::kReservingZero},
-        {"DEFS 2",       "0000",         2, Err::kNone         },
+        {"DEFS 2",       "",             2, Err::kNone         },
     };
     for (const DataCase& c : cases) {
         SCOPED_TRACE(c.statement);

@@ -83,7 +83,13 @@ TEST(Example, AnIndependentAssemblerAgreesWithTheExpectedBytes) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     const auto expected = HexImage(ReadFileText((kTests / "examples" / "serial.hex").string()));
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(HexImage(ReadFileText(output)), expected);
+    // pasmo writes DS space as zeros where we write nothing: those bytes must be zero, every
+    // other byte the same.
+    std::map<uint32_t, uint8_t> peer = HexImage(ReadFileText(output));
+    std::erase_if(peer, [&expected](const auto& entry) {
+        return entry.second == 0 && expected.find(entry.first) == expected.end();
+    });
+    EXPECT_EQ(peer, expected);
 }
 
 // Forward names in DB, EQU chains defined after use, unsigned values, character constants,

@@ -67,7 +67,7 @@ TEST(HexOutput, RunsBreakAtGapsAndBackwardOrgs) {
                  " END\n");
     EXPECT_EQ(assembly.hex, ":1001000041414141414141414141414141414141DF\n"
                             ":0101100041AD\n"
-                            ":03012000010000DB\n"
+                            ":0101200001DD\n"
                             ":0101000002FC\n"
                             ":00000001FF\n");
 }

@@ -155,8 +155,8 @@ TEST(Limits, EachBoundStopsTheFirstPassJustPastIt) {
          &tooLarge                                                                                                                         },
         {"IRPC lines in room",        " IRPC X,ABCDEFGHIJ\n DB '&X&X&X&X&X&X'\n ENDM\n END\n",     1000, 400,
          1 << 20,                                                                                                          nullptr         },
-        {"bytes at the bound",        " DS 1000\n DB 1,2\n END\n",                                 10,   1 << 20, 1002,    nullptr         },
-        {"bytes past it",             " DS 1000\n DB 1,2\n END\n",                                 10,   1 << 20, 1001,    &programTooLarge},
+        {"bytes at the bound",        " DS 1000,0\n DB 1,2\n END\n",                               10,   1 << 20, 1002,    nullptr         },
+        {"bytes past it",             " DS 1000,0\n DB 1,2\n END\n",                               10,   1 << 20, 1001,    &programTooLarge},
         {"instruction bytes past it", " REPT 30\n LD BC,1234H\n ENDM\n END\n",                     100,  1 << 20, 89,
          &programTooLarge                                                                                                                  },
     };
@@ -178,8 +178,8 @@ TEST(Limits, EachBoundStopsTheFirstPassJustPastIt) {
 }
 
 TEST(Limits, RealBoundsAreGenerousForLargePrograms) {
-    // Sixteen times the whole address space reserved, and a long block of instructions.
-    const Assembly reserved = Assemble(" REPT 16\n ORG 0\n DS 0FFFFH\n ENDM\n END\n");
+    // Sixteen times the whole address space filled, and a long block of instructions.
+    const Assembly reserved = Assemble(" REPT 16\n ORG 0\n DS 0FFFFH,0\n ENDM\n END\n");
     EXPECT_EQ(reserved.result, Result::kDone);
     EXPECT_TRUE(reserved.parser->Succeeded()) << reserved.console.substr(0, 2000);
     EXPECT_EQ(reserved.parser->Budget().ProgramBytes(), 16u * 0xFFFF);

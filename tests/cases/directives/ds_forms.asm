@@ -1,4 +1,4 @@
-; DS: reserved runs with their fill, a zero count (warning, no label), the address after a reservation
+; DS: reserved runs (no bytes without a fill value), a zero count (warning, no label), the address after a reservation
         ORG     300H
 BUF:    DS      3
 STARS:  DS      2,'*'
