@@ -29,6 +29,7 @@ void MacroCall::Clear() {
     arguments.clear();
     percentFlags.clear();
     expandedLines.clear();
+    bodySites.clear();
     labelSuffixes.clear();
     localLabels.clear();
 }

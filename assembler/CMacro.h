@@ -19,14 +19,18 @@ public:
     explicit CMacro(std::string macroName, int32_t line = 0)
         : name(std::move(macroName)), definingLine(line) {}
 
-    // Appends a body line.
-    void AddLine(std::string_view text) { body.emplace_back(text); }
+    // Appends a body line read at `site`.
+    void AddLine(std::string_view text, SourceSite site) {
+        body.emplace_back(text);
+        bodySites.push_back(site);
+    }
     // Enters the parameters of a MACRO statement: the text after MACRO, split at the commas
     // outside quoted strings; each non-empty name becomes "&NAME" with its position among them.
     void ReadParameters(std::string_view statement);
 
     std::string name;
     std::vector<std::string> body;
+    std::vector<SourceSite> bodySites;         // where each body line was written
     std::map<std::string, int32_t> parameters; // "&NAME" -> position
     std::map<std::string, int32_t> locals;     // LOCAL name -> position
     int32_t definingLine = 0;   // the source line counter when the MACRO statement was read
@@ -48,6 +52,9 @@ struct MacroCall {
     std::vector<std::string> arguments;
     std::vector<bool> percentFlags;
     std::vector<std::string> expandedLines;
+    // Where each line of the body was written, kept with the call: a macro that redefines
+    // itself while it runs replaces the definition's own list.
+    std::vector<SourceSite> bodySites;
     std::map<std::string, std::string> labelSuffixes;
     std::map<std::string, std::string> localLabels;
 };

@@ -80,6 +80,18 @@ public:
         closed.outermost = depth_ <= 0;
         return closed;
     }
+    // No definition, call or block level is open: an ENDM now closes nothing.
+    bool NoLevelOpen() const { return depth_ <= 0; }
+    // A MACRO statement was refused (a name defined twice): the ENDM that follows it belongs
+    // to it and is no stray ENDM.
+    void RefuseDefinition() { ++refused_; }
+    bool TakeRefusedDefinition() {
+        if (refused_ == 0) {
+            return false;
+        }
+        --refused_;
+        return true;
+    }
     // The ENDM of a collected repeat block, after its expansion.
     void CloseBlockLevel() { depth_ = depth_ > 0 ? depth_ - 1 : 0; }
     // Outside every definition, call and block: forgets whatever an unclosed library definition
@@ -100,6 +112,7 @@ public:
         nestedBlocks_ = 0;
         block_.kind = kind;
         block_.body.clear();
+        block_.bodySites.clear();
         block_.locals.clear();
         block_.elements.clear();
         block_.dummy.clear();
@@ -119,7 +132,10 @@ public:
     void SetDummy(std::string dummy) { block_.dummy = std::move(dummy); }
     // Drops the lines collected so far (the block's ENDM does, after its expansion, to the lines
     // of a block that the expansion opened and left unclosed).
-    void DropCollectedLines() { block_.body.clear(); }
+    void DropCollectedLines() {
+        block_.body.clear();
+        block_.bodySites.clear();
+    }
     // Ends the collection and hands the block over.
     RepeatBlock TakeBlock() {
         collecting_ = false;
@@ -133,6 +149,7 @@ private:
     int32_t target_ = 0;
     std::deque<int32_t> outerTargets_;
     int32_t depth_ = 0;         // open levels
+    int32_t refused_ = 0;       // refused MACRO statements whose ENDM has not come
     std::deque<int32_t> owned_; // the depths of the levels owned by definitions and calls
     int32_t nestedBlocks_ = 0;
     RepeatBlock block_;

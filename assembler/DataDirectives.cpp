@@ -78,7 +78,7 @@ void Z80Parser::EncodeDb(std::string_view statement, std::string_view keyword,
     }
     std::vector<std::string_view>& pieces = dataOperands;
     if (!Helpers::SplitDataOperands(field, pieces) && firstPass) {
-        RecordError(Err::kMissingQuote, "");
+        RecordError(Helpers::UnclosedQuoteCode(field), "");
     }
     uint32_t marks = 0;
     size_t index = 0;

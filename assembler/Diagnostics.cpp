@@ -48,7 +48,7 @@ void AppendSeverity(std::string& text, std::string_view severity, std::string_vi
 }
 
 void AppendNote(std::string& text, const ExpansionLevel& level, bool colour) {
-    AppendPlace(text, level.definition.file, level.definition.line, colour);
+    AppendPlace(text, level.body.file, level.body.line, colour);
     AppendSeverity(text, "note", kCyan, colour);
     if (level.kind == ContextKind::kMacroCall) {
         text += "in expansion of macro '";
@@ -232,8 +232,16 @@ void Z80Parser::RecordError(Err code, std::string_view text, std::string_view de
     if (statement.errorCode != Err::kNone) {
         return;
     }
+    const uint32_t noted = records.DiagnosticOf(statement);
+    if (code == Err::kSyntax && detail.starts_with(kUndefinedSymbol)) {
+        const SourceLocation& location =
+            noted != kNoDiagnostic ? diagnostics.At(noted).location : CurrentLocation();
+        if (NamesMacroParameter(location, detail)) {
+            code = Err::kSyntaxInMacro; // the hint for a parameter written without its '&'
+        }
+    }
     statement.errorCode = code;
-    if (const uint32_t noted = records.DiagnosticOf(statement); noted != kNoDiagnostic) {
+    if (noted != kNoDiagnostic) {
         // The place was noted in the first pass.
         Diagnostic& kept = diagnostics.At(noted);
         kept.code = code;
@@ -254,6 +262,28 @@ void Z80Parser::RecordError(Err code, std::string_view text, std::string_view de
         diagnostic.location.line = line.lineNumber;
     }
     records.SetDiagnostic(statement, diagnostics.Add(std::move(diagnostic)));
+}
+
+bool Z80Parser::NamesMacroParameter(const SourceLocation& location, std::string_view detail) const {
+    // The name between the quotes of "undefined symbol 'NAME'".
+    if (detail.size() <= kUndefinedSymbol.size() + 1) {
+        return false;
+    }
+    const std::string_view name =
+        detail.substr(kUndefinedSymbol.size(), detail.size() - kUndefinedSymbol.size() - 1);
+    for (auto level = location.chain.rbegin(); level != location.chain.rend(); ++level) {
+        if (level->kind != ContextKind::kMacroCall) {
+            continue; // a repeat block runs inside the macro that matters, if any
+        }
+        const int32_t position = macros.Find(level->name);
+        if (position == MacroTable::kNotFound) {
+            return false;
+        }
+        std::string key = "&";
+        key += name;
+        return macros.At(position).parameters.contains(key);
+    }
+    return false;
 }
 
 void Z80Parser::NoteOnDiagnostic(Err code, SourceSite place, std::string_view text) {

@@ -65,7 +65,7 @@ struct DiagnosticStyle {
 // The lines of `diagnostic` for stderr: "PATH:LINE:COLUMN: error: TEXT" (or warning; without
 // the column when it is not known), then one
 // "PATH:LINE: note: in expansion of macro 'NAME'" per expansion level, pointing at the
-// definition (the opening statement of a repeat block).
+// line of the macro's body (or the repeat block's) that produced the statement.
 std::string FormatDiagnostic(const Diagnostic& diagnostic, const DiagnosticStyle& style);
 
 // "PATH: error: TEXT": a problem with a whole file rather than a line of it.

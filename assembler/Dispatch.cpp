@@ -144,7 +144,7 @@ Kind Z80Parser::ClassifyStatement(std::string_view statement, bool mayHoldQuotes
         std::vector<std::string_view>& pieces = statementWords;
         pieces.clear();
         if (Helpers::SplitStatementViews(statement, " \t\n\v\f\r", pieces) == Err::kMissingQuote) {
-            RecordError(Err::kMissingQuote, "");
+            RecordError(Helpers::UnclosedQuoteCode(statement), "");
         }
         wordCount = 0;
         for (; wordCount < 2 && wordCount < pieces.size(); ++wordCount) {

@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -588,6 +589,17 @@ Evaluation Evaluator::Evaluate(std::string_view operand, uint32_t locationCounte
         evaluation.parserMessage = std::move(message);
         evaluation.defined = false;
         x = 0;
+    } else if (parser.firstFraction.seen && evaluation.error == Err::kNone &&
+               DividesWithoutFunctions(text)) {
+        // "/" is a real division: a remainder goes on into the rest of the expression, which
+        // may move an address ("(($+255)/256)*256" is not a page boundary).
+        const auto& fraction = parser.firstFraction;
+        char detail[160];
+        std::snprintf(detail, sizeof detail,
+                      "%.10g/%.10g = %.10g: the fraction is carried into the expression",
+                      fraction.dividend, fraction.divisor, fraction.dividend / fraction.divisor);
+        evaluation.error = Err::kDivisionRounded;
+        evaluation.detail = detail;
     }
     Reduce(x, text, evaluation);
     return evaluation;
@@ -616,16 +628,23 @@ Evaluation Z80Parser::Evaluate(std::string_view operand, std::string* prepared) 
 Evaluation Z80Parser::EvaluateInPass(int32_t evaluationPass, std::string_view operand,
                                      std::string* prepared) {
     Evaluation evaluation = evaluator.Evaluate(operand, locationCounter, evaluationPass, prepared);
-    // The parser's message goes to the console where it stood, and with the statement's place
-    // to stderr; an undefined name found before it is recorded first.
+    // The parser's message goes to the console where it stood, once per statement however
+    // often it is evaluated, and with the statement's place to stderr; an undefined name
+    // found before it is recorded first.
+    bool showMessage = !evaluation.parserMessage.empty();
+    if (showMessage && records.HasStatement()) {
+        StatementRecord& statement = records.CurrentStatement();
+        showMessage = !statement.parserMessageShown;
+        statement.parserMessageShown = true;
+    }
     const bool parserFirst = evaluation.error == Err::kMathParser;
-    if (parserFirst) {
+    if (parserFirst && showMessage) {
         console << evaluation.parserMessage;
     }
     if (evaluation.error != Err::kNone) {
         RecordError(evaluation.error, "", evaluation.detail, FaultIn(operand, evaluation));
     }
-    if (!parserFirst && !evaluation.parserMessage.empty()) {
+    if (!parserFirst && showMessage) {
         console << evaluation.parserMessage;
     }
     return evaluation;

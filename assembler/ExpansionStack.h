@@ -21,6 +21,7 @@ struct ExpansionLevel {
     std::string_view name; // the macro's name; "REPT", "IRPC" or "IRP" for a block
     SourceSite site;       // the call statement, or the block's opening statement
     SourceSite definition; // the macro's MACRO statement; the opening statement for a block
+    SourceSite body;       // the line of the body being expanded, where it was written
 };
 
 // A repeat block as collected: its lines up to its ENDM, its LOCAL names, and what it repeats
@@ -28,6 +29,7 @@ struct ExpansionLevel {
 struct RepeatBlock {
     ContextKind kind = ContextKind::kRept;
     std::vector<std::string> body;
+    std::vector<SourceSite> bodySites;     // where each body line was written
     std::map<std::string, int32_t> locals; // LOCAL name -> position
     std::vector<std::string> elements;
     std::string dummy;
@@ -74,6 +76,9 @@ public:
 
     // The contexts from the outermost to the innermost.
     std::vector<ExpansionLevel> Chain() const;
+    // Where the body line being expanded by the innermost context was written; `outside`
+    // when no context runs or its place is not known.
+    SourceSite BodySite(SourceSite outside) const;
 
     // ENDM closed the level of the innermost call inside another call: the call's dispatch loop
     // stops after the ENDM line. Cleared when taken and whenever a call ends.

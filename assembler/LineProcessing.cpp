@@ -110,10 +110,15 @@ Result Z80Parser::ProcessLine(std::string_view line) {
     if (blockCommentEnd != '\0' && ContinueBlockComment(line)) {
         return Result::kDone;
     }
-    // A leading line number is dropped; the blank after it goes with the trimming.
+    // A leading line number is dropped; the blank after it goes with the trimming. Digits
+    // followed by anything else start the statement ("1ABC EQU 2" is an illegal label).
     size_t digits = 0;
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
         ++digits;
+    }
+    if (digits < line.size() && line[digits] != ' ' && line[digits] != '\t' &&
+        line[digits] != '\r' && line[digits] != ';') {
+        digits = 0;
     }
     const std::string_view text = TrimmedLine(line.substr(digits));
     // One walk finds the comment, upper-cases the statements and finds the '!' between them.
@@ -134,7 +139,9 @@ Result Z80Parser::ProcessLine(std::string_view line) {
         return Result::kDone;
     }
     if (scan.missingQuote) {
-        RecordError(Err::kMissingQuote, lineText, {}, lineText.data() + scan.missingQuoteAt);
+        const Err code =
+            lineText[scan.missingQuoteAt] == '"' ? Err::kMissingDoubleQuote : Err::kMissingQuote;
+        RecordError(code, lineText, {}, lineText.data() + scan.missingQuoteAt);
         return Result::kRecorded;
     }
     // A name alone on a line, written from the first column, is a label, as in the assemblers

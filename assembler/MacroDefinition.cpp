@@ -41,6 +41,7 @@ void Z80Parser::BeginMacroDefinition(std::string_view statement) {
     collector.PushTarget(position);
     if (!isNew) {
         // The duplicate stays the target but no call reaches it, and no definition opens.
+        collector.RefuseDefinition();
         const std::string quoted = "'" + name + "'";
         RecordError(Err::kDuplicateLabel, "", quoted, FindName(statement, name));
         if (const auto first = macros.Find(name); first != MacroTable::kNotFound) {
@@ -56,11 +57,16 @@ void Z80Parser::BeginMacroDefinition(std::string_view statement) {
 void Z80Parser::StoreMacroLine(std::string_view statement) {
     const int32_t target = collector.Target();
     if (macros.Holds(target)) {
-        macros.At(target).AddLine(statement);
+        macros.At(target).AddLine(statement, expansion.BodySite(CurrentSite()));
     }
 }
 
 Result Z80Parser::HandleEndm(std::string_view) {
+    if (collector.NoLevelOpen() && !collector.InDefinition() && !collector.CollectingBlock() &&
+        expansion.Depth() == 0 && !collector.TakeRefusedDefinition()) {
+        // A stray ENDM: no definition, call or block is open to close.
+        RecordError(Err::kNestedMacroLost, "");
+    }
     if (!expansion.InMacroCall() &&
         (collector.CollectingBlock() || collector.BlockInDefinition())) {
         RecordStatement(" ========= INLINE MACRO DEFINITION END ========= ");

@@ -265,6 +265,7 @@ Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
     }
     call.macroIndex = macroPosition;
     call.expandedLines.reserve(macro.body.size());
+    call.bodySites = macro.bodySites;
     // The substituted body may not outgrow what expansions may still produce: an argument used
     // many times and passed on through nested calls would grow without bound.
     size_t room = budget.TextRoom();
@@ -337,6 +338,7 @@ Result Z80Parser::RunMacroCall(ExpansionContext& context, int32_t macroPosition)
                 collector.OpenLevel();
                 formerBody = std::move(macro.body);
                 macro.body.clear();
+                macro.bodySites.clear();
                 macro.parameters.clear();
                 macro.parameterCount = 0;
                 macro.ReadParameters(line);

@@ -282,6 +282,9 @@ struct StatementRecord {
     bool firstOfExpansion : 1 = false;
     bool inMacroDefinition : 1 = false;
     bool fromLibrary : 1 = false;
+    // The expression parser's console message for this statement has been printed: the
+    // second pass, evaluating it again, does not print it twice.
+    bool parserMessageShown : 1 = false;
 };
 
 // The statements recorded on one line: a view of consecutive records in the store.

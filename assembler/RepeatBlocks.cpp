@@ -205,7 +205,9 @@ Result Z80Parser::CollectRepeatLine(std::string_view statement, Kind kind) {
     if (kind == Kind::kMacro) {
         return Result::kDone;
     }
-    collector.Block().body.emplace_back(statement);
+    RepeatBlock& block = collector.Block();
+    block.body.emplace_back(statement);
+    block.bodySites.push_back(expansion.BodySite(CurrentSite()));
     if (IsRepeatKind(kind)) {
         // Each block inside will be one more expansion level when the body is expanded.
         if (static_cast<size_t>(collector.OpenNestedBlock()) + expansion.Depth() >=

@@ -153,7 +153,9 @@ void Z80Parser::HandleSet(std::string_view text, Kind kind) {
     const size_t occurrence = statement.find(keyword, name.size());
     if (occurrence == std::string::npos ||
         Helpers::FindDelimitedWord(statement, static_cast<Helpers::TextPos>(occurrence), keyword,
-                                   false) == Helpers::kNoPos) {
+                                   false) == Helpers::kNoPos ||
+        Helpers::TrimmedView(std::string_view(statement).substr(occurrence + keyword.size()))
+            .empty()) {
         RecordError(expansion.InMacroCall() ? Err::kMissingValue : Err::kMissingSetValue, "");
         return;
     }

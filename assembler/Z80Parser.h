@@ -198,6 +198,9 @@ public:
     uint32_t ColumnOf(const char* at);
     // Where the name `name` stands as a word outside quotes in `text`, or nullptr.
     static const char* FindName(std::string_view text, std::string_view name);
+    // True when `detail` ("undefined symbol 'NAME'") names a parameter of the innermost macro
+    // call of `location`: a parameter written without its '&'.
+    bool NamesMacroParameter(const SourceLocation& location, std::string_view detail) const;
     // Adds the note `text` at `place` to the current statement's diagnostic when that is `code`.
     void NoteOnDiagnostic(Err code, SourceSite place, std::string_view text);
     // Notes where the current statement stands, for a diagnostic the second pass may give it

@@ -31,15 +31,16 @@ enum class Err : int16_t {
     kPseudoInLibrary = 24,
     kIllegalLabel = 25,
     kMacroParameters = 26,
-    kMissingQuote = 27,
+    kMissingQuote = 27, // a string opened with ' (or of either kind) left open
     kRelativeJumpRange = 28,
     kIndexDisplacementRange = 29,
     kNeededInFirstPass = 30,
     kCircularDefinition = 31,
-    kBlockNotClosed = 32,   // a MACRO, repeat block or IF open at the end
-    kOperandNotTaken = 33,  // text after an instruction without operands
-    kRelocatable = 40,      // CSEG, DSEG, COMMON, EXTRN, "##": no linker here
-    kPhaseUnsupported = 41, // .PHASE and .DEPHASE: not assembled yet
+    kBlockNotClosed = 32,     // a MACRO, repeat block or IF open at the end
+    kOperandNotTaken = 33,    // text after an instruction without operands
+    kMissingDoubleQuote = 34, // a string opened with " left open
+    kRelocatable = 40,        // CSEG, DSEG, COMMON, EXTRN, "##": no linker here
+    kPhaseUnsupported = 41,   // .PHASE and .DEPHASE: not assembled yet
 
     kFirstWarning = 200,
     kMissingMacroParams = 201,

@@ -70,6 +70,9 @@ bool IsAfApostrophe(std::string_view text, size_t i);
 // True when the character at `i` opens a string (`quote` 0: an apostrophe other than the one of
 // AF', or a double quote) or closes the one open (`quote`: its quote character).
 bool OpensOrClosesString(std::string_view text, size_t i, char quote);
+// The code for a string of `text` left open: Err::kMissingDoubleQuote when the string that
+// stays open starts with '"', Err::kMissingQuote otherwise.
+Err UnclosedQuoteCode(std::string_view text);
 // Splits at any of `delimiters` outside apostrophe-quoted strings (AF' excepted); appends the
 // pieces to `pieces`. Returns Err::kNone, or Err::kMissingQuote when a quote is never closed.
 Err SplitStatement(std::string_view text, std::string_view delimiters, bool keepDelimiter,

@@ -43,6 +43,16 @@ bool OpensOrClosesString(std::string_view text, size_t i, char quote) {
     return ch == '"' || (ch == '\'' && !IsAfApostrophe(text, i));
 }
 
+Err UnclosedQuoteCode(std::string_view text) {
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (OpensOrClosesString(text, i, quote)) {
+            quote = quote == 0 ? text[i] : 0;
+        }
+    }
+    return quote == '"' ? Err::kMissingDoubleQuote : Err::kMissingQuote;
+}
+
 bool IsWordDelimiter(char ch) {
     switch (ch) {
     case '!':

@@ -342,12 +342,11 @@ void Workspace::Convert(ProgramRun& run) {
                  {{"uri", UriOfPath(sitePath)}, {"range", lineRange(sitePath, level.site.line)}}},
                 {"message",  "in expansion of " + what                                          }
             });
-            const std::string definitionPath = NormalPath(level.definition.file);
+            const std::string bodyPath = NormalPath(level.body.file);
             related.push_back({
                 {"location",
-                 {{"uri", UriOfPath(definitionPath)},
-                  {"range", lineRange(definitionPath, level.definition.line)}}},
-                {"message",  what + " defined here"                           }
+                 {{"uri", UriOfPath(bodyPath)}, {"range", lineRange(bodyPath, level.body.line)}}},
+                {"message",  "line of " + what + " that produced it"                            }
             });
         }
         if (!related.empty()) {

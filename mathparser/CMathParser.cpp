@@ -301,6 +301,7 @@ template <class CharT, class ValueT> ValueT CMathParser<CharT, ValueT>::Calculat
     if (needsParse) {
         Parse();
     }
+    firstFraction = {};
     return root->Evaluate();
 }
 

@@ -62,6 +62,13 @@ public:
     std::map<String, std::unique_ptr<ValueT>, std::less<>> variables;
     std::map<String, std::unique_ptr<FunctionEntry<CharT, ValueT>>, std::less<>> functions;
     uint32_t randomState = 1;
+    // The first division of the last Calculate() whose operands were whole numbers and whose
+    // quotient was not: its operands, for a warning that the fraction went on.
+    struct Fraction {
+        bool seen = false;
+        ValueT dividend{};
+        ValueT divisor{};
+    } firstFraction;
 
 private:
     NodePtr<ValueT> ParseNode(View s);

@@ -69,7 +69,7 @@ ValueT Multiply(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
     return a[0] * a[1];
 }
 template <class CharT, class ValueT>
-ValueT Divide(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
+ValueT Divide(CMathParser<CharT, ValueT>& parser, const ValueT* a, int) {
     if (std::isinf(a[0])) {
         Fail<CharT, ValueT>(kInfinity);
     }
@@ -79,7 +79,12 @@ ValueT Divide(CMathParser<CharT, ValueT>&, const ValueT* a, int) {
     if (std::isinf(a[1])) {
         Fail<CharT, ValueT>(kInfinity);
     }
-    return a[0] / a[1];
+    const ValueT quotient = a[0] / a[1];
+    if (!parser.firstFraction.seen && std::trunc(a[0]) == a[0] && std::trunc(a[1]) == a[1] &&
+        std::trunc(quotient) != quotient) {
+        parser.firstFraction = {true, a[0], a[1]};
+    }
+    return quotient;
 }
 
 // The division of the historical dialects: both operands as unsigned 16-bit integers (each

@@ -52,11 +52,11 @@ local ok, problem = pcall(function()
     local related = lsp.relatedInformation or {}
     local library = false
     for _, item in ipairs(related) do
-      if item.location.uri:match('MACROS%.LIB$') and item.location.range.start.line == 5 then
+      if item.location.uri:match('MACROS%.LIB$') and item.location.range.start.line == 8 then
         library = true
       end
     end
-    check(library, 'the related information points at the MACRO line of the library')
+    check(library, 'the related information points at the body line of the library macro')
   end
 
   -- Go to the definition of COUNT (line 5), an EQU of the included defs.inc.

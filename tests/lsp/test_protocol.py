@@ -76,7 +76,7 @@ class Diagnostics(ServerTest):
         self.assertEqual(error["range"]["start"]["line"], 8)  # the BADMAC call
         related = {(item["location"]["uri"], item["location"]["range"]["start"]["line"])
                    for item in error["relatedInformation"]}
-        self.assertIn((self.uri("MACROS.LIB"), 5), related)  # the MACRO line
+        self.assertIn((self.uri("MACROS.LIB"), 8), related)  # the body line that failed
         self.assertIn((self.uri("main.asm"), 8), related)  # the call
 
         fixed = self.read("main.asm").replace("BADMAC  3", "NOP")

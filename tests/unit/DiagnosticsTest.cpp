@@ -8,11 +8,13 @@
 
 namespace {
 
-ExpansionLevel Level(std::string_view name, uint32_t callLine, uint32_t definitionLine) {
+// A note points at the body line, not at the MACRO statement.
+ExpansionLevel Level(std::string_view name, uint32_t callLine, uint32_t bodyLine) {
     ExpansionLevel level;
     level.name = name;
     level.site = SourceSite{"main.asm", callLine};
-    level.definition = SourceSite{"lib.LIB", definitionLine};
+    level.definition = SourceSite{"lib.LIB", 1};
+    level.body = SourceSite{"lib.LIB", bodyLine};
     return level;
 }
 
@@ -36,12 +38,13 @@ TEST(Diagnostics, FormOfErrorsWarningsAndFatalStopsWithTheirNotes) {
     block.kind = ContextKind::kRept;
     block.name = "REPT";
     block.site = block.definition = SourceSite{"main.asm", 4};
+    block.body = SourceSite{"main.asm", 5};
     const Diagnostic warning{
         Err::kReservingZero, SourceLocation{"main.asm", 4, {block}},
          ""
     };
     EXPECT_EQ(FormatDiagnostic(warning, {}), "main.asm:4: warning: RESERVING ZERO BYTES!!\n"
-                                             "main.asm:4: note: in expansion of REPT block\n");
+                                             "main.asm:5: note: in expansion of REPT block\n");
 
     // A fatal stop is an error although its code lies above the warnings; a file-level
     // place has no line.

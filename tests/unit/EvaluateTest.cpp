@@ -351,18 +351,22 @@ TEST(Evaluator, AnswersFromItsArgumentsAlone) {
         std::string detail;
         bool parserFails; // the parser's console message is given too
     } cases[] = {
-        {"EDGE",        0,      2, 0xFF,   true,  true,  Err::kNone,            "",                                    false},
-        {"EDGE+1",      0,      2, 0x100,  true,  false, Err::kNone,            "",                                    false},
-        {"-256",        0,      2, 0xFF00, true,  true,  Err::kNone,            "",                                    false},
-        {"-257",        0,      2, 0xFEFF, true,  false, Err::kNone,            "",                                    false},
-        {"$+1",         0x8000, 1, 0x8001, true,  false, Err::kNone,            "",                                    false},
-        {"$-1",         0,      1, 0xFFFF, true,  true,  Err::kNone,            "",                                    false},
-        {"LATER+1",     0,      1, 0,      false, true,  Err::kNone,            "",                                    false},
-        {"LATER+1",     0,      2, 0,      false, true,  Err::kSyntax,          "undefined symbol 'LATER'",            true },
-        {"EDGE+10000H", 0,      2, 0xFF,   false, false, Err::kValueTooLarge,   "",                                    false},
-        {"1/0",         0,      2, 0,      false, true,  Err::kMathParser,      "Math Parser Error: Division by Zero",
-         true                                                                                                               },
-        {"EDGE/2",      0,      2, 0x80,   true,  true,  Err::kDivisionRounded, "",                                    false},
+        {"EDGE",             0,      2, 0xFF,   true,  true,  Err::kNone,            "",                                    false},
+        {"EDGE+1",           0,      2, 0x100,  true,  false, Err::kNone,            "",                                    false},
+        {"-256",             0,      2, 0xFF00, true,  true,  Err::kNone,            "",                                    false},
+        {"-257",             0,      2, 0xFEFF, true,  false, Err::kNone,            "",                                    false},
+        {"$+1",              0x8000, 1, 0x8001, true,  false, Err::kNone,            "",                                    false},
+        {"$-1",              0,      1, 0xFFFF, true,  true,  Err::kNone,            "",                                    false},
+        {"LATER+1",          0,      1, 0,      false, true,  Err::kNone,            "",                                    false},
+        {"LATER+1",          0,      2, 0,      false, true,  Err::kSyntax,          "undefined symbol 'LATER'",            true },
+        {"EDGE+10000H",      0,      2, 0xFF,   false, false, Err::kValueTooLarge,   "",                                    false},
+        {"1/0",              0,      2, 0,      false, true,  Err::kMathParser,      "Math Parser Error: Division by Zero",
+         true                                                                                                                    },
+        {"EDGE/2",           0,      2, 0x80,   true,  true,  Err::kDivisionRounded,
+         "255/2 = 127.5: the fraction is carried into the expression",                                                      false},
+        {"(EDGE+1)/256*256", 0,      2, 0x100,  true,  false, Err::kNone,            "",                                    false},
+        {"(EDGE+2)/256*256", 0,      2, 0x101,  true,  false, Err::kDivisionRounded,
+         "257/256 = 1.00390625: the fraction is carried into the expression",                                               false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " in pass " + std::to_string(c.pass));
@@ -496,11 +500,15 @@ TEST(EvaluateExpression, ValueRules) {
         {"LOW 'AB'",              0x42,                                          Err::kNone           },
         {"HIGH SQRT(65536)",      1,                                             Err::kNone           },
         {"LOW(LBL) OR HIGH(LBL)", 0x36,                                          Err::kNone           },
- // Division keeps its fraction; rounding that changes the truncated quotient is warned.
+ // Division keeps its fraction; a whole-number division that leaves a remainder is warned,
+  // wherever it stands.
         {"ADR/256",               0x35,                                          Err::kDivisionRounded},
         {"ADR SHR 8",             0x34,                                          Err::kNone           },
-        {"ADR/256*256",           0x34C0,                                        Err::kNone           },
-        {"9/4",                   2,                                             Err::kNone           },
+        {"ADR/256*256",           0x34C0,                                        Err::kDivisionRounded},
+        {"9/4",                   2,                                             Err::kDivisionRounded},
+        {"8/4+1",                 3,                                             Err::kNone           },
+        {"7.5/2",                 4,                                             Err::kDivisionRounded},
+        {"4.5/2",                 2,                                             Err::kNone           }, // not whole numbers: 2.25 rounds to 2
         {"10/4",                  3,                                             Err::kDivisionRounded},
         {"SQRT(10)/2",            2,                                             Err::kNone           }, // with a function: silent
         {"($+255) AND 0FF00H",    0x1000,                                        Err::kNone           },
@@ -682,7 +690,7 @@ TEST(EvaluateExpression, ArbitraryShortOperandsReturnInOrder) {
             const Err error = RecordedError(fixture);
             EXPECT_TRUE(error == Err::kNone || error == Err::kBadNumber ||
                         error == Err::kMathParser || error == Err::kSyntax ||
-                        error == Err::kValueTooLarge)
+                        error == Err::kValueTooLarge || error == Err::kDivisionRounded)
                 << CodeNumber(error);
         }
     }
