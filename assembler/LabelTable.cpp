@@ -8,7 +8,6 @@
 #include <new>
 
 using ListingFormat::AppendDecimal;
-using ListingFormat::ColumnWriter;
 
 namespace {
 
@@ -119,7 +118,7 @@ constexpr size_t kNameWidth = 20;
 
 // The most a row takes, with the room its fixed-size stores need beyond its end.
 size_t RowMost(const LabelEntry& label) {
-    return std::max(label.name.size(), kNameWidth) + 2 + ColumnWriter::DecimalMost(4) + 2 + 4 + 1 +
+    return std::max(label.name.size(), kNameWidth) + 2 + ListingFormat::kDecimalMost + 2 + 4 + 1 +
            5 + 1 + sizeof TypeText::text;
 }
 

@@ -6,24 +6,13 @@
 #include "platform/Console.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
 
-using ListingFormat::AppendDecimal;
-using ListingFormat::AppendHex;
-using ListingFormat::AppendRight;
-using ListingFormat::ColumnWriter;
-
 namespace {
-
-constexpr size_t kNumberWidth = 4;      // line numbers and addresses
-constexpr size_t kColumnWidth = 20;     // the bytes and the statement columns
-constexpr size_t kLongBytesIndent = 13; // where byte texts too long for their column restart
-constexpr size_t kSymbolNameWidth = 10;
 
 // True when the statement at `index` gives no listing line: an empty text, "ENDM", or, inside
 // an expansion or repeat block, a statement followed by one at the same address (only the
@@ -41,165 +30,60 @@ bool IsSkipped(const StatementSpan& statements, size_t index, bool diagnosticPri
            index + 1 < statements.size() && statements[index + 1].address == statement.address;
 }
 
-// The statement form's line is written over blanks laid down 32 at a time, each run one
-// fixed-size copy; the room asked for has kBlankRun characters to spare for the last run.
-constexpr size_t kBlankRun = 32;
-constexpr char kBlanks[kBlankRun + 1] = "                                ";
+using ListingRow::kStatementColumns;
+using ListingRow::kSymbolColumns;
+using ListingRow::Row;
+using ListingRow::Sink;
 
-void PutBlankRun(char* at) {
-    std::memcpy(at, kBlanks, kBlankRun);
-}
-
-// The address right-aligned in the 4 characters that end at `end`: its four digits made as one
-// word from two digit pairs, their leading zeros (all but the last digit of 0) turned to blanks
-// with a mask chosen by the address's bit width.
-struct AddressMasks {
-    uint32_t mask[17];
-};
-constexpr AddressMasks MakeAddressMasks() {
-    AddressMasks masks{};
-    for (int width = 0; width <= 16; ++width) {
-        const int significant = width == 0 ? 1 : (width + 3) / 4;
-        uint32_t mask = 0;
-        for (int i = 0; i < 4 - significant; ++i) {
-            // The i-th character: the i-th byte in memory.
-            mask |= std::endian::native == std::endian::little ? 0xFFu << (8 * i)
-                                                               : 0xFF000000u >> (8 * i);
-        }
-        masks.mask[width] = mask;
-    }
-    return masks;
-}
-constexpr AddressMasks kAddressMasks = MakeAddressMasks();
-
-void PutAddressBefore(char* end, uint16_t address) {
-    const auto& pairs = ListingFormat::kHexPairs.text;
-    char digits[4];
-    std::memcpy(digits, pairs + 2 * (address >> 8), 2);
-    std::memcpy(digits + 2, pairs + 2 * (address & 0xFF), 2);
-    uint32_t word;
-    std::memcpy(&word, digits, 4);
-    const uint32_t mask = kAddressMasks.mask[std::bit_width(address)];
-    word = (word & ~mask) | (0x20202020u & mask);
-    std::memcpy(end - 4, &word, 4);
-}
-
-// The file's statement line: line number and address right-aligned in 4, the expansion mark,
-// the bytes right-aligned in 20 (on a line of their own, indented, when longer), the statement
-// right-aligned in 20 and the comment. Needs room for StatementLineMost.
-size_t StatementLineMost(size_t byteCount, size_t textSize, size_t commentSize) {
-    // Each column's width counted in full beside its text: a bound made with additions only.
-    constexpr size_t kFixed = ListingFormat::LineNumberField::kSize + kNumberWidth + 1 + 1 +
-                              kLongBytesIndent + kColumnWidth + 2 + kColumnWidth + 2 + 1 +
-                              kBlankRun;
-    return kFixed + 2 * byteCount + textSize + commentSize;
-}
-[[gnu::always_inline]] inline char*
-PutStatementLine(char* at, ListingFormat::LineNumberField& number, uint32_t lineNumber,
-                 const StatementRecord& statement, std::string_view comment) {
-    // The number field ends in the blanks before the address.
-    static_assert(ListingFormat::LineNumberField::kSize >= 10 + 9);
-    at += number.Put(at, lineNumber) + 9 + kNumberWidth;
-    PutAddressBefore(at, statement.address);
-    if (statement.fromExpansion) {
-        *at++ = '+';
-    }
-
-    const size_t byteCount = statement.bytes.size();
-    static_assert(kColumnWidth + 2 <= kBlankRun && kLongBytesIndent + 1 <= kBlankRun);
-    if (2 * byteCount > kColumnWidth) {
-        PutBlankRun(at);
-        *at = '\n';
-        at += 1 + kLongBytesIndent;
-    } else {
-        PutBlankRun(at);
-        at += kColumnWidth - 2 * byteCount;
-    }
-    ListingFormat::PutHexBytes(at, statement.bytes.data(), byteCount);
-    at += 2 * byteCount;
-
-    const std::string_view text = statement.Text();
-    PutBlankRun(at);
-    at += 2;
-    if (text.size() < kColumnWidth) {
-        at += kColumnWidth - text.size();
-    }
-    at = ListingFormat::PutText(at, text);
-    if (comment.empty()) {
-        std::memcpy(at, "  \n", 3);
-        return at + 3;
-    }
-    PutBlankRun(at);
-    at += 2;
-    at = ListingFormat::PutText(at, comment);
-    *at++ = '\n';
-    return at;
+// The row of a statement in the file: its line's number and comment (none in a macro
+// definition).
+Row FileStatementRow(const LineRecord& line, const StatementRecord& statement,
+                     std::string_view comment) {
+    Row row;
+    row.number = line.lineNumber;
+    row.address = statement.address;
+    row.expansion = statement.fromExpansion;
+    row.bytes = {statement.bytes.data(), statement.bytes.size()};
+    row.text = statement.Text();
+    row.comment = comment;
+    return row;
 }
 
 } // namespace
 
-// Appends the statement form: line number, address, expansion mark, bytes, statement and, in
-// the file, the line's comment.
+// Lists a statement in the statement form: in the file with the line's number and comment, on
+// the console with the line's position.
 void ListingWriter::AppendStatementForm(uint32_t position, const LineRecord& line,
                                         const StatementRecord& statement, const LineOutput& to) {
+    Row row = FileStatementRow(line, statement,
+                               statement.inMacroDefinition ? std::string_view() : line.Comment());
     if (to.toFile) {
-        // Written in place: this is the line the listing of a large source consists of.
-        const std::string_view comment =
-            statement.inMacroDefinition ? std::string_view() : line.Comment();
-        char* at = fileText.Room(
-            StatementLineMost(statement.bytes.size(), statement.Text().size(), comment.size()));
-        fileText.Advance(
-            PutStatementLine(at, lineNumberField, line.lineNumber, statement, comment));
+        PutFileRow<kStatementColumns>(row);
     }
     if (to.toConsole) {
-        std::string& text = consoleText;
-        AppendDecimal(text, position, kNumberWidth, '0');
-        text.append(9, ' ');
-        AppendHex(text, statement.address, kNumberWidth, '0');
-        text.append(3, ' ');
-        if (statement.fromExpansion) {
-            text += '+';
-        }
-        ListingFormat::AppendRightHexBytes(text, statement.bytes.data(), statement.bytes.size(),
-                                           kColumnWidth);
-        text.append(2, ' ');
-        AppendRight(text, statement.Text(), kColumnWidth);
-        text.append(2, ' ');
-        text += '\n';
+        row.number = position;
+        row.comment = {};
+        consoleRows.Append<kStatementColumns>(consoleText, row);
     }
 }
 
-// Appends the symbol form of an EQU or SET line: line number, symbol name and value, the text.
+// Lists the symbol form of an EQU or SET line: line number, symbol name and value, the text.
 void ListingWriter::AppendSymbolForm(uint32_t position, const LineRecord& line,
                                      std::string_view statement, const LabelEntry& symbol,
                                      const LineOutput& to) {
+    Row row;
+    row.number = line.lineNumber;
+    row.name = symbol.name;
+    row.value = symbol.value;
+    row.text = statement;
+    row.comment = line.Comment();
     if (to.toFile) {
-        const size_t most = ColumnWriter::DecimalMost(kNumberWidth) + 4 + 27 +
-                            std::max(symbol.name.size(), kSymbolNameWidth) + 3 +
-                            ColumnWriter::HexMost(kNumberWidth) + 3 + statement.size() +
-                            line.Comment().size() + 1;
-        ColumnWriter text(fileText.Room(most));
-        text.Decimal(line.lineNumber, kNumberWidth, '0');
-        text.Fill(4 + 27, ' ');
-        text.Right(symbol.name, kSymbolNameWidth);
-        text.Put(" = ");
-        text.Hex(symbol.value, kNumberWidth, ' ');
-        text.Fill(3, ' ');
-        text.Put(statement);
-        text.Put(line.Comment());
-        text.Put('\n');
-        fileText.Advance(text.End());
+        PutFileRow<kSymbolColumns>(row);
     }
     if (to.toConsole) {
-        std::string& text = consoleText;
-        AppendDecimal(text, position, kNumberWidth, '0');
-        text.append(4 + 27, ' ');
-        AppendRight(text, symbol.name, kSymbolNameWidth);
-        text += " = ";
-        AppendHex(text, symbol.value, kNumberWidth, ' ');
-        text.append(3, ' ');
-        text += statement;
-        text += '\n';
+        row.number = position;
+        row.comment = {};
+        consoleRows.Append<kSymbolColumns>(consoleText, row);
     }
 }
 
@@ -457,10 +341,7 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
         // Not skipped: IsSkipped for a line's only statement without a diagnostic.
         const std::string_view text = statement.Text();
         if (!text.empty() && text != "ENDM") {
-            char* at = fileText.Room(
-                StatementLineMost(statement.bytes.size(), statement.textSize, comment.size()));
-            fileText.Advance(
-                PutStatementLine(at, lineNumberField, line.lineNumber, statement, comment));
+            PutFileRow<kStatementColumns>(FileStatementRow(line, statement, comment));
             return true;
         }
     }
@@ -471,13 +352,15 @@ void ListingWriter::PrintLine(const ListingInputs& inputs, uint32_t lineIndex) {
         if (statement.errorCode != Err::kNone || statement.inMacroDefinition) {
             return false;
         }
-        most += StatementLineMost(statement.bytes.size(), statement.textSize, comment.size());
+        most += ListingRow::Most<kStatementColumns, Sink::kFile>(
+            FileStatementRow(line, statement, comment));
     }
     char* const start = fileText.Room(most);
     char* at = start;
     for (size_t i = 0; i < statements.size(); ++i) {
         if (!IsSkipped(statements, i, false)) {
-            at = PutStatementLine(at, lineNumberField, line.lineNumber, statements[i], comment);
+            at =
+                fileRows.Put<kStatementColumns>(at, FileStatementRow(line, statements[i], comment));
         }
     }
     if (at == start && !comment.empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "assembler/ListingFormat.h"
+#include "assembler/ListingRow.h"
 #include "assembler/Options.h"
 #include "assembler/OutputBuffer.h"
 #include "assembler/Records.h"
@@ -91,6 +92,12 @@ private:
                              const StatementRecord& statement, const LineOutput& to);
     void AppendSymbolForm(uint32_t position, const LineRecord& line, std::string_view statement,
                           const LabelEntry& symbol, const LineOutput& to);
+    // Writes a row of the table `columns` into the file's text.
+    template <const auto& columns>
+    [[gnu::always_inline]] void PutFileRow(const ListingRow::Row& row) {
+        char* const at = fileText.Room(ListingRow::Most<columns, ListingRow::Sink::kFile>(row));
+        fileText.Advance(fileRows.Put<columns>(at, row));
+    }
     void HandleErrorCode(const ListingInputs& inputs, const LineRecord& line,
                          const StatementRecord& statement, bool extraLineEnd, const LineOutput& to);
     // One console line for an internal failure caught while listing.
@@ -109,5 +116,6 @@ private:
     // writes to.
     OutputBuffer fileText{size_t{1} << 18};
     std::string consoleText; // the console echo of the line being listed, reused line to line
-    ListingFormat::LineNumberField lineNumberField; // of the statement lines in the file
+    ListingRow::Writer<ListingRow::Sink::kFile> fileRows;
+    ListingRow::Writer<ListingRow::Sink::kConsole> consoleRows;
 };

@@ -2,6 +2,7 @@
 // hand-made records so that every column and every rule is pinned down exactly.
 #include "TestSupport.h"
 #include "assembler/ListingFormat.h"
+#include "assembler/ListingRow.h"
 #include "assembler/ListingWriter.h"
 #include "helpers/Helpers.h"
 
@@ -491,47 +492,147 @@ TEST(ListingLine, AFailureIsReportedAndTheNextLineIsListed) {
         << fixture.console.str();
 }
 
-TEST(ColumnWriter, PutsTheColumnsTheAppendFunctionsGive) {
+namespace {
+
+// Writes `row` into a heap block of exactly Most() characters followed by guard bytes, checks
+// that the row and its wide stores stay inside the block, and returns the row's text.
+template <const auto& columns, ListingRow::Sink sink>
+std::string PutInExactRoom(ListingRow::Writer<sink>& writer, const ListingRow::Row& row) {
+    constexpr size_t kGuard = 64;
+    const size_t most = ListingRow::Most<columns, sink>(row);
+    std::vector<char> block(most + kGuard, '\x7F');
+    char* const end = writer.template Put<columns>(block.data(), row);
+    const size_t size = static_cast<size_t>(end - block.data());
+    EXPECT_LE(size + ListingRow::kStoreRun, most) << "the stores past the end need this room";
+    for (size_t i = most; i < block.size(); ++i) {
+        if (block[i] != '\x7F') {
+            ADD_FAILURE() << "written past the room at " << i - most;
+            break;
+        }
+    }
+    EXPECT_EQ(end[-1], '\n');
+    return std::string(block.data(), size);
+}
+
+template <const auto& columns, ListingRow::Sink sink> void PutExtremeRows() {
+    const std::string longText(300, 'T');
+    const std::vector<uint8_t> manyBytes(300, 0xAB);
+    ListingRow::Writer<sink> writer;
+    for (const uint32_t number : {0u, 9999u, 10000u, 4294967295u, 7u}) {
+        for (const uint16_t word : {uint16_t{0}, uint16_t{0xFFFF}}) {
+            for (const size_t byteCount : {0, 1, 10, 11, 300}) {
+                for (const size_t textSize : {0, 9, 10, 11, 20, 21, 300}) {
+                    for (const bool mark : {false, true}) {
+                        ListingRow::Row row;
+                        row.number = number;
+                        row.address = word;
+                        row.value = word;
+                        row.expansion = mark;
+                        row.bytes = {manyBytes.data(), byteCount};
+                        row.text = std::string_view(longText).substr(0, textSize);
+                        row.name = row.text;
+                        row.comment = mark ? std::string_view(longText) : std::string_view();
+                        SCOPED_TRACE(testing::Message() << number << ' ' << word << ' ' << byteCount
+                                                        << ' ' << textSize);
+                        const std::string text = PutInExactRoom<columns>(writer, row);
+                        // Every field shown whole.
+                        EXPECT_NE(text.find(row.text), std::string::npos);
+                        EXPECT_NE(text.find(std::to_string(number)), std::string::npos);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A table of its own: other widths, leads, fills and a second number column, as a new column
+// would be added.
+constexpr std::array<ListingRow::Column, 5> kTestColumns{
+    {
+     {.format = ListingRow::Format::kLineNumber,
+         .width = 6,
+         .file = {"", '0'},
+         .console = {"", ' '},
+         .number = &ListingRow::Row::number},
+     {.format = ListingRow::Format::kHex,
+         .width = 2,
+         .file = {"|", '.'},
+         .console = {"|", '.'},
+         .word = &ListingRow::Row::address},
+     {.format = ListingRow::Format::kDecimal,
+         .width = 3,
+         .file = {" T=", ' '},
+         .console = {" T=", '0'},
+         .number = &ListingRow::Row::number},
+     {.format = ListingRow::Format::kText,
+         .width = 5,
+         .file = {"[", '*'},
+         .console = {"[", '*'},
+         .text = &ListingRow::Row::text},
+     {.format = ListingRow::Format::kBytes,
+         .width = 6,
+         .file = {"  ", ' ', 3},
+         .console = {"  "}},
+     }
+};
+
+} // namespace
+
+TEST(ListingRow, ExtremeRowsStayInTheirComputedRoom) {
+    using ListingRow::Sink;
+    PutExtremeRows<ListingRow::kStatementColumns, Sink::kFile>();
+    PutExtremeRows<ListingRow::kStatementColumns, Sink::kConsole>();
+    PutExtremeRows<ListingRow::kSymbolColumns, Sink::kFile>();
+    PutExtremeRows<ListingRow::kSymbolColumns, Sink::kConsole>();
+}
+
+TEST(ListingRow, ColumnsFollowTheirTable) {
+    using ListingRow::Sink;
     struct Case {
         uint32_t number;
-        std::string text;
-        size_t width;
-        char fill;
-    } cases[] = {
-        {0,          "",                         4,  ' '},
-        {7,          "AB",                       4,  '0'},
-        {65535,      "LD A,B",                   20, ' '},
-        {4294967295, "A TEXT LONGER THAN WIDTH", 4,  ' '},
-        {123456,     "X",                        0,  '*'},
+        uint16_t address;
+        const char* text;
+        std::vector<uint8_t> bytes;
+        const char* file;
+        const char* console;
     };
+    const Case cases[] = {
+        {7,
+         0xA,    "AB",
+         {0x01},
+         "000007|.A T=  7[***AB      01\n",        "     7|.A T=007[***AB      01\n"     },
+        {8,
+         0xABC,  "ABCDEFG",
+         {1, 2, 3},
+         "000008|ABC T=  8[ABCDEFG  010203\n",     "     8|ABC T=008[ABCDEFG  010203\n"  },
+ // Bytes wider than their column: a line of their own in the file, the room they need
+  // on the console. The line number counted up across the carry.
+        {9,
+         0,      "",
+         {1, 2, 3, 4},
+         "000009|.0 T=  9[*****  \n   01020304\n", "     9|.0 T=009[*****  01020304\n"   },
+        {10,
+         0xFFFF, "X",
+         {},
+         "000010|FFFF T= 10[****X        \n",      "    10|FFFF T=010[****X        \n"   },
+        {1234567,
+         1,      "X",
+         {},
+         "1234567|.1 T=1234567[****X        \n",   "1234567|.1 T=1234567[****X        \n"},
+    };
+    ListingRow::Writer<Sink::kFile> file;
+    ListingRow::Writer<Sink::kConsole> console;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string expected = "kept|";
-        ListingFormat::AppendDecimal(expected, c.number, c.width, c.fill);
-        ListingFormat::AppendHex(expected, c.number, c.width, c.fill);
-        ListingFormat::AppendRight(expected, c.text, c.width, c.fill);
-        expected.append(3, c.fill);
-        expected += c.text;
-        expected += '\n';
-
-        // Written into an output buffer's room, as the listing does, after text already held.
-        std::ostringstream stream;
-        OutputBuffer buffer(8);
-        buffer.SendTo(stream);
-        buffer.Put("kept|");
-        const size_t most = ListingFormat::ColumnWriter::DecimalMost(c.width) +
-                            ListingFormat::ColumnWriter::HexMost(c.width) +
-                            std::max(c.text.size(), c.width) + 3 + c.text.size() + 1;
-        ListingFormat::ColumnWriter writer(buffer.Room(most));
-        writer.Decimal(c.number, c.width, c.fill);
-        writer.Hex(c.number, c.width, c.fill);
-        writer.Right(c.text, c.width, c.fill);
-        writer.Fill(3, c.fill);
-        writer.Put(c.text);
-        writer.Put('\n');
-        buffer.Advance(writer.End());
-        EXPECT_TRUE(buffer.Flush());
-        EXPECT_EQ(stream.str(), expected);
+        SCOPED_TRACE(c.file);
+        ListingRow::Row row;
+        row.number = c.number;
+        row.address = c.address;
+        row.text = c.text;
+        row.bytes = c.bytes;
+        EXPECT_EQ((PutInExactRoom<kTestColumns>(file, row)), c.file);
+        std::string appended = "kept|";
+        console.Append<kTestColumns>(appended, row);
+        EXPECT_EQ(appended, std::string("kept|") + c.console);
     }
 }
 
