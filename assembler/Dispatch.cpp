@@ -106,6 +106,11 @@ bool IsUpperOrDigit(char ch) {
 } // namespace
 
 bool Z80Parser::MnemonicBeforeKeyword(std::string_view first, Kind second) const {
+    // The historical dialects let a mnemonic name a value (SUB EQU 26: no instruction takes
+    // EQU or SET as its operand).
+    if (dialect != Dialect::kStandard && (second == Kind::kEqu || second == Kind::kSet)) {
+        return false;
+    }
     return second != Kind::kMacro && MayBeMnemonic(first) &&
            tables.MnemonicCode(first) != OpcodeTables::kAbsent;
 }

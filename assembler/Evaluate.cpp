@@ -249,9 +249,8 @@ Err Evaluator::Prepare(std::string& text, uint32_t locationCounter, bool& labelR
             result += std::to_string(symbols.At(label).value);
             continue;
         }
-        if (const auto code = tables.registerLetterCodes.find(name);
-            code != tables.registerLetterCodes.end()) {
-            result += code->second;
+        if (const char* code = RegisterValue(name); code != nullptr) {
+            result += code;
             continue;
         }
         if (status != Err::kSyntax) {
@@ -262,6 +261,30 @@ Err Evaluator::Prepare(std::string& text, uint32_t locationCounter, bool& labelR
     }
     text.swap(result);
     return status;
+}
+
+const char* Evaluator::RegisterValue(std::string_view name) const {
+    if (registerNumbers) {
+        static constexpr std::pair<std::string_view, const char*> kNumbers[] = {
+            {"B",   "0"},
+            {"C",   "1"},
+            {"D",   "2"},
+            {"E",   "3"},
+            {"H",   "4"},
+            {"L",   "5"},
+            {"M",   "6"},
+            {"A",   "7"},
+            {"SP",  "6"},
+            {"PSW", "6"},
+        };
+        for (const auto& [register8080, number] : kNumbers) {
+            if (name == register8080) {
+                return number;
+            }
+        }
+    }
+    const auto code = tables.registerLetterCodes.find(name);
+    return code == tables.registerLetterCodes.end() ? nullptr : code->second.c_str();
 }
 
 bool Evaluator::Calculate(const std::string& text, double& value, std::string& message) {
@@ -417,7 +440,7 @@ bool Evaluator::EvaluateDirect(std::string_view operand, int32_t pass, Evaluatio
             if (prepared != nullptr) {
                 AppendDecimal(*prepared, value);
             }
-        } else if (pass != 1 || tables.registerLetterCodes.contains(token)) {
+        } else if (pass != 1 || RegisterValue(token) != nullptr) {
             return false;
         } else {
             undefined = true; // a forward reference: the name stays in the prepared text
@@ -501,7 +524,7 @@ bool Evaluator::EvaluateWord(std::string_view operand, int32_t pass, Evaluation&
     } else if (uint16_t labelValue = 0; symbols.FindValue(operand, labelValue)) {
         value = labelValue;
         evaluation.labelReferenced = true;
-    } else if (pass != 1 || tables.registerLetterCodes.contains(operand)) {
+    } else if (pass != 1 || RegisterValue(operand) != nullptr) {
         return false;
     } else {
         evaluation.defined = false; // a forward reference: the name is the prepared text

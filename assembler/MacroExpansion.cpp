@@ -154,6 +154,38 @@ bool SubstituteBodyLine(const std::string& bodyLine, std::string& line, const CM
     return line.size() <= limit;
 }
 
+// The parameter named by the word `word` (upper-cased for the lookup), or null.
+const Parameter* ParameterNamed(std::string_view word, const CMacro& macro) {
+    std::string key;
+    key.reserve(word.size() + 1);
+    key += '&';
+    for (char ch : word) {
+        key += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    }
+    const auto found = macro.parameters.find(key);
+    return found == macro.parameters.end() ? nullptr : &*found;
+}
+
+// One body line with the arguments in place of the parameters named as whole words, as the
+// historical dialects substitute them (Helpers::SubstituteNames).
+bool SubstituteBodyLineByName(const std::string& bodyLine, std::string& line, const CMacro& macro,
+                              const MacroCall& call, size_t limit) {
+    return Helpers::SubstituteNames(
+        bodyLine, line, limit, [&](std::string_view word, size_t at, std::string& out) {
+            const Parameter* parameter = ParameterNamed(word, macro);
+            if (parameter == nullptr) {
+                return false;
+            }
+            const auto position = static_cast<size_t>(parameter->second);
+            AppendArgument(out,
+                           position < call.arguments.size()
+                               ? std::string_view(call.arguments[position])
+                               : std::string_view(),
+                           bodyLine, at);
+            return true;
+        });
+}
+
 } // namespace
 
 int32_t Z80Parser::FindMacroCall(std::string_view statement) const {
@@ -269,16 +301,22 @@ Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
     // The substituted body may not outgrow what expansions may still produce: an argument used
     // many times and passed on through nested calls would grow without bound.
     size_t room = budget.TextRoom();
+    // The historical dialects substitute parameters by name and give body labels no suffix.
+    const bool byName = dialect != Dialect::kStandard;
     for (const std::string& bodyLine : macro.body) {
         std::string line;
-        if (!SubstituteBodyLine(bodyLine, line, macro, call, room)) {
+        const bool substituted = byName
+                                     ? SubstituteBodyLineByName(bodyLine, line, macro, call, room)
+                                     : SubstituteBodyLine(bodyLine, line, macro, call, room);
+        if (!substituted) {
             return ReportExpansionTooLarge();
         }
         room -= line.size();
         call.expandedLines.push_back(std::move(line));
     }
 
-    // LOCAL names become their labels; labels defined in the body get this call's suffix.
+    // LOCAL names become their labels; labels defined in the body get this call's suffix
+    // (none in the historical dialects: there only LOCAL names are made unique).
     for (std::string& expanded : call.expandedLines) {
         if (expanded.empty()) {
             continue;
@@ -290,6 +328,9 @@ Result Z80Parser::PrepareMacroCall(const std::string& line, MacroCall& call,
             // The name may be written NAME or &NAME, as parameters are.
             Helpers::ReplaceDelimitedWords(expanded, "&" + name, label);
             Helpers::ReplaceDelimitedWords(expanded, name, label);
+        }
+        if (byName) {
+            continue;
         }
         const std::string label = BodyLabel(expanded);
         if (label.empty() || label.starts_with("??") || label.front() == '@') {

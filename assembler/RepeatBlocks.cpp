@@ -3,6 +3,8 @@
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kWordBreaks = " \t\n\v\f\r";
@@ -46,16 +48,20 @@ bool IsPlainNumber(const std::string& text) {
     return true;
 }
 
-// Gives one repetition's lines fresh LOCAL labels and label suffixes.
+// Gives one repetition's lines fresh LOCAL labels and, unless `localsOnly` (the historical
+// dialects), label suffixes.
 template <class LabelOf>
 void PrepareRepetition(std::vector<std::string>& lines,
                        const std::map<std::string, int32_t>& locals, ExpansionStack& expansion,
-                       LabelOf&& labelOf) {
+                       bool localsOnly, LabelOf&& labelOf) {
     std::map<std::string, std::string> replacements;
     for (const auto& entry : locals) {
         replacements.emplace(entry.first, expansion.NextLocalLabel());
     }
     for (const std::string& line : lines) {
+        if (localsOnly) {
+            break;
+        }
         std::string label = labelOf(line);
         if (label.empty()) {
             continue;
@@ -86,6 +92,31 @@ void PrepareRepetition(std::vector<std::string>& lines,
             }
         }
     }
+}
+
+// Puts one repetition's element in place of the block's dummy in `line`: marked with '&' in
+// this language, by name in the historical dialects. False when the line would pass `limit`.
+bool SubstituteRepeatDummy(std::string& line, std::string_view dummy, std::string_view element,
+                           bool byName, size_t limit) {
+    if (!byName) {
+        return Helpers::SubstituteDummy(line, dummy, element, limit);
+    }
+    std::string substituted;
+    const bool fits = Helpers::SubstituteNames(
+        line, substituted, limit, [&](std::string_view word, size_t, std::string& out) {
+            const bool same = std::equal(word.begin(), word.end(), dummy.begin(), dummy.end(),
+                                         [](char a, char b) {
+                                             return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) ==
+                                                    (b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+                                         });
+            if (!same) {
+                return false;
+            }
+            out.append(element);
+            return true;
+        });
+    line = std::move(substituted);
+    return fits;
 }
 
 bool IsRepeatKind(Kind kind) {
@@ -244,17 +275,19 @@ Result Z80Parser::ExpandBlock(RepeatBlock block) {
     bool exitSeen = false;
     std::vector<std::string> lines;
     const size_t outerIfs = conditions.Depth();
+    // The historical dialects substitute the dummy by name and suffix only LOCAL names.
+    const bool byName = dialect != Dialect::kStandard;
     for (size_t& repetition = context.repetition; repetition < repetitions && !exitSeen;
          ++repetition) {
         lines = own.body;
-        PrepareRepetition(lines, own.locals, expansion,
+        PrepareRepetition(lines, own.locals, expansion, byName,
                           [this](std::string_view line) { return BodyLabel(line); });
         context.line = 0;
         for (size_t& n = context.line; n < lines.size(); ++n) {
             std::string& line = lines[n];
             // Each repetition's lines count against what expansions may produce.
-            if ((hasDummy && !Helpers::SubstituteDummy(line, own.dummy, own.elements[repetition],
-                                                       budget.TextRoom())) ||
+            if ((hasDummy && !SubstituteRepeatDummy(line, own.dummy, own.elements[repetition],
+                                                    byName, budget.TextRoom())) ||
                 !ChargeGeneratedText(line.size())) {
                 result = ReportExpansionTooLarge();
                 break;

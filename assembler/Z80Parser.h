@@ -245,7 +245,8 @@ private:
     [[gnu::always_inline]] inline StatementHead ReadUnquotedHead(std::string_view statement) const;
     // True when `first`, the word before a directive keyword of kind `second`, is a mnemonic: a
     // mnemonic is never a label without a colon, so the keyword is its operand, a name (CALL
-    // END), except MACRO, which defines a macro of that name.
+    // END), except MACRO, which defines a macro of that name, and, in the historical dialects,
+    // EQU and SET, which define the mnemonic as a name.
     bool MnemonicBeforeKeyword(std::string_view first, Kind second) const;
 
     AssemblyOptions options;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -218,6 +219,15 @@ std::string MacroNameOf(std::string_view text);
 // a step would make the line longer than `limit` characters (the line is then incomplete).
 bool SubstituteDummy(std::string& line, std::string_view dummy, std::string_view value,
                      size_t limit = SIZE_MAX);
+// Writes `body` to `line` with names replaced as the assemblers of the 8080 era substitute
+// macro parameters and repeat dummies: `put(word, at, line)` appends the replacement of the
+// name `word` (found at `at` of `body`) and returns true, or returns false for a name that is
+// none of them. A name is a whole word (name characters, not starting with a digit); an '&'
+// next to a replaced name joins it to the text beside it and goes ("LB&DN", "CSV&DN:"); inside
+// a quoted string only a name joined by '&' is looked up. Other '&' stay. A line holding the NUL
+// operator is copied unchanged. False when `line` would grow longer than `limit`.
+bool SubstituteNames(std::string_view body, std::string& line, size_t limit,
+                     const std::function<bool(std::string_view, size_t, std::string&)>& put);
 // Replaces every occurrence of `word` at or after `from` that stands as a delimited word (see
 // FindDelimitedWord) by `replacement`; the search goes on after each inserted text. One pass
 // over the line. False, with `line` unchanged, when the result would be longer than `limit`.

@@ -160,6 +160,64 @@ bool SubstituteDummy(std::string& line, std::string_view dummy, std::string_view
            ReplaceAll(line, std::string(dummy) + "&", value, limit);
 }
 
+bool SubstituteNames(std::string_view body, std::string& line, size_t limit,
+                     const std::function<bool(std::string_view, size_t, std::string&)>& put) {
+    line.clear();
+    if (FindNulOperator(body, 0) != kNoPos) {
+        line.assign(body);
+        return line.size() <= limit;
+    }
+    line.reserve(body.size() + 16);
+    auto wordEnd = [body](size_t p) {
+        while (p < body.size() && IsNameChar(body[p])) {
+            ++p;
+        }
+        return p;
+    };
+    auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    char quote = '\0';
+    bool afterName = false; // the text just written ends with a replaced name
+    size_t i = 0;
+    while (i < body.size()) {
+        const char ch = body[i];
+        if (IsNameChar(ch)) {
+            const size_t end = wordEnd(i);
+            const std::string_view word = body.substr(i, end - i);
+            const bool joined =
+                (i > 0 && body[i - 1] == '&') || (end < body.size() && body[end] == '&');
+            afterName = !isDigit(ch) && (quote == '\0' || joined) && put(word, i, line);
+            if (!afterName) {
+                line.append(word);
+            }
+            i = end;
+        } else if (ch == '&') {
+            // Goes when it joins a replaced name to what stands before or after it.
+            bool beforeName = false;
+            const size_t end = wordEnd(i + 1);
+            if (!afterName && end > i + 1 && !isDigit(body[i + 1])) {
+                std::string probe;
+                beforeName = put(body.substr(i + 1, end - i - 1), i + 1, probe);
+            }
+            if (!afterName && !beforeName) {
+                line += ch;
+            }
+            afterName = false;
+            ++i;
+        } else {
+            if (ch == '\'' || ch == '"') {
+                quote = quote == '\0' ? ch : (quote == ch ? '\0' : quote);
+            }
+            line += ch;
+            afterName = false;
+            ++i;
+        }
+        if (line.size() > limit) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ReplaceDelimitedWords(std::string& line, std::string_view word, std::string_view replacement,
                            size_t from, size_t limit) {
     if (word.empty()) {
