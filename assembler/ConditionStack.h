@@ -14,8 +14,24 @@ public:
     }
     size_t Depth() const { return open_.size(); }
 
-    // Opens an IF whose condition was evaluated.
-    void OpenIf(bool isTrue) { open_.push_back(isTrue ? State::kTrue : State::kFalse); }
+    // Opens an IF whose condition was evaluated; `passDependent` for IF1 and IF2, whose ELSE
+    // part a two-pass assembler would assemble in one of its passes.
+    void OpenIf(bool isTrue, bool passDependent = false) {
+        open_.push_back(isTrue ? State::kTrue : State::kFalse);
+        if (passDependent) {
+            passDependent_.push_back(open_.size());
+        }
+    }
+    // True once for each skipped ELSE part of an IF1 or IF2 (the statements inside it too): the
+    // first time a statement there would have emitted bytes or defined a name.
+    bool TakePassDependentSkip() {
+        if (passDependent_.empty() || passWarned_ == passDependent_.back() ||
+            open_[passDependent_.back() - 1] != State::kElseSkipped) {
+            return false;
+        }
+        passWarned_ = passDependent_.back();
+        return true;
+    }
     // Opens an IF inside a skipped part: its condition is not evaluated, and neither its IF part
     // nor its ELSE part is assembled.
     void OpenSkipped() { open_.push_back(State::kSkipped); }
@@ -54,6 +70,10 @@ public:
         if (open_.empty()) {
             return false;
         }
+        if (!passDependent_.empty() && passDependent_.back() == open_.size()) {
+            passDependent_.pop_back();
+            passWarned_ = 0;
+        }
         open_.pop_back();
         return true;
     }
@@ -68,4 +88,6 @@ private:
         kSkippedElse, // the ELSE part of an IF inside a skipped part
     };
     std::deque<State> open_;
+    std::deque<size_t> passDependent_; // the depths of the open IF1 and IF2 levels, innermost last
+    size_t passWarned_ = 0;            // the depth of the IF1/IF2 whose ELSE part warned
 };

@@ -418,6 +418,15 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
         return Result::kDone;
     }
     if (skipped) {
+        // An IF1/IF2 ELSE part is skipped here, where a two-pass assembler would assemble it
+        // in one of its passes: a statement there that emits or defines could make it differ.
+        const bool emitsOrDefines =
+            (kind >= Kind::kDb && kind <= Kind::kInstruction) ||
+            (kind >= Kind::kDefb && kind <= Kind::kDefm) || kind == Kind::kEqu ||
+            kind == Kind::kSet || kind == Kind::kDefl || kind == Kind::kDc || kind == Kind::kIncbin;
+        if (emitsOrDefines && conditions.TakePassDependentSkip()) {
+            RecordError(Err::kPassDependent, "");
+        }
         return Result::kDone;
     }
     if (record == nullptr) {

@@ -264,7 +264,7 @@ Err Evaluator::Prepare(std::string& text, uint32_t locationCounter, bool& labelR
 }
 
 const char* Evaluator::RegisterValue(std::string_view name) const {
-    if (registerNumbers) {
+    if (historicalNames) {
         static constexpr std::pair<std::string_view, const char*> kNumbers[] = {
             {"B",   "0"},
             {"C",   "1"},
@@ -518,7 +518,7 @@ bool Evaluator::EvaluateWord(std::string_view operand, int32_t pass, Evaluation&
         if (Helpers::ParseNotation(operand, value, digits) != Helpers::NumberStatus::kOk) {
             return false;
         }
-    } else if (tables.MayBeOperatorWord(operand) &&
+    } else if (!historicalNames && tables.MayBeOperatorWord(operand) &&
                tables.operatorWords.find(operand) != tables.operatorWords.end()) {
         return false;
     } else if (uint16_t labelValue = 0; symbols.FindValue(operand, labelValue)) {

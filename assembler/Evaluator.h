@@ -49,9 +49,10 @@ public:
 
     // In the historical dialects "/" is integer division (7/2 is 3).
     void SetIntegerDivision(bool on) { integerDivision = on; }
-    // In the historical dialects the 8080 register names are values: B 0, C 1, D 2, E 3, H 4,
-    // L 5, M 6, A 7, SP 6, PSW 6 (elsewhere a register letter is its character code).
-    void SetRegisterNumbers(bool on) { registerNumbers = on; }
+    // The names of the historical dialects: the 8080 register names are values (B 0, C 1, D 2,
+    // E 3, H 4, L 5, M 6, A 7, SP 6, PSW 6; elsewhere a register letter is its character code),
+    // and an operator word that is a whole operand is a name (JZ LT, OUT LOW).
+    void SetHistoricalNames(bool on) { historicalNames = on; }
 
 private:
     // Prepares `text` in place; Err::kNone, Err::kBadNumber (`text` keeps what was done before
@@ -81,7 +82,7 @@ private:
     const OpcodeTables& tables;
     const SymbolTable& symbols;
     bool integerDivision = false;
-    bool registerNumbers = false;
+    bool historicalNames = false;
     // The value a register name stands for, as its decimal text, or null for a name that is no
     // register name.
     const char* RegisterValue(std::string_view name) const;

@@ -135,7 +135,7 @@ void Z80Parser::HandleHistoricalIf(std::string_view statement, Kind kind) {
         isTrue = true;
         break;
     }
-    conditions.OpenIf(isTrue);
+    conditions.OpenIf(isTrue, kind == Kind::kIfPass);
 }
 
 void Z80Parser::BeginBlockComment(std::string_view statement) {

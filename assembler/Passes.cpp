@@ -108,7 +108,7 @@ Result Z80Parser::RunPasses() {
     dialect = settings.dialect;
     options.Reset(dialect != Dialect::kStandard);
     evaluator.SetIntegerDivision(dialect != Dialect::kStandard);
-    evaluator.SetRegisterNumbers(dialect != Dialect::kStandard);
+    evaluator.SetHistoricalNames(dialect != Dialect::kStandard);
 
     // The extension is that of the file name: the text after its last '.'; the outputs
     // replace it.
