@@ -343,6 +343,9 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
         if (!skipped) {
             if (collector.InDefinition()) {
                 StoreMacroLine(statement);
+            } else if (expansion.InMacroCall() && !collector.CollectingBlock() &&
+                       Helpers::HasLabelPrefix(statement)) {
+                DefineRepeatLabel(statement); // "DONE: ENDM" names the address after the body
             }
             return HandleEndm(statement);
         }
@@ -500,10 +503,8 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
         return HandleRelocatable(statement);
     case Kind::kPhase:
     case Kind::kDephase:
-        // Code assembled for another address than where it is placed: refused rather than
-        // placed wrongly.
-        RecordError(Err::kPhaseUnsupported, "");
-        return Result::kRecorded;
+        HandlePhase(statement, kind);
+        return Result::kDone;
     case Kind::kDc:
         HandleDb(statement, "DC", *record);
         if (!record->bytes.empty()) {

@@ -181,3 +181,61 @@ Result Z80Parser::HandleRelocatable(std::string_view statement) {
     RecordError(Err::kRelocatable, "", std::string(keyword));
     return Result::kRecorded;
 }
+
+void Z80Parser::HandlePhase(std::string_view statement, Kind kind) {
+    if ((kind == Kind::kPhase) == phaseOpen) {
+        RecordError(Err::kPhaseMisplaced, ""); // a nested .PHASE, or .DEPHASE without one
+        return;
+    }
+    const uint32_t line = records.CurrentLineIndex();
+    const uint32_t at = records.CurrentStatementIndex();
+    if (kind == Kind::kDephase) {
+        PhaseRange& range = phases.back();
+        range.toLine = line;
+        range.toStatement = at;
+        range.toEnd = false;
+        locationCounter =
+            static_cast<uint32_t>(static_cast<int32_t>(locationCounter) + range.shift) & 0xFFFF;
+        phaseOpen = false;
+        return;
+    }
+    const LeadingWords words = SplitLeadingWords(statement);
+    std::string_view operand;
+    for (size_t i = 0; i < words.count; ++i) {
+        if (tables.MayBeKeyword(words.word[i]) && tables.KeywordKind(words.word[i]) == kind) {
+            const size_t end =
+                static_cast<size_t>(words.word[i].data() - statement.data()) + words.word[i].size();
+            operand = Helpers::TrimmedView(statement.substr(end));
+            break;
+        }
+    }
+    const Evaluation evaluation = Evaluate(operand);
+    if (!evaluation.defined || operand.empty()) {
+        RecordError(Err::kNeededInFirstPass, ""); // the address must be known here
+        return;
+    }
+    PhaseRange& range = phases.emplace_back();
+    range.fromLine = line;
+    range.fromStatement = at;
+    range.shift = static_cast<int32_t>(locationCounter) - static_cast<int32_t>(evaluation.value);
+    locationCounter = evaluation.value;
+    phaseOpen = true;
+}
+
+void Z80Parser::PlacePhasedStatements() {
+    std::vector<LineRecord>& lines = records.MutableLines();
+    for (const PhaseRange& range : phases) {
+        const uint32_t lastLine =
+            range.toEnd ? static_cast<uint32_t>(lines.size()) - 1 : range.toLine;
+        for (uint32_t n = range.fromLine; n <= lastLine && n < lines.size(); ++n) {
+            auto& statements = lines[n].statements;
+            for (uint32_t k = 0; k < statements.size(); ++k) {
+                if ((n == range.fromLine && k <= range.fromStatement) ||
+                    (!range.toEnd && n == range.toLine && k > range.toStatement)) {
+                    continue;
+                }
+                statements[k].address = static_cast<uint16_t>(statements[k].address + range.shift);
+            }
+        }
+    }
+}

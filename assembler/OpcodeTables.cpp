@@ -201,6 +201,8 @@ const KeywordEntry kKeywords[] = {
     {"ENTRY",   Kind::kPublic     },
     {"GLOBAL",  Kind::kPublic     },
     {".PHASE",  Kind::kPhase      },
+    {"PHASE",   Kind::kPhase      },
+    {"DEPHASE", Kind::kDephase    },
     {"SUBTTL",  Kind::kListControl},
     {"EJECT",   Kind::kListControl},
     {".LIST",   Kind::kListControl},

@@ -365,6 +365,7 @@ void Z80Parser::PatchForwardReferences() {
             PatchDb(record);
         }
     });
+    PlacePhasedStatements();
 }
 
 void Z80Parser::WriteListing(uint32_t lineCount) {

@@ -162,6 +162,20 @@ private:
     // segments of one module under m80.
     Result HandleRelocatable(std::string_view statement);
     char blockCommentEnd = '\0'; // the delimiter that ends the .COMMENT being read
+    // .PHASE addr: the statements after it take addresses from `addr` (labels and `$`) while
+    // they are placed where the program stands; .DEPHASE returns to the placing address.
+    void HandlePhase(std::string_view statement, Kind kind);
+    // Once the second pass has patched them, moves the phased statements to where they are
+    // placed, for the listing and the output files.
+    void PlacePhasedStatements();
+    struct PhaseRange {
+        uint32_t fromLine = 0, fromStatement = 0; // the .PHASE statement (not moved)
+        uint32_t toLine = 0, toStatement = 0;     // the .DEPHASE statement (moved)
+        bool toEnd = true;                        // no .DEPHASE: up to the end
+        int32_t shift = 0;                        // placing address minus phase address
+    };
+    std::vector<PhaseRange> phases; // the last one open while `phaseOpen`
+    bool phaseOpen = false;
 
     // A word that may be a label alone on its line: a name that is no keyword, mnemonic or
     // macro, read while no definition or repeat block is stored.

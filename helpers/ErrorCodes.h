@@ -40,7 +40,7 @@ enum class Err : int16_t {
     kOperandNotTaken = 33,    // text after an instruction without operands
     kMissingDoubleQuote = 34, // a string opened with " left open
     kRelocatable = 40,        // CSEG, DSEG, COMMON, EXTRN, "##": no linker here
-    kPhaseUnsupported = 41,   // .PHASE and .DEPHASE: not assembled yet
+    kPhaseMisplaced = 41,     // .PHASE inside .PHASE, or .DEPHASE without .PHASE
 
     kFirstWarning = 200,
     kMissingMacroParams = 201,

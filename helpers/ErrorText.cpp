@@ -45,7 +45,7 @@ constexpr Message kMessages[] = {
     {Err::kBlockNotClosed,        "BLOCK NOT CLOSED AT END OF SOURCE"},
     {Err::kOperandNotTaken,       "INSTRUCTION TAKES NO OPERAND"},
     {Err::kRelocatable,           "RELOCATABLE CODE NEEDS A LINKER: NOT SUPPORTED"},
-    {Err::kPhaseUnsupported,      ".PHASE AND .DEPHASE ARE NOT SUPPORTED"},
+    {Err::kPhaseMisplaced,        ".PHASE INSIDE .PHASE, OR .DEPHASE WITHOUT .PHASE"},
     {Err::kMissingMacroParams,    "MISSING MACRO PARAMS PASSED"},
     {Err::kMissingValue,          "MISSING VALUE. POSSIBLE INTENTIONAL MACRO PARAMETER MISSING"},
     {Err::kReservingZero,         "RESERVING ZERO BYTES!!"},
