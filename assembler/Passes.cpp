@@ -104,8 +104,9 @@ Result Z80Parser::RunPasses() {
     pass = 1;
     inputSource = 1;
     mainLineCount = libraryLineCount = linesRead = statementsEvaluated = 0;
-    locationCounter = 0;
     dialect = settings.dialect;
+    // A MACRO-80 module without ORG is linked to run as a CP/M program, from 100H.
+    locationCounter = dialect == Dialect::kM80 ? 0x100 : 0;
     options.Reset(dialect != Dialect::kStandard);
     evaluator.SetIntegerDivision(dialect != Dialect::kStandard);
     evaluator.SetHistoricalNames(dialect != Dialect::kStandard);
