@@ -39,7 +39,7 @@ Result Z80Parser::HandleEnd() {
         // Ends the pass (or the library, or the included file) without being the program's
         // END. Inside a library or an included file it must not mark the record either, or the
         // HEX walk would stop there.
-        if (!ReadingLibrary() && files.IncludeDepth() == 0) {
+        if (files.InSource()) {
             CurrentStatementRecord().isEnd = true;
         }
         return Result::kEndMet;

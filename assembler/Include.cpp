@@ -9,9 +9,7 @@
 #include <vector>
 
 std::vector<std::string> Z80Parser::SearchFolders() const {
-    const std::string& current = ReadingLibrary() && !libraryPaths.empty() ? libraryPaths.back()
-                                 : files.Empty()                           ? sourcePath
-                                                                           : files.Path();
+    const std::string& current = files.Empty() ? sourcePath : files.Path();
     std::vector<std::string> folders{Platform::FolderOf(current)};
     folders.insert(folders.end(), settings.includeFolders.begin(), settings.includeFolders.end());
     return folders;

@@ -204,9 +204,6 @@ Result Z80Parser::ReportExpansionTooLarge() {
 }
 
 SourceSite Z80Parser::CurrentSite() const {
-    if (ReadingLibrary() && !libraryPaths.empty()) {
-        return SourceSite{libraryPaths.back(), libraryLineCount};
-    }
     if (!files.Empty()) {
         return SourceSite{files.Files()[files.FileIndex()], files.Line()};
     }

@@ -1,4 +1,4 @@
-// MACLIB: switching the first pass from the source file to a macro library file.
+// MACLIB: a macro library read on top of the file that names it.
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 #include "platform/Console.h"
@@ -28,18 +28,15 @@ Result Z80Parser::HandleMaclib(std::string_view statement) {
     std::string reason;
     if (name.empty()) {
         reason = "no library named";
-    } else if (libraryFile.IsOpen()) {
+    } else if (files.ReadingLibrary()) {
         reason = "libraries do not nest";
     } else {
-        const std::shared_ptr<const std::string> provided =
-            settings.sources != nullptr ? settings.sources->Find(libraryPath) : nullptr;
-        if (provided != nullptr) {
-            libraryFile.OpenText(*provided);
-        } else {
+        if (!files.Provided(libraryPath)) {
             reason = Platform::UnreadableReason(libraryPath);
-            if (reason.empty() && !libraryFile.Open(libraryPath)) {
-                reason = Platform::SystemError(errno);
-            }
+        }
+        if (reason.empty() && files.Push(libraryPath, SourceFiles::Kind::kLibrary) !=
+                                  SourceFiles::OpenResult::kOpened) {
+            reason = Platform::SystemError(errno);
         }
     }
     if (!reason.empty()) {
@@ -54,9 +51,6 @@ Result Z80Parser::HandleMaclib(std::string_view statement) {
             Diagnostic{Err::kLibraryOpen, CurrentLocation(), "'" + shown + "': " + reason});
         return Result::kLibraryOpen;
     }
-    libraryFileIndex = files.NoteFileRead(libraryPath);
-    libraryPaths.push_back(std::move(libraryPath));
     console << "\n===========: READING MACRO LIBRARY FILE LINES :===========\n";
-    inputSource = 2;
     return Result::kDone;
 }

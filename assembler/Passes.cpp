@@ -102,8 +102,7 @@ void Z80Parser::AbandonOutputs() noexcept {
 
 Result Z80Parser::RunPasses() {
     pass = 1;
-    inputSource = 1;
-    mainLineCount = libraryLineCount = linesRead = statementsEvaluated = 0;
+    mainLineCount = linesRead = statementsEvaluated = 0;
     dialect = settings.dialect;
     // A MACRO-80 module without ORG is linked to run as a CP/M program, from 100H.
     locationCounter = dialect == Dialect::kM80 ? 0x100 : 0;
@@ -125,6 +124,7 @@ Result Z80Parser::RunPasses() {
         hexPath.clear();
         return runResult = Result::kRunFailed;
     }
+    files.Clear();
     files.SetSources(settings.sources);
     // Only a regular file is read: a device such as /dev/zero would never end.
     if (std::string reason =
@@ -158,29 +158,23 @@ Result Z80Parser::RunPasses() {
     }
     std::string_view line; // valid until the next line is read
     while (!IsFatal(result)) {
-        if (inputSource == 1) {
-            if (files.AtEnd()) {
-                if (files.IncludeDepth() > 0) {
-                    files.Pop(); // back to the line after the INCLUDE
-                    restOfFileSkipped = false;
-                    continue;
-                }
-                break;
-            }
-            line = files.ReadLine();
-            if (files.IncludeDepth() == 0) {
-                ++mainLineCount;
-            }
-            ++linesRead;
-        } else {
-            if (libraryFile.AtEnd()) {
-                LeaveLibrary();
+        if (files.AtEnd()) {
+            if (files.ReadingLibrary()) {
+                LeaveLibrary(); // back to the line after the MACLIB
                 continue;
             }
-            line = libraryFile.ReadLine();
-            ++libraryLineCount;
-            ++linesRead;
+            if (files.IncludeDepth() > 0) {
+                files.Pop(); // back to the line after the INCLUDE
+                restOfFileSkipped = false;
+                continue;
+            }
+            break;
         }
+        line = files.ReadLine();
+        if (files.InSource()) {
+            ++mainLineCount;
+        }
+        ++linesRead;
         if (settings.progressMarks && linesRead % kProgressStep == 0) {
             WriteProgress(console, linesRead);
         }
@@ -203,7 +197,7 @@ Result Z80Parser::RunPasses() {
             break;
         }
         if (result == Result::kEndMet) {
-            if (inputSource == 2) {
+            if (files.ReadingLibrary()) {
                 LeaveLibrary();
                 continue;
             }
@@ -227,7 +221,6 @@ Result Z80Parser::RunPasses() {
         SettlePendingEqus();
     }
     files.Clear();
-    libraryFile.Close();
     if (!IsFatal(result) && settings.writeOutputs) {
         result = RefuseOutputsOverInputs();
     }
@@ -251,8 +244,7 @@ Result Z80Parser::RunPasses() {
 }
 
 void Z80Parser::LeaveLibrary() {
-    libraryFile.Close();
-    inputSource = 1;
+    files.Pop();
     collector.EndDefinition();
 }
 
@@ -396,7 +388,7 @@ void Z80Parser::RecordSourceLine(std::string_view line, std::string_view comment
                                  bool isCommentLine) {
     // The usual line: read from the source or an included file, its text in the source the
     // records hold last.
-    if (inputSource != 2 && !isCommentLine && !files.Empty()) {
+    if (!files.ReadingLibrary() && !isCommentLine && !files.Empty()) {
         if (records.AppendHeldLine(files.Line(), static_cast<uint16_t>(files.FileIndex()),
                                    files.IncludeDepth() > 0, line, comment)) {
             return;
@@ -409,18 +401,13 @@ void Z80Parser::RecordOtherLine(std::string_view line, std::string_view comment,
                                 bool isCommentLine) {
     LineRecord record;
     record.isCommentLine = isCommentLine;
-    // Library and included lines carry the same mark; each numbers its own file's lines.
-    if (inputSource == 2) {
-        record.lineNumber = libraryLineCount;
-        record.fileIndex = static_cast<uint16_t>(libraryFileIndex);
-        record.fromLibrary = true;
-    } else {
-        record.lineNumber = files.Line();
-        record.fileIndex = static_cast<uint16_t>(files.FileIndex());
-        record.fromLibrary = files.IncludeDepth() > 0;
-    }
+    // Library and included lines carry the same mark; each file numbers its own lines (the
+    // libraries one number on from the other).
+    record.lineNumber = files.Line();
+    record.fileIndex = static_cast<uint16_t>(files.FileIndex());
+    record.fromLibrary = !files.InSource();
     // A line read from a file refers to the file's text, which the records keep.
-    const LineReader* reader = inputSource == 2 ? &libraryFile : files.Reader();
+    const LineReader* reader = files.Reader();
     if (reader != nullptr && reader->IsOpen() && !(line.empty() && comment.empty())) {
         if (reader->Shared().get() != records.HeldSource()) {
             records.HoldSource(reader->Shared(), reader->Text().size());
@@ -434,8 +421,7 @@ void Z80Parser::RecordOtherLine(std::string_view line, std::string_view comment,
 StatementRecord* Z80Parser::RecordStatement(std::string_view text, Kind kind) {
     // The usual statement: written in the source itself, outside macros and repeat blocks.
     if (!expansion.InMacroCall() && !expansion.InRepeatBlock() && !macroCallPending &&
-        !collector.InDefinition() && inputSource != 2 && files.IncludeDepth() == 0 &&
-        !records.Empty()) {
+        !collector.InDefinition() && files.InSource() && !records.Empty()) {
         return &records.AppendPlainStatement(text, kind, static_cast<uint16_t>(locationCounter));
     }
     return RecordMarkedStatement(text, kind);
@@ -448,7 +434,7 @@ StatementRecord* Z80Parser::RecordMarkedStatement(std::string_view text, Kind ki
     origin.fromRepeatBlock = expansion.InRepeatBlock();
     origin.firstOfExpansion = macroCallPending;
     origin.inMacroDefinition = collector.InDefinition();
-    origin.fromLibrary = inputSource == 2 || files.IncludeDepth() > 0;
+    origin.fromLibrary = !files.InSource();
     if (records.Empty()) {
         return nullptr;
     }

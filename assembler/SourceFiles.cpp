@@ -17,23 +17,31 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 } // namespace
 
-SourceFiles::OpenResult SourceFiles::Push(const std::string& path) {
+SourceFiles::OpenResult SourceFiles::Push(const std::string& path, Kind kind) {
     const std::shared_ptr<const std::string> provided =
         sources != nullptr ? sources->Find(path) : nullptr;
     std::error_code failure;
     if (provided == nullptr && !std::filesystem::is_regular_file(path, failure)) {
         return OpenResult::kCannotOpen;
     }
-    for (const auto& open : stack) {
-        if (open->path == path || SameFile(open->path, path)) {
-            return OpenResult::kCycle;
+    if (stack.empty()) {
+        kind = Kind::kSource;
+    } else if (kind == Kind::kIncluded) {
+        for (const auto& open : stack) {
+            if (open->path == path || SameFile(open->path, path)) {
+                return OpenResult::kCycle;
+            }
         }
-    }
-    if (!stack.empty() && IncludeDepth() >= kMaxIncludeDepth) {
-        return OpenResult::kTooDeep;
+        if (IncludeDepth() >= kMaxIncludeDepth) {
+            return OpenResult::kTooDeep;
+        }
     }
     auto file = std::make_unique<OpenFile>();
     file->path = path;
+    file->kind = kind;
+    if (kind == Kind::kLibrary) {
+        file->line = libraryLinesRead;
+    }
     if (provided != nullptr) {
         file->reader.OpenText(*provided);
     } else if (!file->reader.Open(path)) {
@@ -41,17 +49,26 @@ SourceFiles::OpenResult SourceFiles::Push(const std::string& path) {
     }
     file->fileIndex = NoteFileRead(path);
     stack.push_back(std::move(file));
+    includes += kind == Kind::kIncluded ? 1 : 0;
     return OpenResult::kOpened;
 }
 
 void SourceFiles::Pop() {
-    if (!stack.empty()) {
-        stack.pop_back();
+    if (stack.empty()) {
+        return;
     }
+    const OpenFile& file = *stack.back();
+    if (file.kind == Kind::kLibrary) {
+        libraryLinesRead = file.line;
+    }
+    includes -= file.kind == Kind::kIncluded ? 1 : 0;
+    stack.pop_back();
 }
 
 void SourceFiles::Clear() {
     stack.clear();
+    includes = 0;
+    libraryLinesRead = 0;
 }
 
 std::string SourceFiles::Chain(const std::string& path) const {

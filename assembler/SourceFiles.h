@@ -1,5 +1,6 @@
 // The files a run reads: the stack of source files being read (the source, then the files it
-// INCLUDEs, nested), and the list of every file read, for the make rule and the output checks.
+// INCLUDEs, nested, and a MACLIB library on top), and the list of every file read, for the make
+// rule and the output checks.
 #pragma once
 
 #include "assembler/LineReader.h"
@@ -17,6 +18,11 @@ public:
     // How many INCLUDEs may be open inside each other.
     static constexpr size_t kMaxIncludeDepth = 64;
 
+    // What a file on the stack is. A library ends at its END or its end of file and returns to
+    // the line after its MACLIB; nothing is read on top of it (libraries do not nest, and an
+    // INCLUDE is not read in one). The first file pushed is the source.
+    enum class Kind : uint8_t { kSource, kIncluded, kLibrary };
+
     enum class OpenResult {
         kOpened,
         kCannotOpen, // missing, unreadable, or not a regular file (a folder, a device)
@@ -33,15 +39,21 @@ public:
     }
 
     // Starts reading `path` where the current file stands; the first file opened is the source.
-    OpenResult Push(const std::string& path);
+    // A library is not checked for cycles or depth: it is read whatever reads it.
+    OpenResult Push(const std::string& path, Kind kind = Kind::kIncluded);
     // Stops reading the innermost file and goes back to the one that included it.
     void Pop();
-    // Stops reading every file.
+    // Stops reading every file and starts the library line numbers again.
     void Clear();
 
     bool Empty() const { return stack.empty(); }
-    // Included files open now (the source not counted).
-    size_t IncludeDepth() const { return stack.empty() ? 0 : stack.size() - 1; }
+    // Included files open now (the source and a library not counted).
+    size_t IncludeDepth() const { return includes; }
+    // True while the innermost file is a library.
+    bool ReadingLibrary() const { return !stack.empty() && stack.back()->kind == Kind::kLibrary; }
+    // True while the source itself is read (or no file is open): not an included file, not a
+    // library.
+    bool InSource() const { return stack.size() <= 1; }
     bool AtEnd() const { return stack.back()->reader.AtEnd(); }
     // The next line of the innermost file; its line number becomes Line(). The view is valid
     // until that file is closed. Inline: it runs for every line read.
@@ -51,6 +63,7 @@ public:
         return file.reader.ReadLine();
     }
     // The innermost file's path and the number of its line read last (0 when no file is open).
+    // Library lines number on from one library to the next.
     const std::string& Path() const { return stack.back()->path; }
     uint32_t Line() const { return stack.empty() ? 0 : stack.back()->line; }
     // Position of the innermost file in Files() (0 when no file is open).
@@ -81,8 +94,11 @@ private:
         LineReader reader;
         uint32_t line = 0;
         uint32_t fileIndex = 0;
+        Kind kind = Kind::kSource;
     };
     std::vector<std::unique_ptr<OpenFile>> stack;
+    size_t includes = 0;           // the entries of kind kIncluded
+    uint32_t libraryLinesRead = 0; // by the libraries closed so far
     std::deque<std::string> files;
     const SourceProvider* sources = nullptr;
 };

@@ -71,7 +71,7 @@ public:
     uint32_t StatementsEvaluated() const { return statementsEvaluated; }
     uint32_t LocationCounter() const { return locationCounter; }
     bool EndSeen() const { return endSeen; }
-    bool ReadingLibrary() const { return inputSource == 2; }
+    bool ReadingLibrary() const { return files.ReadingLibrary(); }
     const RecordStore& Records() const { return records; }
     const RunBudget& Budget() const { return budget; }
     // 1 while the source is read, 2 once the recorded statements are completed and listed.
@@ -87,9 +87,7 @@ private:
     std::string listingPath;
     std::string hexPath;
     int32_t pass = 1;
-    int32_t inputSource = 1; // 1 the source file, 2 a macro library
     uint32_t mainLineCount = 0;
-    uint32_t libraryLineCount = 0;
     uint32_t linesRead = 0;
     uint32_t statementsEvaluated = 0;
     uint32_t locationCounter = 0; // not wrapped at 10000H; records keep its low 16 bits
@@ -590,12 +588,6 @@ public:
     // The MACLIB handler: 1, or 10007 when the library cannot be opened.
     Result HandleMaclib(std::string_view statement);
 
-private:
-    // Every library opened, in order (a deque: the paths stay where they are, since contexts
-    // and macro definitions refer to them).
-    std::deque<std::string> libraryPaths;
-    uint32_t libraryFileIndex = 0; // the library being read, in files.Files()
-
 public:
     // ---- Included files (assembler/Include.cpp) ----
 
@@ -651,7 +643,6 @@ private:
 
     std::ostream& console;
     const OpcodeTables tables;
-    LineReader libraryFile;
 
     // ---- Output writers (assembler/Passes.cpp calls them) ----
 

@@ -44,6 +44,39 @@ TEST(SourceFiles, NestedFilesKeepTheirOwnLinesAndEveryFileIsNotedOnce) {
     EXPECT_EQ(files.Files(), (std::deque<std::string>{source, include}));
 }
 
+TEST(SourceFiles, ALibraryIsReadOnTopAndItsLinesNumberOnFromTheLastLibrary) {
+    Folder folder;
+    const std::string source = folder.Write("a.asm", "A1\nA2\nA3\n");
+    const std::string include = folder.Write("b.inc", "B1\n");
+    const std::string library = folder.Write("c.lib", "C1\nC2\n");
+    SourceFiles files;
+    ASSERT_EQ(files.Push(source), Result::kOpened);
+    files.ReadLine();
+    ASSERT_EQ(files.Push(include), Result::kOpened);
+    // A library inside an included file; the source itself as a library is no cycle.
+    ASSERT_EQ(files.Push(library, SourceFiles::Kind::kLibrary), Result::kOpened);
+    EXPECT_TRUE(files.ReadingLibrary());
+    EXPECT_FALSE(files.InSource());
+    EXPECT_EQ(files.IncludeDepth(), 1u);
+    EXPECT_EQ(files.ReadLine(), "C1");
+    EXPECT_EQ(files.Line(), 1u);
+    EXPECT_EQ(files.Path(), library);
+    files.Pop(); // left after one line, as at its END
+    EXPECT_FALSE(files.ReadingLibrary());
+    EXPECT_EQ(files.ReadLine(), "B1");
+    files.Pop();
+    EXPECT_TRUE(files.InSource());
+    EXPECT_EQ(files.ReadLine(), "A2");
+    ASSERT_EQ(files.Push(source, SourceFiles::Kind::kLibrary), Result::kOpened);
+    EXPECT_EQ(files.IncludeDepth(), 0u);
+    EXPECT_EQ(files.ReadLine(), "A1");
+    EXPECT_EQ(files.Line(), 2u); // the second library's first line
+    files.Pop();
+    EXPECT_EQ(files.ReadLine(), "A3");
+    EXPECT_EQ(files.Line(), 3u);
+    EXPECT_EQ(files.Files(), (std::deque<std::string>{source, include, library}));
+}
+
 TEST(SourceFiles, CyclesThroughLinksDepthAndUnreadableFilesAreRefused) {
     Folder folder;
     const std::string source = folder.Write("a.asm", "\n");
