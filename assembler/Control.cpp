@@ -21,14 +21,14 @@ void Z80Parser::HandleOrg(std::string_view statement) {
         // The address of what follows must be known now: it stays where it was.
         RecordError(Err::kNeededInFirstPass, "");
     } else {
-        locationCounter = address;
+        locationCounter.Set(address);
     }
     if (hasLabel) {
         bool hasColon = false;
         LabelEntry entry;
         entry.name = Helpers::ExtractLabel(statement, hasColon);
         entry.kind = Kind::kOrg;
-        entry.value = static_cast<uint16_t>(locationCounter);
+        entry.value = locationCounter.Address();
         entry.definingLine = DefiningLine();
         DefineLabel(std::move(entry));
     }

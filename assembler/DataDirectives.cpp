@@ -40,7 +40,7 @@ void Z80Parser::DefineDataLabel(std::string_view statement, Kind kind, uint32_t 
     LabelEntry entry;
     entry.name = Helpers::ExtractLabel(statement, hasColon);
     entry.kind = kind;
-    entry.value = static_cast<uint16_t>(address);
+    entry.value = AddressCounter::AddressOf(address);
     entry.definingLine = DefiningLine();
     DefineLabel(std::move(entry));
 }
@@ -70,7 +70,7 @@ void Z80Parser::PatchDb(StatementRecord& record) {
 // are views of `statement`, which stays as it is while they are handled.
 void Z80Parser::EncodeDb(std::string_view statement, std::string_view keyword,
                          StatementRecord& record, bool firstPass) {
-    const uint32_t address = locationCounter;
+    const uint32_t address = locationCounter.Value();
     std::string_view field;
     bool hasLabel = false;
     if (!BeginDataStatement(statement, keyword, Err::kDbValue, field, hasLabel)) {
@@ -94,7 +94,7 @@ void Z80Parser::EncodeDb(std::string_view statement, std::string_view keyword,
                 record.bytes.Append(reinterpret_cast<const uint8_t*>(dataCharacters.data()),
                                     dataCharacters.size());
             }
-            locationCounter += static_cast<uint32_t>(dataCharacters.size());
+            locationCounter.Advance(static_cast<uint32_t>(dataCharacters.size()));
             continue;
         }
         const uint32_t mark = OperandMark(index++);
@@ -111,10 +111,10 @@ void Z80Parser::EncodeDb(std::string_view statement, std::string_view keyword,
         } else if ((records.SecondPassMarks(record) & static_cast<int32_t>(mark)) != 0) {
             const Evaluation evaluation = Evaluate(piece);
             WarnIfNotAByte(evaluation, piece.data());
-            record.bytes.PatchByte(locationCounter - address,
+            record.bytes.PatchByte(locationCounter.Value() - address,
                                    static_cast<uint8_t>(evaluation.defined ? evaluation.value : 0));
         }
-        locationCounter += 1;
+        locationCounter.Advance(1);
     }
     if (firstPass) {
         FinishDataStatement(statement, Kind::kDb, record, marks, hasLabel, address);
@@ -146,7 +146,7 @@ void Z80Parser::PatchDw(StatementRecord& record) {
 // again and writes them over their placeholders.
 void Z80Parser::EncodeDw(std::string_view statement, Kind kind, StatementRecord& record,
                          bool firstPass) {
-    const uint32_t address = locationCounter;
+    const uint32_t address = locationCounter.Value();
     const std::string_view keyword = kind == Kind::kDefw ? "DEFW" : "DW";
     std::string_view field;
     bool hasLabel = false;
@@ -175,7 +175,7 @@ void Z80Parser::EncodeDw(std::string_view statement, Kind kind, StatementRecord&
                 record.bytes.Append(
                     dataCharacters.size() == 1 ? 0 : static_cast<uint8_t>(dataCharacters[1]));
             }
-            locationCounter += 2;
+            locationCounter.Advance(2);
             continue;
         }
         if (firstPass) {
@@ -189,10 +189,10 @@ void Z80Parser::EncodeDw(std::string_view statement, Kind kind, StatementRecord&
         } else if ((records.SecondPassMarks(record) & static_cast<int32_t>(mark)) != 0) {
             const Evaluation evaluation = Evaluate(piece);
             // The placeholder of this operand sits where its first byte was placed.
-            record.bytes.PatchWord(locationCounter - address,
+            record.bytes.PatchWord(locationCounter.Value() - address,
                                    evaluation.defined ? evaluation.value : 0);
         }
-        locationCounter += 2;
+        locationCounter.Advance(2);
     }
     if (firstPass) {
         FinishDataStatement(statement, Kind::kDw, record, marks, hasLabel, address);
@@ -200,7 +200,7 @@ void Z80Parser::EncodeDw(std::string_view statement, Kind kind, StatementRecord&
 }
 
 void Z80Parser::HandleDs(std::string_view statement, Kind kind, StatementRecord& record) {
-    const uint32_t address = locationCounter;
+    const uint32_t address = locationCounter.Value();
     const std::string_view keyword = kind == Kind::kDefs ? "DEFS" : "DS";
     std::string_view field;
     bool hasLabel = false;
@@ -243,7 +243,7 @@ void Z80Parser::HandleDs(std::string_view statement, Kind kind, StatementRecord&
     if (filled) {
         record.bytes.AppendRepeated(count, static_cast<uint8_t>(fill));
     }
-    locationCounter += count;
+    locationCounter.Advance(count);
     if (hasLabel) {
         DefineDataLabel(statement, Kind::kDs, address);
     }

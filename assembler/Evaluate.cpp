@@ -650,7 +650,8 @@ Evaluation Z80Parser::Evaluate(std::string_view operand, std::string* prepared) 
 
 Evaluation Z80Parser::EvaluateInPass(int32_t evaluationPass, std::string_view operand,
                                      std::string* prepared) {
-    Evaluation evaluation = evaluator.Evaluate(operand, locationCounter, evaluationPass, prepared);
+    Evaluation evaluation =
+        evaluator.Evaluate(operand, locationCounter.Value(), evaluationPass, prepared);
     // The parser's message goes to the console where it stood, once per statement however
     // often it is evaluated, and with the statement's place to stderr; an undefined name
     // found before it is recorded first.

@@ -194,8 +194,9 @@ void Z80Parser::HandlePhase(std::string_view statement, Kind kind) {
         range.toLine = line;
         range.toStatement = at;
         range.toEnd = false;
-        locationCounter =
-            static_cast<uint32_t>(static_cast<int32_t>(locationCounter) + range.shift) & 0xFFFF;
+        // Back to the real address, as a 16-bit address.
+        locationCounter.Set(AddressCounter::AddressOf(
+            static_cast<uint32_t>(static_cast<int32_t>(locationCounter.Value()) + range.shift)));
         phaseOpen = false;
         return;
     }
@@ -217,8 +218,9 @@ void Z80Parser::HandlePhase(std::string_view statement, Kind kind) {
     PhaseRange& range = phases.emplace_back();
     range.fromLine = line;
     range.fromStatement = at;
-    range.shift = static_cast<int32_t>(locationCounter) - static_cast<int32_t>(evaluation.value);
-    locationCounter = evaluation.value;
+    range.shift =
+        static_cast<int32_t>(locationCounter.Value()) - static_cast<int32_t>(evaluation.value);
+    locationCounter.Set(evaluation.value);
     phaseOpen = true;
 }
 

@@ -109,7 +109,7 @@ std::string Z80Parser::CannotReadDetail(const std::string& path) const {
 }
 
 Result Z80Parser::HandleIncbin(std::string_view statement, StatementRecord& record) {
-    const uint32_t address = locationCounter;
+    const uint32_t address = locationCounter.Value();
     bool exact = false;
     std::string name;
     if (const Result refused = RefuseFileName("INCBIN", statement, name, exact);
@@ -141,7 +141,7 @@ Result Z80Parser::HandleIncbin(std::string_view statement, StatementRecord& reco
         return StopAtFile(Err::kIncludeOpen, CannotReadDetail(path));
     }
     record.bytes.Append(bytes.data(), bytes.size());
-    locationCounter += static_cast<uint32_t>(bytes.size());
+    locationCounter.Advance(static_cast<uint32_t>(bytes.size()));
     if (hasLabel) {
         DefineDataLabel(std::string(statement), Kind::kDb, address);
     }

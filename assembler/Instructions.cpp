@@ -47,7 +47,7 @@ void Z80Parser::CheckDisplacementRange(uint16_t value, bool relative, const char
 }
 
 void Z80Parser::HandleInstruction(std::string_view text) {
-    const uint32_t address = locationCounter;
+    const uint32_t address = locationCounter.Value();
     std::string_view statement = Helpers::TrimmedView(text);
 
     // A label prefix ends at a ':'; most statements have none and need no closer look.
@@ -56,7 +56,7 @@ void Z80Parser::HandleInstruction(std::string_view text) {
         LabelEntry entry;
         entry.name = Helpers::ExtractLabel(statement, hasColon);
         entry.kind = Kind::kInstructionLabel;
-        entry.value = static_cast<uint16_t>(address);
+        entry.value = AddressCounter::AddressOf(address);
         entry.definingLine = DefiningLine();
         DefineLabel(std::move(entry));
         statement.remove_prefix(statement.find(':') + 1);
@@ -174,7 +174,7 @@ void Z80Parser::EmitEncoding(const Encoding& encoding, std::string_view text,
     switch (encoding.operand) {
     case OperandKind::kNone:
         record.bytes.AppendBigEndian(encoding.opcode, encoding.length);
-        locationCounter += encoding.length;
+        locationCounter.Advance(encoding.length);
         return;
     case OperandKind::kByte:
         record.bytes.AppendBigEndian(encoding.opcode, encoding.KnownLength());
@@ -188,13 +188,13 @@ void Z80Parser::EmitEncoding(const Encoding& encoding, std::string_view text,
         record.bytes.AppendBigEndian(0, encoding.length);
         MarkForSecondPass(records, record, OperandKind::kDeferredIndexed, text,
                           static_cast<int32_t>(mnemonicEnd));
-        locationCounter += encoding.length;
+        locationCounter.Advance(encoding.length);
         return;
     case OperandKind::kDeferredRestart:
         // Its byte is made in the second pass.
         MarkForSecondPass(records, record, OperandKind::kDeferredRestart, text,
                           static_cast<int32_t>(mnemonicEnd));
-        locationCounter += encoding.length;
+        locationCounter.Advance(encoding.length);
         return;
     }
 }
@@ -217,7 +217,7 @@ void Z80Parser::EmitWordOperand(const Encoding& encoding, std::string_view expre
     }
     record.bytes.AppendBigEndian(encoding.opcode, encoding.KnownLength());
     record.bytes.AppendWord(value);
-    locationCounter += encoding.length;
+    locationCounter.Advance(encoding.length);
 }
 
 // The operand byte of the current record in the first pass. A relative operand that names a
@@ -229,12 +229,12 @@ void Z80Parser::EmitByteOperand(const Encoding& encoding, std::string_view expre
         RecordError(Err::kMissingOperand, "");
     }
     const bool relative = encoding.role == ByteRole::kRelative;
-    const uint16_t base = static_cast<uint16_t>(address + 2);
+    const uint16_t base = AddressCounter::AddressOf(address + 2);
     const bool usesLocationCounter = relative && RefersToLocationCounter(expression);
     std::string prepared;
     const Evaluation evaluation = Evaluate(expression, &prepared);
     uint16_t value = evaluation.value;
-    locationCounter += encoding.length;
+    locationCounter.Advance(encoding.length);
     const bool isTarget = relative && (evaluation.labelReferenced || usesLocationCounter);
     if (isTarget) {
         value = static_cast<uint16_t>(value - base);

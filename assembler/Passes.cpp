@@ -105,7 +105,7 @@ Result Z80Parser::RunPasses() {
     mainLineCount = linesRead = statementsEvaluated = 0;
     dialect = settings.dialect;
     // A MACRO-80 module without ORG is linked to run as a CP/M program, from 100H.
-    locationCounter = dialect == Dialect::kM80 ? 0x100 : 0;
+    locationCounter.Set(dialect == Dialect::kM80 ? 0x100 : 0);
     options.Reset(dialect != Dialect::kStandard);
     evaluator.SetIntegerDivision(dialect != Dialect::kStandard);
     evaluator.SetHistoricalNames(dialect != Dialect::kStandard);
@@ -348,7 +348,7 @@ void Z80Parser::PatchForwardReferences() {
     // statement's own address.
     records.VisitMarked([this] {
         StatementRecord& record = records.CurrentStatement();
-        locationCounter = record.address;
+        locationCounter.Set(record.address);
         const Kind kind = records.SecondPassKind(record);
         if (kind == Kind::kInstruction) {
             PatchInstruction();
@@ -422,14 +422,14 @@ StatementRecord* Z80Parser::RecordStatement(std::string_view text, Kind kind) {
     // The usual statement: written in the source itself, outside macros and repeat blocks.
     if (!expansion.InMacroCall() && !expansion.InRepeatBlock() && !macroCallPending &&
         !collector.InDefinition() && files.InSource() && !records.Empty()) {
-        return &records.AppendPlainStatement(text, kind, static_cast<uint16_t>(locationCounter));
+        return &records.AppendPlainStatement(text, kind, locationCounter.Address());
     }
     return RecordMarkedStatement(text, kind);
 }
 
 StatementRecord* Z80Parser::RecordMarkedStatement(std::string_view text, Kind kind) {
     StatementOrigin origin;
-    origin.address = static_cast<uint16_t>(locationCounter);
+    origin.address = locationCounter.Address();
     origin.fromExpansion = expansion.InMacroCall();
     origin.fromRepeatBlock = expansion.InRepeatBlock();
     origin.firstOfExpansion = macroCallPending;

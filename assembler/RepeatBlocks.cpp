@@ -130,7 +130,7 @@ void Z80Parser::DefineRepeatLabel(std::string_view statement) {
     LabelEntry entry;
     entry.name = Helpers::ExtractLabel(statement, hasColon);
     entry.kind = Kind::kRepeatLabel;
-    entry.value = static_cast<uint16_t>(locationCounter);
+    entry.value = locationCounter.Address();
     entry.definingLine = DefiningLine();
     records.SetSymbolIndex(records.CurrentLineIndex(), symbols.Size());
     DefineLabel(std::move(entry));

@@ -63,9 +63,9 @@ void Z80Parser::HandleEqu(std::string_view statement) {
             records.SetDiagnostic(record,
                                   diagnostics.Add(Diagnostic{Err::kNone, CurrentLocation(), {}}));
         }
-        pendingEqus.push_back({std::move(entry.name), std::move(operand),
-                               static_cast<uint16_t>(locationCounter), records.CurrentLineIndex(),
-                               records.CurrentStatementIndex(), entry.definingLine});
+        pendingEqus.push_back({std::move(entry.name), std::move(operand), locationCounter.Address(),
+                               records.CurrentLineIndex(), records.CurrentStatementIndex(),
+                               entry.definingLine});
         return;
     }
     records.SetSymbolIndex(records.CurrentLineIndex(), symbols.Size());
@@ -96,7 +96,7 @@ void Z80Parser::SettlePendingEqus() {
     if (pendingEqus.empty()) {
         return;
     }
-    const uint32_t savedCounter = locationCounter;
+    const uint32_t savedCounter = locationCounter.Value();
     // Each round defines every pending EQU whose names are all known by now, in source order;
     // a chain written in any order settles in as many rounds as it is long.
     std::vector<bool> settled(pendingEqus.size(), false);
@@ -108,7 +108,7 @@ void Z80Parser::SettlePendingEqus() {
             }
             PendingEqu& pending = pendingEqus[i];
             records.Select(pending.line, pending.statement);
-            locationCounter = pending.address;
+            locationCounter.Set(pending.address);
             const Evaluation evaluation = Evaluate(pending.operand);
             if (!evaluation.defined) {
                 continue;
@@ -133,12 +133,12 @@ void Z80Parser::SettlePendingEqus() {
         if (circular) {
             RecordError(Err::kCircularDefinition, "");
         } else {
-            locationCounter = pending.address;
+            locationCounter.Set(pending.address);
             // Reports the undefined name as the second pass would.
             EvaluateInPass(2, pending.operand, nullptr);
         }
     }
-    locationCounter = savedCounter;
+    locationCounter.Set(savedCounter);
 }
 
 void Z80Parser::HandleSet(std::string_view text, Kind kind) {

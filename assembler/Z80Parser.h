@@ -2,6 +2,7 @@
 // symbol table, and is used for exactly one run.
 #pragma once
 
+#include "assembler/AddressCounter.h"
 #include "assembler/CMacro.h"
 #include "assembler/Codes.h"
 #include "assembler/Collector.h"
@@ -69,7 +70,7 @@ public:
     bool ListingWritten() const { return listingWritten; }
     uint32_t LinesRead() const { return linesRead; }
     uint32_t StatementsEvaluated() const { return statementsEvaluated; }
-    uint32_t LocationCounter() const { return locationCounter; }
+    uint32_t LocationCounter() const { return locationCounter.Value(); }
     bool EndSeen() const { return endSeen; }
     bool ReadingLibrary() const { return files.ReadingLibrary(); }
     const RecordStore& Records() const { return records; }
@@ -90,7 +91,7 @@ private:
     uint32_t mainLineCount = 0;
     uint32_t linesRead = 0;
     uint32_t statementsEvaluated = 0;
-    uint32_t locationCounter = 0; // not wrapped at 10000H; records keep its low 16 bits
+    AddressCounter locationCounter; // the location counter
     RecordStore records;
     bool macroCallPending = false;
     bool endSeen = false;
