@@ -1,6 +1,8 @@
 // The command line: a table of the options and one pass over the arguments.
 #include "app/CommandLine.h"
 
+#include "assembler/RunSettings.h"
+
 #include <array>
 #include <string_view>
 
@@ -20,6 +22,8 @@ enum class Option {
     kQuiet,
     kDialect,
     kEndOptional,
+    kCpu,
+    kCycles,
     kLsp,
 };
 
@@ -44,6 +48,8 @@ constexpr std::array kOptions{
     OptionForm{Option::kQuiet,        'q',  "quiet",        false},
     OptionForm{Option::kDialect,      '\0', "dialect",      true },
     OptionForm{Option::kEndOptional,  '\0', "end-optional", false},
+    OptionForm{Option::kCpu,          '\0', "cpu",          true },
+    OptionForm{Option::kCycles,       '\0', "cycles",       false},
     OptionForm{Option::kLsp,          '\0', "lsp",          false},
 };
 
@@ -124,6 +130,19 @@ bool Apply(CommandLine& line, Option option, std::string value, bool& helpSeen, 
         return true;
     case Option::kEndOptional:
         line.endOptional = true;
+        return true;
+    case Option::kCpu: {
+        Cpu cpu = Cpu::kZ80;
+        if (!CpuNamed(value, cpu)) {
+            line.error =
+                "--cpu takes z80, z80-strict, 8080, 8085, z180, z80n or r800, not '" + value + "'";
+            return false;
+        }
+        line.cpu = std::string(CpuName(cpu));
+        return true;
+    }
+    case Option::kCycles:
+        line.cycles = true;
         return true;
     case Option::kLsp:
         lspSeen = true;
@@ -266,6 +285,10 @@ std::string UsageText(const std::string& program) {
            "      --dialect NAME   read the source as NAME: mac (Digital Research ASM/MAC,\n"
            "                       Intel ASM80), m80 (Microsoft MACRO-80) or z80masm\n"
            "      --end-optional   the end of the source acts as END when END is missing\n"
+           "      --cpu NAME       assemble for NAME: z80 (the default: the Z80 with its\n"
+           "                       undocumented forms and the 8080/8085 mnemonics),\n"
+           "                       z80-strict, 8080, 8085, z180, z80n or r800\n"
+           "      --cycles         show each instruction's T-states in the listing\n"
            "  -q, --quiet          print only diagnostics\n"
            "      --lsp            serve the Language Server Protocol on stdin and stdout for\n"
            "                       an editor (-I, -D, --dialect and --end-optional apply to\n"

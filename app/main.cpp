@@ -246,6 +246,8 @@ int RunAssembler(const std::string& path, const CommandLine& line, std::ostream&
                        : line.dialect == "m80" ? Dialect::kM80
                                                : Dialect::kStandard;
     settings.endOptional = line.endOptional;
+    CpuNamed(line.cpu, settings.cpu); // a name the command line checked, or the default
+    settings.cycles = line.cycles;
     settings.progressMarks = !line.quiet && Platform::OutputIsTerminal();
     settings.diagnosticStream = &std::cerr;
     settings.colourDiagnostics = Platform::ErrorOutputIsTerminal() && Platform::ColourWanted();
@@ -329,6 +331,7 @@ int Main(const std::vector<std::string>& arguments) {
             defaults.defines.push_back({definition.name, definition.value});
         }
         defaults.dialect = line.dialect;
+        defaults.cpu = line.cpu;
         defaults.endOptional = line.endOptional;
         return Lsp::RunServer(0, 1, std::move(defaults));
     }

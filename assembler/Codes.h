@@ -63,8 +63,7 @@ enum class Kind : int16_t {
     kEndc = 2054,        // ENDC
     kIfPass = 2055,      // IF1, IF2
     kRelocatable = 2056, // CSEG, DSEG, COMMON, EXTRN, EXT
-    kZ80 = 2057,         // .Z80
-    k8080 = 2058,        // .8080
+    kProcessor = 2057,   // .Z80, .8080, .8085, .Z180
     kRadix = 2059,       // .RADIX (m80)
     kDc = 2060,          // DC (m80)
 };

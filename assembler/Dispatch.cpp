@@ -492,9 +492,8 @@ Result Z80Parser::DispatchStatement(std::string_view written, bool mayHoldQuotes
         }
         return started == Err::kNone ? Result::kDone : Result::kRecorded;
     }
-    case Kind::kZ80:
-    case Kind::k8080:
-        options.SetMnemonics8080(kind == Kind::k8080);
+    case Kind::kProcessor:
+        HandleProcessor(statement);
         return Result::kDone;
     case Kind::kPrintx:
         HandlePrintx(statement);

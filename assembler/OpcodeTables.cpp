@@ -230,8 +230,10 @@ const KeywordEntry kKeywords[] = {
     {"COMMON",  Kind::kRelocatable},
     {"EXTRN",   Kind::kRelocatable},
     {"EXT",     Kind::kRelocatable},
-    {".Z80",    Kind::kZ80        },
-    {".8080",   Kind::k8080       },
+    {".Z80",    Kind::kProcessor  },
+    {".8080",   Kind::kProcessor  },
+    {".8085",   Kind::kProcessor  },
+    {".Z180",   Kind::kProcessor  },
     {".RADIX",  Kind::kRadix      },
     {"DC",      Kind::kDc         },
 };

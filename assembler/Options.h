@@ -1,6 +1,8 @@
 // The assembly options an OPTIONS statement sets; every run starts from the defaults.
 #pragma once
 
+#include "assembler/RunSettings.h"
+
 #include <string_view>
 
 class AssemblyOptions {
@@ -17,13 +19,19 @@ public:
         registerOffset = has("\\REG_OFFSET");
         omitLibraryLines = has("\\NOT_LIB_LIST");
     }
-    // Back to the defaults; the dialects of the 8080 era start with the 8080 mnemonics.
-    void Reset(bool default8080 = false) {
+    // Back to the defaults for `cpu`; the dialects of the 8080 era start with the 8080
+    // mnemonics.
+    void Reset(Cpu cpu = Cpu::kZ80, bool default8080 = false) {
         *this = AssemblyOptions();
-        mnemonics8080 = default8080;
+        processor = cpu;
+        mnemonics8080 = default8080 || Reads8080(cpu);
     }
-    // .8080 and .Z80 (M80): the mnemonics alone.
-    void SetMnemonics8080(bool on) { mnemonics8080 = on; }
+    // .Z80, .8080, .8085, .Z180: the processor, and with it the reading of the mnemonics.
+    void SetProcessor(Cpu cpu) {
+        processor = cpu;
+        mnemonics8080 = Reads8080(cpu);
+    }
+    Cpu Processor() const { return processor; }
 
     // \8080, \8085: the 8080/8085 mnemonics.
     bool Mnemonics8080() const { return mnemonics8080; }
@@ -37,6 +45,7 @@ public:
     bool OmitLibraryLines() const { return omitLibraryLines; }
 
 private:
+    Cpu processor = Cpu::kZ80;
     bool mnemonics8080 = false;
     bool registerSubstitution = false;
     bool registerOffset = false;

@@ -106,7 +106,7 @@ Result Z80Parser::RunPasses() {
     dialect = settings.dialect;
     // A MACRO-80 module without ORG is linked to run as a CP/M program, from 100H.
     locationCounter.Set(dialect == Dialect::kM80 ? 0x100 : 0);
-    options.Reset(dialect != Dialect::kStandard);
+    options.Reset(settings.cpu, dialect != Dialect::kStandard);
     evaluator.SetIntegerDivision(dialect != Dialect::kStandard);
     evaluator.SetHistoricalNames(dialect != Dialect::kStandard);
 

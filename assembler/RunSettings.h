@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A symbol defined before the first line, as by "NAME EQU VALUE".
@@ -33,6 +35,51 @@ enum class Dialect : uint8_t {
     kMac, // Digital Research ASM/MAC/RMAC and Intel ASM80
     kM80, // Microsoft MACRO-80
 };
+
+// The processor a source is assembled for: which instruction forms are taken and, for the
+// listing's cycle column, whose timing. kZ80 is the default mix: the Z80 with its undocumented
+// forms and the 8080/8085 mnemonics.
+enum class Cpu : uint8_t {
+    kZ80,
+    kZ80Strict, // the documented Z80 alone
+    k8080,
+    k8085,
+    kZ180,
+    kZ80N, // the ZX Spectrum Next's Z80
+    kR800,
+};
+
+// The name --cpu takes for each processor, in the order of the enumeration.
+inline constexpr std::string_view kCpuNames[] = {"z80",  "z80-strict", "8080", "8085",
+                                                 "z180", "z80n",       "r800"};
+
+inline std::string_view CpuName(Cpu cpu) {
+    return kCpuNames[static_cast<size_t>(cpu)];
+}
+
+// The processor named `name` (as --cpu takes it, any case); false when there is none.
+inline bool CpuNamed(std::string_view name, Cpu& cpu) {
+    for (size_t i = 0; i < std::size(kCpuNames); ++i) {
+        const std::string_view known = kCpuNames[i];
+        bool same = known.size() == name.size();
+        for (size_t j = 0; same && j < known.size(); ++j) {
+            const char c =
+                name[j] >= 'A' && name[j] <= 'Z' ? static_cast<char>(name[j] + 32) : name[j];
+            same = c == known[j];
+        }
+        if (same) {
+            cpu = static_cast<Cpu>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// True for the processors whose sources use the 8080 reading of JP and CP (jump and call on
+// plus) and the 8080 mnemonics.
+inline bool Reads8080(Cpu cpu) {
+    return cpu == Cpu::k8080 || cpu == Cpu::k8085;
+}
 
 // Texts that stand for files of the same path on disk: the editor server gives a run the
 // buffers the editor has open, so that the run reads them instead of what was last saved.
@@ -62,6 +109,9 @@ struct RunSettings {
     bool colourDiagnostics = false; // only for a terminal, and not under NO_COLOR
     RunLimits limits;
     Dialect dialect = Dialect::kStandard;
+    Cpu cpu = Cpu::kZ80; // the processor until a .Z80, .8080, .8085 or .Z180 statement
+    // The listing shows the T-states of each instruction and their sums between labels.
+    bool cycles = false;
     // The end of the source acts as END, with a warning, when END is missing (always so in the
     // dialects).
     bool endOptional = false;

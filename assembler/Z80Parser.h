@@ -358,6 +358,8 @@ public:
     void AssumeEnd();
     void HandleTitle(std::string_view statement);
     const std::string& Title() const { return title; }
+    // .Z80, .8080, .8085 and .Z180: the processor from here on.
+    void HandleProcessor(std::string_view statement);
 
 private:
     std::string title;

@@ -104,8 +104,11 @@ std::string ProjectSettings::Apply(const json& options, const std::string& root)
             }
         }
         if (const auto found = options.find("cpu"); found != options.end()) {
-            if (!found->is_string()) {
-                return "cpu must be a string";
+            Cpu named = Cpu::kZ80;
+            if (!found->is_string() ||
+                (*found != "" && !CpuNamed(found->get<std::string>(), named))) {
+                return "cpu must be one of \"z80\", \"z80-strict\", \"8080\", \"8085\", "
+                       "\"z180\", \"z80n\", \"r800\"";
             }
             cpu = found->get<std::string>();
         }
@@ -254,6 +257,7 @@ ProgramRun Workspace::RunProgram(const std::string& mainPath) {
                   : settings.dialect == "m80" ? Dialect::kM80
                                               : Dialect::kStandard;
     run.endOptional = settings.endOptional;
+    CpuNamed(settings.cpu, run.cpu); // checked when the settings were read; empty: the default
     run.sources = this;
     ProgramRun program;
     program.mainPath = mainPath;
