@@ -132,7 +132,7 @@ bool Apply(CommandLine& line, Option option, std::string value, bool& helpSeen, 
         line.endOptional = true;
         return true;
     case Option::kCpu: {
-        Cpu cpu = Cpu::kZ80;
+        Processor cpu = Processor::kZ80;
         if (!CpuNamed(value, cpu)) {
             line.error =
                 "--cpu takes z80, z80-strict, 8080, 8085, z180, z80n or r800, not '" + value + "'";

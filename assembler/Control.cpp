@@ -88,16 +88,16 @@ void Z80Parser::HandleTitle(std::string_view statement) {
 
 void Z80Parser::HandleProcessor(std::string_view statement) {
     // The statement is upper case and holds one of the four words.
-    Cpu cpu = options.Processor();
+    Processor cpu = options.CurrentProcessor();
     if (statement.find(".8080") != std::string_view::npos) {
-        cpu = Cpu::k8080;
+        cpu = Processor::k8080;
     } else if (statement.find(".8085") != std::string_view::npos) {
-        cpu = Cpu::k8085;
+        cpu = Processor::k8085;
     } else if (statement.find(".Z180") != std::string_view::npos) {
-        cpu = Cpu::kZ180;
-    } else if (Reads8080(cpu) || cpu == Cpu::kZ180) {
+        cpu = Processor::kZ180;
+    } else if (Reads8080(cpu) || cpu == Processor::kZ180) {
         // .Z80 returns to the Z80; a Z80 chosen by --cpu (strict, Z80N, R800) stays.
-        cpu = Cpu::kZ80;
+        cpu = Processor::kZ80;
     }
     options.SetProcessor(cpu);
 }

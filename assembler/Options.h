@@ -21,17 +21,17 @@ public:
     }
     // Back to the defaults for `cpu`; the dialects of the 8080 era start with the 8080
     // mnemonics.
-    void Reset(Cpu cpu = Cpu::kZ80, bool default8080 = false) {
+    void Reset(Processor cpu = Processor::kZ80, bool default8080 = false) {
         *this = AssemblyOptions();
         processor = cpu;
         mnemonics8080 = default8080 || Reads8080(cpu);
     }
     // .Z80, .8080, .8085, .Z180: the processor, and with it the reading of the mnemonics.
-    void SetProcessor(Cpu cpu) {
+    void SetProcessor(Processor cpu) {
         processor = cpu;
         mnemonics8080 = Reads8080(cpu);
     }
-    Cpu Processor() const { return processor; }
+    Processor CurrentProcessor() const { return processor; }
 
     // \8080, \8085: the 8080/8085 mnemonics.
     bool Mnemonics8080() const { return mnemonics8080; }
@@ -45,7 +45,7 @@ public:
     bool OmitLibraryLines() const { return omitLibraryLines; }
 
 private:
-    Cpu processor = Cpu::kZ80;
+    Processor processor = Processor::kZ80;
     bool mnemonics8080 = false;
     bool registerSubstitution = false;
     bool registerOffset = false;

@@ -39,7 +39,7 @@ enum class Dialect : uint8_t {
 // The processor a source is assembled for: which instruction forms are taken and, for the
 // listing's cycle column, whose timing. kZ80 is the default mix: the Z80 with its undocumented
 // forms and the 8080/8085 mnemonics.
-enum class Cpu : uint8_t {
+enum class Processor : uint8_t {
     kZ80,
     kZ80Strict, // the documented Z80 alone
     k8080,
@@ -53,12 +53,12 @@ enum class Cpu : uint8_t {
 inline constexpr std::string_view kCpuNames[] = {"z80",  "z80-strict", "8080", "8085",
                                                  "z180", "z80n",       "r800"};
 
-inline std::string_view CpuName(Cpu cpu) {
+inline std::string_view CpuName(Processor cpu) {
     return kCpuNames[static_cast<size_t>(cpu)];
 }
 
 // The processor named `name` (as --cpu takes it, any case); false when there is none.
-inline bool CpuNamed(std::string_view name, Cpu& cpu) {
+inline bool CpuNamed(std::string_view name, Processor& cpu) {
     for (size_t i = 0; i < std::size(kCpuNames); ++i) {
         const std::string_view known = kCpuNames[i];
         bool same = known.size() == name.size();
@@ -68,7 +68,7 @@ inline bool CpuNamed(std::string_view name, Cpu& cpu) {
             same = c == known[j];
         }
         if (same) {
-            cpu = static_cast<Cpu>(i);
+            cpu = static_cast<Processor>(i);
             return true;
         }
     }
@@ -77,8 +77,8 @@ inline bool CpuNamed(std::string_view name, Cpu& cpu) {
 
 // True for the processors whose sources use the 8080 reading of JP and CP (jump and call on
 // plus) and the 8080 mnemonics.
-inline bool Reads8080(Cpu cpu) {
-    return cpu == Cpu::k8080 || cpu == Cpu::k8085;
+inline bool Reads8080(Processor cpu) {
+    return cpu == Processor::k8080 || cpu == Processor::k8085;
 }
 
 // Texts that stand for files of the same path on disk: the editor server gives a run the
@@ -109,7 +109,7 @@ struct RunSettings {
     bool colourDiagnostics = false; // only for a terminal, and not under NO_COLOR
     RunLimits limits;
     Dialect dialect = Dialect::kStandard;
-    Cpu cpu = Cpu::kZ80; // the processor until a .Z80, .8080, .8085 or .Z180 statement
+    Processor cpu = Processor::kZ80; // the processor until a .Z80, .8080, .8085 or .Z180 statement
     // The listing shows the T-states of each instruction and their sums between labels.
     bool cycles = false;
     // The end of the source acts as END, with a warning, when END is missing (always so in the

@@ -104,7 +104,7 @@ std::string ProjectSettings::Apply(const json& options, const std::string& root)
             }
         }
         if (const auto found = options.find("cpu"); found != options.end()) {
-            Cpu named = Cpu::kZ80;
+            Processor named = Processor::kZ80;
             if (!found->is_string() ||
                 (*found != "" && !CpuNamed(found->get<std::string>(), named))) {
                 return "cpu must be one of \"z80\", \"z80-strict\", \"8080\", \"8085\", "
