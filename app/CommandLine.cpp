@@ -23,7 +23,6 @@ enum class Option {
     kDialect,
     kEndOptional,
     kCpu,
-    kCycles,
     kLsp,
 };
 
@@ -49,7 +48,6 @@ constexpr std::array kOptions{
     OptionForm{Option::kDialect,      '\0', "dialect",      true },
     OptionForm{Option::kEndOptional,  '\0', "end-optional", false},
     OptionForm{Option::kCpu,          '\0', "cpu",          true },
-    OptionForm{Option::kCycles,       '\0', "cycles",       false},
     OptionForm{Option::kLsp,          '\0', "lsp",          false},
 };
 
@@ -141,9 +139,6 @@ bool Apply(CommandLine& line, Option option, std::string value, bool& helpSeen, 
         line.cpu = std::string(CpuName(cpu));
         return true;
     }
-    case Option::kCycles:
-        line.cycles = true;
-        return true;
     case Option::kLsp:
         lspSeen = true;
         return true;
@@ -288,7 +283,6 @@ std::string UsageText(const std::string& program) {
            "      --cpu NAME       assemble for NAME: z80 (the default: the Z80 with its\n"
            "                       undocumented forms and the 8080/8085 mnemonics),\n"
            "                       z80-strict, 8080, 8085, z180, z80n or r800\n"
-           "      --cycles         show each instruction's T-states in the listing\n"
            "  -q, --quiet          print only diagnostics\n"
            "      --lsp            serve the Language Server Protocol on stdin and stdout for\n"
            "                       an editor (-I, -D, --dialect and --end-optional apply to\n"

@@ -34,7 +34,6 @@ struct CommandLine {
     std::string dialect;        // --dialect: "mac", "m80" or "z80masm"; empty: the default
     bool endOptional = false;   // --end-optional
     std::string cpu;            // --cpu, as given (a known name); empty: the default
-    bool cycles = false;        // --cycles
     bool noListing = false;
     bool quiet = false;
     std::vector<std::string> includeFolders;

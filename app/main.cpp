@@ -247,7 +247,6 @@ int RunAssembler(const std::string& path, const CommandLine& line, std::ostream&
                                                : Dialect::kStandard;
     settings.endOptional = line.endOptional;
     CpuNamed(line.cpu, settings.cpu); // a name the command line checked, or the default
-    settings.cycles = line.cycles;
     settings.progressMarks = !line.quiet && Platform::OutputIsTerminal();
     settings.diagnosticStream = &std::cerr;
     settings.colourDiagnostics = Platform::ErrorOutputIsTerminal() && Platform::ColourWanted();

@@ -1,4 +1,5 @@
 // ORG, END and TITLE: the directives that steer the assembly.
+#include "assembler/ProcessorCheck.h"
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
@@ -100,4 +101,20 @@ void Z80Parser::HandleProcessor(std::string_view statement) {
         cpu = Processor::kZ80;
     }
     options.SetProcessor(cpu);
+}
+
+void Z80Parser::CheckProcessor(std::string_view mnemonic) {
+    const Processor cpu = options.CurrentProcessor();
+    if (cpu == Processor::kZ80 || !records.HasStatement()) {
+        return;
+    }
+    const StatementRecord& record = records.CurrentStatement();
+    if (record.errorCode != Err::kNone || record.bytes.size() == 0) {
+        return;
+    }
+    const std::string detail =
+        ProcessorProblem(mnemonic, record.bytes.data(), record.bytes.size(), cpu);
+    if (!detail.empty()) {
+        RecordError(Err::kNotOnProcessor, "", detail, mnemonic.data());
+    }
 }

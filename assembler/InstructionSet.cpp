@@ -1,6 +1,9 @@
 // The rows of the instruction set and the lookups over them.
 #include "assembler/InstructionSet.h"
 
+#include <map>
+#include <vector>
+
 namespace {
 
 using M = Mnemonic;
@@ -528,6 +531,162 @@ size_t EncodeForm(const InstructionForm& form, const FormValues& values, uint8_t
         out[n++] = static_cast<uint8_t>(values.immediate >> 8);
     }
     return n;
+}
+
+} // namespace InstructionSet
+
+namespace {
+
+// The codes an operand of class `cls` puts into the opcode byte.
+std::span<const uint8_t> CodesOf(Opd cls) {
+    static constexpr uint8_t kRegisters[] = {0, 1, 2, 3, 4, 5, 7};
+    static constexpr uint8_t kRegistersNotHL[] = {0, 1, 2, 3, 7};
+    static constexpr uint8_t kEight[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    static constexpr uint8_t kFour[] = {0, 1, 2, 3};
+    static constexpr uint8_t kPairsNotHL[] = {0, 1, 3};
+    static constexpr uint8_t kTwo[] = {0, 1};
+    static constexpr uint8_t kHalves[] = {4, 5};
+    static constexpr uint8_t kNone[] = {0};
+    switch (cls) {
+    case Opd::kR8:
+        return kRegisters;
+    case Opd::kR8NotHL:
+        return kRegistersNotHL;
+    case Opd::kPair:
+    case Opd::kPairIndex:
+    case Opd::kPairAF:
+    case Opd::kPair80:
+    case Opd::kPairPsw80:
+    case Opd::kCondJr:
+        return kFour;
+    case Opd::kPairNotHL:
+        return kPairsNotHL;
+    case Opd::kPairBD80:
+        return kTwo;
+    case Opd::kIndexHalf:
+        return kHalves;
+    case Opd::kCond:
+    case Opd::kBit:
+    case Opd::kRst:
+        return kEight;
+    default:
+        return kNone;
+    }
+}
+
+// A form's opcode byte with its prefix, as one number: op, CB op, ED op, DD op, DD CB op.
+uint32_t OpcodeKey(Prefix prefix, uint8_t opcode) {
+    switch (prefix) {
+    case Prefix::kNone:
+        return opcode;
+    case Prefix::kCB:
+        return 0xCB00u | opcode;
+    case Prefix::kED:
+        return 0xED00u | opcode;
+    case Prefix::kIndex:
+        return 0xDD00u | opcode;
+    case Prefix::kIndexCB:
+        return 0xDDCB00u | opcode;
+    }
+    return opcode;
+}
+
+// Every opcode a form can give, with its operands' codes filled in every valid way.
+template <class Visit> void VisitOpcodes(const InstructionForm& form, Visit visit) {
+    const std::span<const uint8_t> none = CodesOf(Opd::kNone);
+    std::array<std::span<const uint8_t>, 3> codes{none, none, none};
+    for (size_t place = 0; place < form.operandCount; ++place) {
+        codes[place] = CodesOf(form.operands[place].cls);
+    }
+    for (const uint8_t a : codes[0]) {
+        for (const uint8_t b : codes[1]) {
+            for (const uint8_t c : codes[2]) {
+                const uint8_t code[3] = {a, b, c};
+                uint8_t opcode = form.opcode;
+                for (size_t place = 0; place < form.operandCount; ++place) {
+                    opcode =
+                        static_cast<uint8_t>(opcode | code[place] << form.operands[place].shift);
+                }
+                visit(OpcodeKey(form.prefix, opcode));
+            }
+        }
+    }
+}
+
+// Per timing model, the forms of each opcode key, in row order.
+const std::map<uint32_t, std::vector<const InstructionForm*>>& FormsByOpcode(TimingModel model) {
+    static const auto tables = [] {
+        std::array<std::map<uint32_t, std::vector<const InstructionForm*>>, 3> built;
+        for (size_t m = 0; m < built.size(); ++m) {
+            for (const InstructionForm& form : InstructionSet::AllForms()) {
+                if (InstructionSet::StatesIn(form, static_cast<TimingModel>(m)).taken == 0) {
+                    continue;
+                }
+                VisitOpcodes(form, [&](uint32_t key) {
+                    std::vector<const InstructionForm*>& forms = built[m][key];
+                    if (forms.empty() || forms.back() != &form) {
+                        forms.push_back(&form);
+                    }
+                });
+            }
+        }
+        return built;
+    }();
+    return tables[static_cast<size_t>(model)];
+}
+
+} // namespace
+
+namespace InstructionSet {
+
+Mnemonic MnemonicNamed(std::string_view name) {
+    if (name == "SLI" || name == "SL1") {
+        return Mnemonic::kSll;
+    }
+    for (size_t m = 0; m < kMnemonicCount; ++m) {
+        if (kNames[m] == name) {
+            return static_cast<Mnemonic>(m);
+        }
+    }
+    return Mnemonic::kCount;
+}
+
+const Timing& StatesIn(const InstructionForm& form, TimingModel model) {
+    switch (model) {
+    case TimingModel::k8080:
+        return form.states.i8080;
+    case TimingModel::k8085:
+        return form.states.i8085;
+    case TimingModel::kZ80:
+        break;
+    }
+    return form.states.z80;
+}
+
+const InstructionForm* FormOfBytes(const uint8_t* bytes, size_t size, Mnemonic mnemonic,
+                                   TimingModel model) {
+    if (size == 0) {
+        return nullptr;
+    }
+    uint32_t key = bytes[0];
+    // The 8080 and 8085 have no prefixes: CB, DD, ED and FD are instructions of their own.
+    if (model != TimingModel::kZ80) {
+    } else if ((bytes[0] == 0xCB || bytes[0] == 0xED) && size >= 2) {
+        key = static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
+    } else if ((bytes[0] == 0xDD || bytes[0] == 0xFD) && size >= 2) {
+        key = bytes[1] == 0xCB && size >= 4 ? 0xDDCB00u | bytes[3] : 0xDD00u | bytes[1];
+    }
+    const auto& table = FormsByOpcode(model);
+    const auto found = table.find(key);
+    if (found == table.end()) {
+        return nullptr;
+    }
+    for (const InstructionForm* form : found->second) {
+        if ((mnemonic == Mnemonic::kCount || form->mnemonic == mnemonic) && form->length <= size) {
+            return form;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace InstructionSet

@@ -162,6 +162,9 @@ struct MnemonicRows {
     std::array<uint64_t, 3> classes{};
 };
 
+// The timing models, one per column of Timings.
+enum class TimingModel : uint8_t { kZ80, k8080, k8085 };
+
 namespace InstructionSet {
 
 // The index entry of a mnemonic.
@@ -174,6 +177,18 @@ std::span<const InstructionForm> FormsOf(Mnemonic mnemonic);
 uint64_t ClassesOf(Mnemonic mnemonic, size_t place);
 // The mnemonic's name as written (upper case).
 std::string_view NameOf(Mnemonic mnemonic);
+
+// The mnemonic spelt `name` (upper case; SLI and SL1 are SLL), or Mnemonic::kCount.
+Mnemonic MnemonicNamed(std::string_view name);
+
+// The states of `form` in `model`.
+const Timing& StatesIn(const InstructionForm& form, TimingModel model);
+
+// The form whose bytes begin `bytes`, read back through the rows: among the forms of
+// `mnemonic` (any mnemonic when it is Mnemonic::kCount) that have states in `model`. The
+// operand bytes are not looked at. Null when no form has these bytes.
+const InstructionForm* FormOfBytes(const uint8_t* bytes, size_t size, Mnemonic mnemonic,
+                                   TimingModel model);
 
 // The length in bytes of a form, its operands included.
 size_t LengthOf(const InstructionForm& form);

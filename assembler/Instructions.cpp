@@ -66,11 +66,12 @@ void Z80Parser::HandleInstruction(std::string_view text) {
         statement = Helpers::TrimmedView(statement);
     }
 
+    const std::string_view mnemonic = Helpers::FirstWord(statement);
     if (options.RegisterSubstitution() || options.RegisterOffset()) {
         HandleRewrittenInstruction(statement, address);
+        CheckProcessor(mnemonic);
         return;
     }
-    const std::string_view mnemonic = Helpers::FirstWord(statement);
     const int32_t code = tables.MnemonicCode(mnemonic);
     if (code == OpcodeTables::kAbsent) {
         if (!HandleAssignment(statement, mnemonic)) {
@@ -79,6 +80,7 @@ void Z80Parser::HandleInstruction(std::string_view text) {
         return;
     }
     EncodeInstruction(statement, mnemonic, code, address);
+    CheckProcessor(mnemonic);
 }
 
 bool Z80Parser::HandleAssignment(std::string_view statement, std::string_view name) {

@@ -110,8 +110,6 @@ struct RunSettings {
     RunLimits limits;
     Dialect dialect = Dialect::kStandard;
     Processor cpu = Processor::kZ80; // the processor until a .Z80, .8080, .8085 or .Z180 statement
-    // The listing shows the T-states of each instruction and their sums between labels.
-    bool cycles = false;
     // The end of the source acts as END, with a warning, when END is missing (always so in the
     // dialects).
     bool endOptional = false;

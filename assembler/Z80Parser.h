@@ -360,6 +360,9 @@ public:
     const std::string& Title() const { return title; }
     // .Z80, .8080, .8085 and .Z180: the processor from here on.
     void HandleProcessor(std::string_view statement);
+    // After an instruction is encoded: error 35 when the processor chosen lacks its form,
+    // naming the processor that has it.
+    void CheckProcessor(std::string_view mnemonic);
 
 private:
     std::string title;

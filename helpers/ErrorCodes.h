@@ -39,6 +39,7 @@ enum class Err : int16_t {
     kBlockNotClosed = 32,     // a MACRO, repeat block or IF open at the end
     kOperandNotTaken = 33,    // text after an instruction without operands
     kMissingDoubleQuote = 34, // a string opened with " left open
+    kNotOnProcessor = 35,     // a form the processor chosen by --cpu or .8080 ... lacks
     kRelocatable = 40,        // CSEG, DSEG, COMMON, EXTRN, "##": no linker here
     kPhaseMisplaced = 41,     // .PHASE inside .PHASE, or .DEPHASE without .PHASE
 

@@ -37,6 +37,7 @@ constexpr Message kMessages[] = {
     {Err::kIllegalLabel,          "LABEL NAME HAS ILLEGAL CHARACTERS, REFER TO LABEL NAMING CONVENTION"},
     {Err::kMacroParameters,       "MACRO PARAMETERS SYNTAX ERROR"},
     {Err::kMissingQuote,          "MISSING A SINGLE QUOTE, OPEN AND CLOSE QUOTE MUST MATCH, EMBEDDED QUOTE MUST BE DOUBLE QUOTE"},
+    {Err::kNotOnProcessor,        "INSTRUCTION NOT ON THE SELECTED PROCESSOR"},
     {Err::kMissingDoubleQuote,    "MISSING A CLOSING DOUBLE QUOTE, OPEN AND CLOSE QUOTE MUST MATCH"},
     {Err::kRelativeJumpRange,     "RELATIVE JUMP OUT OF RANGE"},
     {Err::kIndexDisplacementRange, "INDEX DISPLACEMENT OUT OF RANGE"},

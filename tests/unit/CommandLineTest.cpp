@@ -129,6 +129,8 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
  // A usage error wins over help: the arguments as a whole are wrong.
         {{"--help", "--bogus"},                    "unknown option '--bogus'"                               },
         {{"--dialect", "asl", "x.asm"},            "--dialect takes mac, m80 or z80masm, not 'asl'"         },
+        {{"--cpu", "z81", "x.asm"},
+         "--cpu takes z80, z80-strict, 8080, 8085, z180, z80n or r800, not 'z81'"                           },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -147,6 +149,12 @@ TEST(CommandLine, DialectAndEndOptional) {
     EXPECT_EQ(m80.dialect, "m80");
     EXPECT_FALSE(m80.endOptional);
     EXPECT_EQ(ParseCommandLine({"x.asm"}).dialect, "");
+}
+
+TEST(CommandLine, CpuNamesAreTakenInAnyCase) {
+    EXPECT_EQ(ParseCommandLine({"--cpu", "Z180", "x.asm"}).cpu, "z180");
+    EXPECT_EQ(ParseCommandLine({"--cpu=z80-STRICT", "x.asm"}).cpu, "z80-strict");
+    EXPECT_EQ(ParseCommandLine({"x.asm"}).cpu, "");
 }
 
 } // namespace
