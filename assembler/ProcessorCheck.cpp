@@ -69,3 +69,19 @@ std::string ProcessorProblem(std::string_view mnemonic, const uint8_t* bytes, si
     }
     return detail;
 }
+
+bool InstructionStates(const uint8_t* bytes, size_t size, Processor cpu, uint8_t& taken,
+                       uint8_t& notTaken) {
+    const TimingModel model = cpu == Processor::k8080   ? TimingModel::k8080
+                              : cpu == Processor::k8085 ? TimingModel::k8085
+                                                        : TimingModel::kZ80;
+    const InstructionForm* form =
+        InstructionSet::FormOfBytes(bytes, size, Mnemonic::kCount, model);
+    if (form == nullptr) {
+        return false;
+    }
+    const Timing& states = InstructionSet::StatesIn(*form, model);
+    taken = states.taken;
+    notTaken = states.notTaken;
+    return true;
+}

@@ -2,6 +2,7 @@
 // Protocol, answered from the runs of the workspace.
 #include "lsp/Server.h"
 
+#include "assembler/ProcessorCheck.h"
 #include "assembler/Z80Parser.h"
 #include "helpers/Helpers.h"
 
@@ -598,6 +599,12 @@ json Server::Hover(const json& params) {
         bool found = false;
         uint16_t address = 0;
         size_t count = 0;
+        // The T-states of the instructions on the line, summed; both sums when they differ.
+        Processor cpu = Processor::kZ80;
+        CpuNamed(workspace.settings.cpu, cpu);
+        uint32_t most = 0;
+        uint32_t least = 0;
+        bool timed = false;
         for (const QueryStatement* statement : query.StatementsOn(file, place.line + 1)) {
             const bool emits = !statement->bytes.empty() || statement->kind == Kind::kInstruction;
             if (!emits) {
@@ -606,6 +613,15 @@ json Server::Hover(const json& params) {
             if (!found) {
                 address = statement->address;
                 found = true;
+            }
+            uint8_t taken = 0;
+            uint8_t notTaken = 0;
+            if (statement->kind == Kind::kInstruction &&
+                InstructionStates(statement->bytes.data(), statement->bytes.size(), cpu, taken,
+                                  notTaken)) {
+                most += taken;
+                least += notTaken;
+                timed = true;
             }
             for (const uint8_t byte : statement->bytes) {
                 if (count < 16) {
@@ -627,6 +643,12 @@ json Server::Hover(const json& params) {
         }
         text =
             "address `" + Hex(address, 4) + "`" + (bytes.empty() ? "" : ", bytes `" + bytes + "`");
+        if (timed) {
+            text += ", T-states " + std::to_string(most);
+            if (least != most) {
+                text += "/" + std::to_string(least);
+            }
+        }
     }
     return json{
         {"contents", {{"kind", "markdown"}, {"value", text}}}

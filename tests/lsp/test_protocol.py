@@ -195,6 +195,9 @@ class Navigation(ServerTest):
         line = self.at("textDocument/hover", "main.asm", 6, 9)["result"]["contents"]["value"]
         self.assertIn("0105H", line)   # DEC A after LD A,n (2) and LD HL,nn (3) at 0100H
         self.assertIn("3D", line)
+        self.assertIn("T-states 4", line)
+        jump = self.at("textDocument/hover", "main.asm", 7, 9)["result"]["contents"]["value"]
+        self.assertIn("T-states 12/7", jump)  # JR NZ: taken, not taken
         macro = self.at("textDocument/hover", "main.asm", 5, 9)["result"]["contents"]["value"]
         self.assertIn("LOADHL MACRO ADDR", macro)
         self.assertIn("Loads HL with an address.", macro)
