@@ -343,11 +343,6 @@ json Server::Initialize(const json& params) {
             problems.push_back("initializationOptions: " + wrong);
         }
     }
-    if (!settings.cpu.empty() && settings.cpu != "z80") {
-        problems.push_back("cpu '" + settings.cpu +
-                           "' is kept but not applied: this assembler reads the Z80 and the "
-                           "8080/8085 mnemonics together");
-    }
     for (const std::string& problem : problems) {
         Send(json{
             {"jsonrpc", "2.0"                                                     },

@@ -258,6 +258,20 @@ class Settings(ServerTest):
         self.assertNotEqual(published["diagnostics"], [])
         self.client.close()
 
+    def test_the_processor_setting_checks_forms_and_times_them(self):
+        source = "        ORG 100H\nL:      CP L\n        DJNZ L\n        END\n"
+        self.start(options={"cpu": "8080"})
+        self.client.open(self.path("prog.asm"), source)
+        _, published = self.client.wait_diagnostics(self.uri("prog.asm"))
+        [error] = published["diagnostics"]
+        self.assertEqual(error["code"], 35)
+        self.assertIn("DJNZ requires --cpu z80", error["message"])
+        # CP is the 8080's call on plus, timed as the 8080 takes it.
+        hover = self.at("textDocument/hover", "prog.asm", 1, 9)["result"]["contents"]["value"]
+        self.assertIn("F4 00 01", hover)
+        self.assertIn("T-states 17/11", hover)
+        self.client.close()
+
     def test_main_sources_named_by_the_settings(self):
         self.start(options={"main": ["main.asm"]})
         # Only the library is open: its program is main.asm, read from the disk.
