@@ -8,7 +8,7 @@
 TEST(OpcodeTables, SizesMatchTheLanguage) {
     const OpcodeTables tables;
     EXPECT_EQ(tables.mnemonicCodes.size(), 132u);
-    EXPECT_EQ(tables.statementKeywords.size(), 70u);
+    EXPECT_EQ(tables.statementKeywords.size(), 72u);
     EXPECT_EQ(tables.operatorWords.size(), 29u);
     EXPECT_EQ(tables.registerLetterCodes.size(), 9u);
     EXPECT_EQ(tables.conditionCodes.size(), 8u);
