@@ -75,8 +75,7 @@ bool InstructionStates(const uint8_t* bytes, size_t size, Processor cpu, uint8_t
     const TimingModel model = cpu == Processor::k8080   ? TimingModel::k8080
                               : cpu == Processor::k8085 ? TimingModel::k8085
                                                         : TimingModel::kZ80;
-    const InstructionForm* form =
-        InstructionSet::FormOfBytes(bytes, size, Mnemonic::kCount, model);
+    const InstructionForm* form = InstructionSet::FormOfBytes(bytes, size, Mnemonic::kCount, model);
     if (form == nullptr) {
         return false;
     }
