@@ -21,6 +21,14 @@ std::string_view BlockName(ContextKind kind) {
     return {};
 }
 
+// Where the body line a context is expanding was written; null when that is not known (a call
+// that has not begun its body).
+const SourceSite* BodySiteOf(const ExpansionContext& context) {
+    const std::vector<SourceSite>& sites =
+        context.kind == ContextKind::kMacroCall ? context.call.bodySites : context.block.bodySites;
+    return context.line < sites.size() ? &sites[context.line] : nullptr;
+}
+
 } // namespace
 
 bool StopsExpansion(Result result) {
@@ -79,18 +87,16 @@ std::vector<ExpansionLevel> ExpansionStack::Chain() const {
         ExpansionLevel& level = chain.emplace_back();
         level.kind = context.kind;
         level.site = context.site;
-        const std::vector<SourceSite>* sites = nullptr;
         if (context.kind == ContextKind::kMacroCall && context.macro != nullptr) {
             level.name = context.macro->name;
             level.definition = context.macro->definition;
-            sites = &context.call.bodySites;
         } else {
             level.name = BlockName(context.kind);
             level.definition = context.site;
-            sites = &context.block.bodySites;
         }
         // The body line being expanded; the definition itself when its place is not known.
-        level.body = context.line < sites->size() ? (*sites)[context.line] : level.definition;
+        const SourceSite* body = BodySiteOf(context);
+        level.body = body != nullptr ? *body : level.definition;
     }
     return chain;
 }
@@ -99,10 +105,8 @@ SourceSite ExpansionStack::BodySite(SourceSite outside) const {
     if (depth_ == 0) {
         return outside;
     }
-    const ExpansionContext& context = *contexts_[depth_ - 1];
-    const std::vector<SourceSite>& sites =
-        context.kind == ContextKind::kMacroCall ? context.call.bodySites : context.block.bodySites;
-    return context.line < sites.size() ? sites[context.line] : outside;
+    const SourceSite* body = BodySiteOf(*contexts_[depth_ - 1]);
+    return body != nullptr ? *body : outside;
 }
 
 std::string ExpansionStack::NextLocalLabel() {

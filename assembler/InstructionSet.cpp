@@ -2,6 +2,7 @@
 #include "assembler/InstructionSet.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -640,15 +641,19 @@ const std::map<uint32_t, std::vector<const InstructionForm*>>& FormsByOpcode(Tim
 namespace InstructionSet {
 
 Mnemonic MnemonicNamed(std::string_view name) {
-    if (name == "SLI" || name == "SL1") {
-        return Mnemonic::kSll;
-    }
-    for (size_t m = 0; m < kMnemonicCount; ++m) {
-        if (kNames[m] == name) {
-            return static_cast<Mnemonic>(m);
+    // Asked once per instruction under --cpu: an index, not a walk of the names.
+    static const std::unordered_map<std::string_view, Mnemonic> kByName = [] {
+        std::unordered_map<std::string_view, Mnemonic> byName{
+            {"SLI", Mnemonic::kSll},
+            {"SL1", Mnemonic::kSll}
+        };
+        for (size_t m = 0; m < kMnemonicCount; ++m) {
+            byName.emplace(kNames[m], static_cast<Mnemonic>(m));
         }
-    }
-    return Mnemonic::kCount;
+        return byName;
+    }();
+    const auto found = kByName.find(name);
+    return found != kByName.end() ? found->second : Mnemonic::kCount;
 }
 
 const Timing& StatesIn(const InstructionForm& form, TimingModel model) {

@@ -12,13 +12,14 @@
 // Exit status: 0 when the program reaches 0000H; 1 when it runs past the step limit (default
 // 10 000 000 instructions), halts, calls an unsupported BDOS function or cannot be loaded;
 // 2 on a usage error.
+#include "tests/emu/Machine.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-#include <z80ex/z80ex.h>
 
 namespace {
 
@@ -28,24 +29,7 @@ constexpr uint16_t kProgramStart = 0x0100;
 constexpr uint16_t kBdosEntry = 0xFE06; // where 0005H jumps to; also the end of the program area
 constexpr uint16_t kStackTop = 0xFE00;
 
-struct Machine {
-    std::vector<uint8_t> memory = std::vector<uint8_t>(0x10000, 0);
-};
-
-Z80EX_BYTE ReadMemory(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* data) {
-    return static_cast<Machine*>(data)->memory[address];
-}
-void WriteMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* data) {
-    static_cast<Machine*>(data)->memory[address] = value;
-}
-Z80EX_BYTE ReadPort(Z80EX_CONTEXT*, Z80EX_WORD, void*) {
-    return 0xFF;
-}
-void WritePort(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {
-}
-Z80EX_BYTE ReadInterruptVector(Z80EX_CONTEXT*, void*) {
-    return 0xFF;
-}
+using Emulator::Machine;
 
 int Usage() {
     std::fprintf(stderr, "usage: cpm_run [--steps N] PROGRAM.COM\n");
@@ -140,8 +124,7 @@ int main(int argc, char** argv) {
     memory[kBdosCall + 1] = kBdosEntry & 0xFF;
     memory[kBdosCall + 2] = kBdosEntry >> 8;
 
-    Z80EX_CONTEXT* cpu = z80ex_create(ReadMemory, &machine, WriteMemory, &machine, ReadPort,
-                                      nullptr, WritePort, nullptr, ReadInterruptVector, nullptr);
+    Z80EX_CONTEXT* cpu = Emulator::CreateCpu(machine);
     if (cpu == nullptr) {
         std::fprintf(stderr, "cpm_run: cannot create the emulated CPU\n");
         return 1;

@@ -1,35 +1,18 @@
 // The T-state column of the instruction set against the z80ex emulator (package libz80ex-dev)
 // for the Z80, and against the published state tables for the 8080 and 8085.
 #include "assembler/InstructionSet.h"
+#include "tests/emu/Machine.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include <z80ex/z80ex.h>
 
 namespace {
 
 constexpr uint16_t kStart = 0x8000;
 
-struct Machine {
-    std::vector<uint8_t> memory = std::vector<uint8_t>(0x10000, 0);
-};
-
-Z80EX_BYTE ReadMemory(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* data) {
-    return static_cast<Machine*>(data)->memory[address];
-}
-void WriteMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* data) {
-    static_cast<Machine*>(data)->memory[address] = value;
-}
-Z80EX_BYTE ReadPort(Z80EX_CONTEXT*, Z80EX_WORD, void*) {
-    return 0xFF;
-}
-void WritePort(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {
-}
-Z80EX_BYTE ReadInterruptVector(Z80EX_CONTEXT*, void*) {
-    return 0xFF;
-}
+using Emulator::Machine;
 
 // What the run of one instruction counted.
 struct Outcome {
@@ -76,8 +59,7 @@ Outcome Execute(const uint8_t* bytes, size_t length, const BranchSetup& setup, b
     for (size_t i = 0; i < length; ++i) {
         machine.memory[kStart + i] = bytes[i];
     }
-    Z80EX_CONTEXT* cpu = z80ex_create(ReadMemory, &machine, WriteMemory, &machine, ReadPort,
-                                      nullptr, WritePort, nullptr, ReadInterruptVector, nullptr);
+    Z80EX_CONTEXT* cpu = Emulator::CreateCpu(machine);
     z80ex_reset(cpu);
     z80ex_set_reg(cpu, regSP, 0xC000);
     z80ex_set_reg(cpu, regHL, 0x9000);
